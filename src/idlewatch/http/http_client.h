@@ -1,0 +1,78 @@
+#pragma once
+
+#include "base/errors.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+namespace tevrin {
+
+// A failed fetch: its code and description; what() is "<code>: <description>".
+class HttpError : public Error {
+public:
+    HttpError(int code, const QString& description)
+        : Error(QStringLiteral("%1: %2").arg(code).arg(description)), code_(code),
+          description_(description)
+    {
+    }
+    int code() const { return code_; }
+    QString description() const { return description_; }
+
+private:
+    int code_;
+    QString description_;
+};
+
+// Text of a Windows Sockets error code as the fetch reports it: "[%d] %s",
+// or "[%d] (no description available)" for a code without a text.
+QString SocketErrorDescription(int code);
+
+// The keep-alive HTTP/1.0 client. A fetch runs beside its caller on the
+// calling (UI) thread's event loop: Get() returns at once, the events follow
+// as the transfer goes, and Finished() is emitted last, exactly once per
+// fetch that Get() accepted.
+class HttpClient : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int DefaultTimeoutMs = 30'000;
+    static constexpr qsizetype MaxTransferredData = 64 * 1024 * 1024;
+
+    explicit HttpClient(int timeoutMs = DefaultTimeoutMs, QObject* parent = nullptr);
+    ~HttpClient() override;
+
+    QString Accept = QStringLiteral("image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */* ");
+    QString UserAgent = QStringLiteral("Mozilla/4.0 (compatible; MSIE 5.5; Windows NT 5.2)");
+
+    // Starts a GET of url. Throws HttpError at once for 143 (a fetch is under
+    // way), 152 (no server) and 153 (not http); every later failure arrives
+    // through Finished().
+    void Get(const QString& url);
+    // True from the moment the connection is up until it closes.
+    bool Connected() const;
+    // True from an accepted Get() until Finished() has been emitted.
+    bool Busy() const;
+    // Abandons the fetch in progress: an open connection is closed at once and
+    // OnEndTransfer and OnDisconnected run before this returns; Finished() then
+    // follows from the event loop with 301 "Interrupted". No fetch: no effect.
+    void Interrupt();
+
+    const QByteArray& TransferredData() const;
+    const QString& ReceivedHeaders() const;
+
+signals:
+    void OnConnected(int statusCode, const QString& description);
+    void OnDisconnected(int statusCode, const QString& description);
+    void OnEndTransfer(int direction);
+    void OnError(int errorCode, const QString& description);
+    // The fetch is over. ok false: failureCode / failureDescription say why.
+    void Finished(bool ok, int failureCode, const QString& failureDescription);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace tevrin

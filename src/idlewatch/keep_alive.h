@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+
+namespace tevrin {
+
+class HttpClient;
+class TrafficWindow;
+
+// What the keep-alive switch and the fetch's event handlers reach in the
+// main window and the tray.
+class KeepAliveView {
+public:
+    virtual ~KeepAliveView() = default;
+    virtual QString editWebText() const = 0;
+    virtual bool keepAliveChecked() const = 0;           // MenuTevrin's mark
+    virtual void setKeepAliveChecked(bool checked) = 0;
+    virtual void setButtonEnableCaption(const QString& caption) = 0;
+    virtual void setTrayTip(const QString& tip) = 0;
+    virtual QString trayTip() const = 0;
+    virtual void showStatusIcon(int index) = 0;
+    virtual void logLine(const QString& line) = 0;
+    virtual void setDataWeb(const QString& text) = 0;
+    // The application's exception hook.
+    virtual void reportException(const std::exception& e) = 0;
+    // The current timestamp for "%s - " lines.
+    virtual QString timestamp() const = 0;
+};
+
+// The keep-alive switch, the Test button and the fetch's events.
+class KeepAlive {
+public:
+    KeepAlive(KeepAliveView& view, HttpClient& http, TrafficWindow& traffic);
+
+    // Starts a fetch of EditWeb's page unless a connection is open. Returns at
+    // once; fromTick: its failure, now or later, is discarded without a trace.
+    // Otherwise an immediate failure is thrown and a later one goes to the hook.
+    void StartKeepAliveFetch(bool fromTick);
+    void ButtonTestClick();
+    void MenuTevrinClick();  // ButtonEnableClick does exactly the same
+    void ShowSwitchState();
+    // The first step of FormClose: interrupts a fetch, discarding any failure.
+    void InterruptAtClose();
+
+private:
+    void HTTP1Connected(int statusCode, const QString& description);
+    void HTTP1Disconnected(int statusCode, const QString& description);
+    void HTTP1EndTransfer(int direction);
+    void HTTP1Error(int errorCode, const QString& description);
+    void fetchFinished(bool ok, int code, const QString& description);
+
+    KeepAliveView& view_;
+    HttpClient& http_;
+    TrafficWindow& traffic_;
+    bool reportFailure_ = false;
+};
+
+} // namespace tevrin
