@@ -1,0 +1,74 @@
+#include "settings/autostart.h"
+
+#include "settings/posix_file.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace tevrin {
+
+namespace {
+
+constexpr char EntryName[] = "Tevrin.desktop";
+
+} // namespace
+
+QString Autostart::execValue(const QString& programPath)
+{
+    QString quoted = QStringLiteral("\"");
+    for (QChar c : programPath) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') ||
+            c == QLatin1Char('\\'))
+            quoted += QLatin1Char('\\');
+        quoted += c;
+        if (c == QLatin1Char('%'))
+            quoted += c;
+    }
+    quoted += QLatin1Char('"');
+    // The value is itself a desktop file string, where "\" escapes.
+    return quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+}
+
+std::optional<QByteArray> Autostart::desktopEntry(const QString& programPath)
+{
+    if (!programPath.startsWith(QLatin1Char('/')))
+        return std::nullopt;
+    for (QChar c : programPath) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return std::nullopt;
+    }
+    QByteArray text = "[Desktop Entry]\n"
+                      "Type=Application\n"
+                      "Name=Tevrin\n"
+                      "Comment=Keeps a dial-up connection from being dropped for idleness\n";
+    text += "Exec=" + execValue(programPath).toUtf8() + '\n';
+    // Start after the panel, so the tray is there for the icon.
+    text += "Terminal=false\n"
+            "X-GNOME-Autostart-Delay=5\n"
+            "X-KDE-autostart-after=panel\n"
+            "X-LXQt-Need-Tray=true\n";
+    return text;
+}
+
+QString Autostart::entryPath() const
+{
+    return folder_ + QLatin1Char('/') + QLatin1String(EntryName);
+}
+
+bool Autostart::setEntry(bool present)
+{
+    if (!present) {
+        const UniqueFd folder = openFolder(folder_);
+        if (!folder.valid())
+            return errno == ENOENT;
+        return ::unlinkat(folder.get(), EntryName, 0) == 0 || errno == ENOENT;
+    }
+    const std::optional<QByteArray> text = desktopEntry(programPath_);
+    if (!text || !makeFolders(folder_, 0700))
+        return false;
+    const UniqueFd folder = openFolder(folder_);
+    return folder.valid() && replaceFileAt(folder.get(), EntryName, *text, 0644);
+}
+
+} // namespace tevrin

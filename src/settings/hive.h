@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace tevrin {
+
+// Value types, numbered as the registry numbers them.
+inline constexpr std::uint32_t RegNone = 0;
+inline constexpr std::uint32_t RegSz = 1;
+inline constexpr std::uint32_t RegExpandSz = 2;
+inline constexpr std::uint32_t RegBinary = 3;
+inline constexpr std::uint32_t RegDword = 4;
+
+// One value: its name (empty for a key's default value), its type and its
+// data, kept as the raw bytes they were set with.
+struct HiveValue {
+    QString name;
+    std::uint32_t type = RegNone;
+    QByteArray data;
+
+    friend bool operator==(const HiveValue&, const HiveValue&) = default;
+};
+
+// A key name is one or more characters, none of them a backslash (the path
+// separator) or a control character (which the hive's line syntax cannot carry).
+bool isValidKeyName(QStringView name);
+// A value name may be empty (the default value) but holds no control character.
+bool isValidValueName(QStringView name);
+
+// One key of the hive with its values and subkeys, each in the order it was
+// made. Names match without regard to case and keep the case they were made
+// with.
+class HiveKey {
+public:
+    HiveKey() = default;
+    explicit HiveKey(QString name) : name_(std::move(name)) {}
+    HiveKey(const HiveKey&) = delete;
+    HiveKey& operator=(const HiveKey&) = delete;
+    HiveKey(HiveKey&&) = default;
+    HiveKey& operator=(HiveKey&&) = default;
+
+    const QString& name() const { return name_; }
+
+    const std::vector<std::unique_ptr<HiveKey>>& subkeys() const { return subkeys_; }
+    HiveKey* subkey(QStringView name);
+    const HiveKey* subkey(QStringView name) const;
+    // The subkey of that name, made when missing; `created` tells which.
+    HiveKey& addSubkey(const QString& name, bool* created = nullptr);
+
+    const std::vector<HiveValue>& values() const { return values_; }
+    const HiveValue* value(QStringView name) const;
+    // Sets the value; a value that exists keeps its name's case.
+    void setValue(const QString& name, std::uint32_t type, const QByteArray& data);
+    bool removeValue(QStringView name);
+
+    // Same names (case included), values and subkeys in the same order.
+    bool sameAs(const HiveKey& other) const;
+
+private:
+    static QString fold(QStringView name) { return name.toString().toCaseFolded(); }
+
+    QString name_;
+    std::vector<HiveValue> values_;
+    QHash<QString, qsizetype> valueIndex_;
+    std::vector<std::unique_ptr<HiveKey>> subkeys_;
+    QHash<QString, qsizetype> subkeyIndex_;
+};
+
+} // namespace tevrin

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "settings/hive.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace tevrin {
+
+// The hive's file on disk. Readers take no lock: every change replaces the
+// file by a rename, so a reader sees the old file or the new one. Writers
+// hold an exclusive lock on a companion file ("<name>.lock", which is never
+// replaced) from reading the file to renaming the new one over it, so two
+// processes changing different values lose neither.
+//
+// The file itself is never followed through a symbolic link, and anything
+// but a regular file is refused. The hive's folder is made 0700 and the file
+// written 0600.
+//
+// A file with local damage (lines that do not load) gives what does load;
+// a file that does not start with a hive header gives nothing. In both
+// cases the first change keeps the old file's bytes as
+// "<name>.bad-<UTC time>" before the new file replaces it.
+class HiveFile {
+public:
+    enum class State {
+        Missing,  // no file yet: an empty hive
+        Clean,    // loaded whole
+        Damaged,  // loaded, but some lines did not
+        NotAHive, // no known header: nothing loaded
+        Refused,  // a link, not a regular file, or unreadable
+    };
+    struct Snapshot {
+        State state = State::Missing;
+        HiveKey root;
+    };
+
+    explicit HiveFile(QString path) : path_(std::move(path)) {}
+
+    const QString& path() const { return path_; }
+
+    Snapshot load() const;
+
+    // Whether a change could be written. Besides what the kernel would refuse
+    // (a read-only or immutable file system object, missing permission), a
+    // hive file or folder whose owner write bit is clear counts as
+    // read-only, so that a hive can be made read-only for root as well.
+    // A hive whose folder does not exist yet is writable.
+    bool writable() const;
+
+    // Under the lock: reads the current file, lets `change` edit the tree
+    // and, when it reports a change, writes the new file. `after` receives
+    // the tree as it now stands. False when anything failed; the file is then
+    // as it was. An exception from `change` leaves the file untouched too.
+    bool update(const std::function<bool(HiveKey&)>& change, HiveKey* after = nullptr);
+
+private:
+    QString path_;
+};
+
+} // namespace tevrin

@@ -1,0 +1,461 @@
+#include "settings/hive_format.h"
+
+#include <array>
+#include <optional>
+#include <string_view>
+
+namespace tevrin {
+
+namespace {
+
+constexpr std::string_view RootName = "HKEY_CURRENT_USER";
+constexpr std::array<std::string_view, 3> Headers = {
+    HiveHeader, "Windows Registry Editor Version 5.00", "REGEDIT4"};
+// Hex data is wrapped so that no line passes 80 columns, as in registry exports.
+constexpr qsizetype WrapColumn = 76;
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+std::string_view trim(std::string_view s)
+{
+    while (!s.empty() && isBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+char lower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool startsWithNoCase(std::string_view s, std::string_view prefix)
+{
+    if (s.size() < prefix.size())
+        return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        if (lower(s[i]) != lower(prefix[i]))
+            return false;
+    }
+    return true;
+}
+
+bool equalsNoCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && startsWithNoCase(a, b);
+}
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
+bool isValidUtf8(std::string_view s)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const auto* end = p + s.size();
+    while (p < end) {
+        const unsigned c = *p++;
+        if (c < 0x80)
+            continue;
+        int more = 0;
+        unsigned cp = 0;
+        unsigned min = 0;
+        if ((c & 0xe0) == 0xc0) {
+            more = 1;
+            cp = c & 0x1f;
+            min = 0x80;
+        } else if ((c & 0xf0) == 0xe0) {
+            more = 2;
+            cp = c & 0x0f;
+            min = 0x800;
+        } else if ((c & 0xf8) == 0xf0) {
+            more = 3;
+            cp = c & 0x07;
+            min = 0x10000;
+        } else {
+            return false;
+        }
+        if (end - p < more)
+            return false;
+        for (int i = 0; i < more; ++i) {
+            const unsigned next = *p++;
+            if ((next & 0xc0) != 0x80)
+                return false;
+            cp = (cp << 6) | (next & 0x3f);
+        }
+        if (cp < min || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff))
+            return false;
+    }
+    return true;
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    c = lower(c);
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// One to `maxDigits` hexadecimal digits and nothing else.
+std::optional<std::uint32_t> parseHexNumber(std::string_view s, size_t maxDigits)
+{
+    if (s.empty() || s.size() > maxDigits)
+        return std::nullopt;
+    std::uint32_t v = 0;
+    for (char c : s) {
+        const int d = hexValue(c);
+        if (d < 0)
+            return std::nullopt;
+        v = (v << 4) | static_cast<std::uint32_t>(d);
+    }
+    return v;
+}
+
+// A quoted text at s[pos] (which is '"'), with \\ and \" as its only
+// escapes. Leaves pos just past the closing quote.
+std::optional<QByteArray> parseQuoted(std::string_view s, size_t& pos)
+{
+    QByteArray out;
+    for (++pos; pos < s.size(); ++pos) {
+        const char c = s[pos];
+        if (c == '"') {
+            ++pos;
+            return out;
+        }
+        if (c == '\\') {
+            if (++pos >= s.size() || (s[pos] != '\\' && s[pos] != '"'))
+                return std::nullopt;
+        }
+        out.append(s[pos]);
+    }
+    return std::nullopt;
+}
+
+class Parser {
+public:
+    explicit Parser(const QByteArray& text) { splitLines(text); }
+
+    HiveParse run();
+
+private:
+    void splitLines(const QByteArray& text);
+    bool parseSection(std::string_view line);
+    // Reads the value that starts at line index `first`, and the lines that
+    // continue it; `next` receives the index after them.
+    std::optional<HiveValue> parseValue(size_t first, size_t& next);
+    std::optional<QByteArray> parseHexData(std::string_view rest, size_t first, size_t& next);
+    bool usable(size_t index) const;
+
+    std::vector<std::string_view> lines_;
+    HiveParse result_;
+    HiveKey* current_ = nullptr;
+};
+
+void Parser::splitLines(const QByteArray& text)
+{
+    std::string_view all(text.constData(), static_cast<size_t>(text.size()));
+    if (all.substr(0, 3) == "\xEF\xBB\xBF")
+        all.remove_prefix(3);
+    while (!all.empty()) {
+        const size_t nl = all.find('\n');
+        std::string_view line = all.substr(0, nl);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        lines_.push_back(line);
+        if (nl == std::string_view::npos)
+            break;
+        all.remove_prefix(nl + 1);
+    }
+}
+
+bool Parser::usable(size_t index) const
+{
+    const std::string_view line = lines_[index];
+    return line.find('\0') == std::string_view::npos && isValidUtf8(line);
+}
+
+HiveParse Parser::run()
+{
+    bool seenHeader = false;
+    for (size_t i = 0; i < lines_.size();) {
+        const std::string_view line = trim(lines_[i]);
+        const int lineNumber = static_cast<int>(i) + 1;
+        if (line.empty() || line.front() == ';' || line.front() == '#') {
+            ++i;
+            continue;
+        }
+        if (!seenHeader) {
+            bool known = false;
+            for (std::string_view h : Headers)
+                known = known || line == h;
+            if (!known)
+                return HiveParse{}; // not a hive: nothing of it is used
+            seenHeader = true;
+            ++i;
+            continue;
+        }
+        if (!usable(i)) {
+            result_.badLines.push_back(lineNumber);
+            ++i;
+            continue;
+        }
+        if (line.front() == '[') {
+            if (!parseSection(line)) {
+                current_ = nullptr;
+                result_.badLines.push_back(lineNumber);
+            }
+            ++i;
+            continue;
+        }
+        if (line.front() == '"' || line.front() == '@') {
+            size_t next = i + 1;
+            std::optional<HiveValue> value = parseValue(i, next);
+            if (value && current_)
+                current_->setValue(value->name, value->type, value->data);
+            else
+                result_.badLines.push_back(lineNumber);
+            i = next;
+            continue;
+        }
+        result_.badLines.push_back(lineNumber);
+        ++i;
+    }
+    result_.recognised = true;
+    return std::move(result_);
+}
+
+bool Parser::parseSection(std::string_view line)
+{
+    if (line.size() < 2 || line.back() != ']')
+        return false;
+    const std::string_view path = line.substr(1, line.size() - 2);
+    size_t sep = path.find('\\');
+    if (!equalsNoCase(path.substr(0, sep), RootName))
+        return false; // also the "[-...]" deletions of registry patches
+    // Check the whole path before making any key of it.
+    std::vector<QString> names;
+    while (sep != std::string_view::npos) {
+        const size_t start = sep + 1;
+        sep = path.find('\\', start);
+        const std::string_view part = path.substr(start, sep - start);
+        QString name = QString::fromUtf8(part.data(), static_cast<qsizetype>(part.size()));
+        if (!isValidKeyName(name) || names.size() >= static_cast<size_t>(MaxKeyDepth))
+            return false;
+        names.push_back(std::move(name));
+    }
+    HiveKey* key = &result_.root;
+    for (const QString& name : names)
+        key = &key->addSubkey(name);
+    current_ = key;
+    return true;
+}
+
+std::optional<HiveValue> Parser::parseValue(size_t first, size_t& next)
+{
+    const std::string_view line = trim(lines_[first]);
+    size_t pos = 0;
+    HiveValue value;
+    if (line.front() == '@') {
+        pos = 1;
+    } else {
+        std::optional<QByteArray> name = parseQuoted(line, pos);
+        if (!name)
+            return std::nullopt;
+        value.name = QString::fromUtf8(*name);
+        if (!isValidValueName(value.name))
+            return std::nullopt;
+    }
+    while (pos < line.size() && isBlank(line[pos]))
+        ++pos;
+    if (pos >= line.size() || line[pos] != '=')
+        return std::nullopt;
+    const std::string_view rest = trim(line.substr(pos + 1));
+    if (!rest.empty() && rest.front() == '"') {
+        size_t end = 0;
+        std::optional<QByteArray> text = parseQuoted(rest, end);
+        if (!text || end != rest.size())
+            return std::nullopt;
+        value.type = RegSz;
+        value.data = *text;
+        value.data.append('\0');
+        return value;
+    }
+    if (startsWithNoCase(rest, "dword:")) {
+        const std::optional<std::uint32_t> n = parseHexNumber(trim(rest.substr(6)), 8);
+        if (!n)
+            return std::nullopt;
+        value.type = RegDword;
+        for (int i = 0; i < 4; ++i)
+            value.data.append(static_cast<char>((*n >> (8 * i)) & 0xff));
+        return value;
+    }
+    std::string_view data;
+    if (startsWithNoCase(rest, "hex:")) {
+        value.type = RegBinary;
+        data = rest.substr(4);
+    } else if (startsWithNoCase(rest, "hex(")) {
+        const size_t close = rest.find(')');
+        if (close == std::string_view::npos || close + 1 >= rest.size() || rest[close + 1] != ':')
+            return std::nullopt;
+        const std::optional<std::uint32_t> type = parseHexNumber(rest.substr(4, close - 4), 8);
+        if (!type)
+            return std::nullopt;
+        value.type = *type;
+        data = rest.substr(close + 2);
+    } else {
+        return std::nullopt;
+    }
+    std::optional<QByteArray> bytes = parseHexData(data, first, next);
+    if (!bytes)
+        return std::nullopt;
+    value.data = std::move(*bytes);
+    return value;
+}
+
+std::optional<QByteArray> Parser::parseHexData(std::string_view rest, size_t first, size_t& next)
+{
+    // Gather the list across continuation lines (a line ending in "\")
+    // before judging it, so a bad value never leaves its tail behind to be
+    // read as lines of their own.
+    std::string list;
+    bool ok = true;
+    std::string_view chunk = trim(rest);
+    next = first + 1;
+    while (!chunk.empty() && chunk.back() == '\\') {
+        chunk.remove_suffix(1);
+        list.append(trim(chunk));
+        if (next >= lines_.size())
+            return std::nullopt;
+        ok = ok && usable(next);
+        chunk = trim(lines_[next++]);
+    }
+    list.append(chunk);
+    if (!ok)
+        return std::nullopt;
+
+    QByteArray out;
+    if (list.empty())
+        return out;
+    std::string_view items(list);
+    for (;;) {
+        const size_t comma = items.find(',');
+        const std::optional<std::uint32_t> byte = parseHexNumber(trim(items.substr(0, comma)), 2);
+        if (!byte)
+            return std::nullopt;
+        out.append(static_cast<char>(*byte));
+        if (comma == std::string_view::npos)
+            return out;
+        items.remove_prefix(comma + 1);
+    }
+}
+
+// --- writing ---
+
+void appendEscaped(QByteArray& out, const QByteArray& text)
+{
+    for (char c : text) {
+        if (c == '\\' || c == '"')
+            out.append('\\');
+        out.append(c);
+    }
+}
+
+bool showsAsText(const QByteArray& data)
+{
+    if (data.isEmpty() || data.back() != '\0')
+        return false;
+    const std::string_view text(data.constData(), static_cast<size_t>(data.size() - 1));
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f)
+            return false;
+    }
+    return isValidUtf8(text);
+}
+
+void appendHex(QByteArray& out, const QByteArray& data, qsizetype column)
+{
+    static const char digits[] = "0123456789abcdef";
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        const auto b = static_cast<unsigned char>(data[i]);
+        out.append(digits[b >> 4]);
+        out.append(digits[b & 0xf]);
+        column += 2;
+        if (i + 1 < data.size()) {
+            out.append(',');
+            ++column;
+            if (column >= WrapColumn) {
+                out.append("\\\n  ");
+                column = 2;
+            }
+        }
+    }
+}
+
+void appendValue(QByteArray& out, const HiveValue& v)
+{
+    const qsizetype lineStart = out.size();
+    if (v.name.isEmpty()) {
+        out.append('@');
+    } else {
+        out.append('"');
+        appendEscaped(out, v.name.toUtf8());
+        out.append('"');
+    }
+    out.append('=');
+    if (v.type == RegSz && showsAsText(v.data)) {
+        out.append('"');
+        appendEscaped(out, v.data.left(v.data.size() - 1));
+        out.append('"');
+    } else if (v.type == RegDword && v.data.size() == 4) {
+        std::uint32_t n = 0;
+        for (int i = 3; i >= 0; --i)
+            n = (n << 8) | static_cast<unsigned char>(v.data[i]);
+        out.append("dword:");
+        out.append(QByteArray::number(n, 16).rightJustified(8, '0'));
+    } else {
+        if (v.type == RegBinary)
+            out.append("hex:");
+        else
+            out.append("hex(" + QByteArray::number(v.type, 16) + "):");
+        appendHex(out, v.data, out.size() - lineStart);
+    }
+    out.append('\n');
+}
+
+void appendKey(QByteArray& out, const HiveKey& key, const QByteArray& path)
+{
+    out.append("\n[" + path + "]\n");
+    for (const HiveValue& v : key.values())
+        appendValue(out, v);
+    for (const auto& sub : key.subkeys())
+        appendKey(out, *sub, path + '\\' + sub->name().toUtf8());
+}
+
+} // namespace
+
+HiveParse parseHive(const QByteArray& text)
+{
+    return Parser(text).run();
+}
+
+QByteArray serializeHive(const HiveKey& root)
+{
+    QByteArray out(HiveHeader);
+    out.append('\n');
+    const QByteArray rootPath(RootName.data(), static_cast<qsizetype>(RootName.size()));
+    if (!root.values().empty()) {
+        out.append("\n[" + rootPath + "]\n");
+        for (const HiveValue& v : root.values())
+            appendValue(out, v);
+    }
+    for (const auto& sub : root.subkeys())
+        appendKey(out, *sub, rootPath + '\\' + sub->name().toUtf8());
+    return out;
+}
+
+} // namespace tevrin

@@ -1,0 +1,126 @@
+#include "settings/my_reg.h"
+
+namespace tevrin {
+
+namespace {
+
+const QString AboutText = QStringLiteral("Garrund Software Inc.");
+const QString VersionText = QStringLiteral("1.1");
+
+// The number a REG_DWORD of exactly four bytes holds, least significant byte
+// first. Data of another type or length is no number: the caller's default.
+std::int32_t readDword(const Registry& reg, const QString& name)
+{
+    const QByteArray data = reg.readValue(name);
+    const std::optional<ValueInfo> info = reg.valueInfo(name);
+    if (!info || info->type != RegDword || data.size() != 4)
+        throw RegistryError(QStringLiteral("Not a 32-bit number"));
+    std::uint32_t u = 0;
+    for (int i = 3; i >= 0; --i)
+        u = (u << 8) | static_cast<unsigned char>(data[i]);
+    return static_cast<std::int32_t>(u);
+}
+
+} // namespace
+
+TMyReg::TMyReg(QString hivePath, QObject* owner) : QObject(owner), hivePath_(std::move(hivePath))
+{
+    regKey_ = QStringLiteral("\\Software\\Company Name\\Software Name");
+    about_ = AboutText;
+    version_ = VersionText;
+    if (!regKey_.endsWith(QLatin1Char('\\')))
+        regKey_ += QLatin1Char('\\');
+}
+
+TMyReg::~TMyReg() = default;
+
+template <typename Step>
+void TMyReg::frame(const QString& section, bool create, Step&& step)
+{
+    try {
+        registry_ = std::make_unique<Registry>(hivePath_);
+        // The answer is not examined: with no key open, the step fails.
+        registry_->openKey(regKey_ + section, create, KeyAccess::All);
+        step(*registry_);
+    } catch (...) {
+    }
+}
+
+void TMyReg::WriteString(const QString& section, const QString& name, const QString& value)
+{
+    frame(section, true, [&](Registry& reg) {
+        QByteArray data = value.toUtf8();
+        data.append('\0');
+        reg.writeValue(name, RegSz, data);
+    });
+    registry_.reset();
+}
+
+void TMyReg::WriteInteger(const QString& section, const QString& name, std::int32_t value)
+{
+    frame(section, true, [&](Registry& reg) {
+        const auto u = static_cast<std::uint32_t>(value);
+        QByteArray data(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            data[i] = static_cast<char>((u >> (8 * i)) & 0xff);
+        reg.writeValue(name, RegDword, data);
+    });
+    registry_.reset();
+}
+
+void TMyReg::WriteBool(const QString& section, const QString& name, bool value)
+{
+    WriteInteger(section, name, value ? 1 : 0);
+}
+
+QString TMyReg::ReadString(const QString& section, const QString& name, const QString& def)
+{
+    QString result;
+    frame(section, false, [&](Registry& reg) {
+        const std::optional<ValueInfo> info = reg.valueInfo(name);
+        if (!info || info->size == 0) {
+            result.clear();
+            return;
+        }
+        const QByteArray data = reg.readValue(name);
+        if (info->type != RegSz && info->type != RegExpandSz) {
+            result = def;
+            throw RegistryError(QStringLiteral("Not a text value"));
+        }
+        const qsizetype zero = data.indexOf('\0');
+        result = QString::fromUtf8(zero < 0 ? data : data.first(zero));
+    });
+    try {
+        if (!registry_ || !registry_->valueInfo(name))
+            result = def;
+    } catch (...) {
+        result = def;
+    }
+    registry_.reset();
+    return result;
+}
+
+std::int32_t TMyReg::ReadInteger(const QString& section, const QString& name, std::int32_t def)
+{
+    std::int32_t result = def;
+    frame(section, false, [&](Registry& reg) { result = readDword(reg, name); });
+    registry_.reset();
+    return result;
+}
+
+bool TMyReg::ReadBool(const QString& section, const QString& name, bool def)
+{
+    bool result = def;
+    frame(section, false, [&](Registry& reg) { result = readDword(reg, name) != 0; });
+    registry_.reset();
+    return result;
+}
+
+void applyDesignValues(TMyReg& reg)
+{
+    reg.setRegKey(QString::fromLatin1(DesignRegKey));
+    reg.setAbout(AboutText);
+    reg.setVersion(VersionText);
+}
+
+} // namespace tevrin

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <sys/types.h>
+
+namespace tevrin {
+
+// Owns one file descriptor and closes it when it goes out of scope.
+class UniqueFd {
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept;
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    ~UniqueFd();
+
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    int release();
+
+private:
+    int fd_ = -1;
+};
+
+// Creates the folder and every missing parent with the given mode (the umask
+// still applies, as for mkdir). True when the folder exists afterwards.
+bool makeFolders(const QString& path, mode_t mode);
+
+// Opens a folder for use with the *at() calls.
+UniqueFd openFolder(const QString& path);
+
+// Reads a whole open file from its current position.
+bool readAll(int fd, QByteArray& out);
+
+// Writes all of data, retrying short writes and EINTR.
+bool writeAll(int fd, const QByteArray& data);
+
+// Replaces the file `name` in the folder with `data`: a temporary file beside
+// it is written, flushed to disk and renamed over the old one, so a crash at
+// any moment leaves either the old or the new file, whole. The temporary name
+// is fixed (`name` + ".tmp"); callers that can race serialise with a lock.
+bool replaceFileAt(int folderFd, const QByteArray& name, const QByteArray& data, mode_t mode);
+
+// The folder part and the file part of a path ("/a/b/c" -> "/a/b", "c").
+QString folderOf(const QString& path);
+QString fileNameOf(const QString& path);
+
+} // namespace tevrin

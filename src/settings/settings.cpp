@@ -1,0 +1,85 @@
+#include "settings/settings.h"
+
+#include "settings/my_reg.h"
+
+#include <array>
+
+namespace tevrin {
+
+namespace {
+
+using Edit = SettingsView::Edit;
+using Mark = SettingsView::Mark;
+
+const QString Position = QStringLiteral("Position");
+const QString Option = QStringLiteral("Option");
+
+constexpr int DefaultTop = 50;
+constexpr int DefaultLeft = 50;
+constexpr int PositionCount = 2;
+
+struct TextSetting {
+    Edit edit;
+    const char* name;
+    const char* def;
+};
+constexpr std::array<TextSetting, 4> Texts = {{
+    {Edit::Web, "Web", DefaultWebPage},
+    {Edit::ByteCheck, "ByteCheck", "80"},
+    {Edit::Interval, "Interval", "300"},
+    {Edit::HangUp, "Disconnect", "298"},
+}};
+
+struct MarkSetting {
+    Mark mark;
+    const char* name;
+};
+constexpr std::array<MarkSetting, 4> Marks = {{
+    {Mark::StartMinimized, "StartMinimized"},
+    {Mark::LoadOnStartup, "LoadOnStartup"},
+    {Mark::HangUp, "HangUp"},
+    {Mark::Tevrin, "Tevrin"},
+}};
+
+} // namespace
+
+void PersistedSettings::LoadSettings()
+{
+    loaded_ = 0;
+    const int top = reg_.ReadInteger(Position, QStringLiteral("MainTop"), DefaultTop);
+    const int left = reg_.ReadInteger(Position, QStringLiteral("MainLeft"), DefaultLeft);
+    view_.moveWindow(left, top);
+    loaded_ = PositionCount;
+    for (const TextSetting& t : Texts) {
+        const QString text =
+            reg_.ReadString(Option, QLatin1String(t.name), QString::fromLatin1(t.def));
+        view_.loadEditText(t.edit, text);
+        ++loaded_;
+    }
+    for (const MarkSetting& m : Marks) {
+        view_.setMark(m.mark, reg_.ReadBool(Option, QLatin1String(m.name), false));
+        ++loaded_;
+    }
+}
+
+void PersistedSettings::SaveSettings()
+{
+    if (loaded_ < PositionCount)
+        return;
+    // The window's last known place, also while it is hidden in the tray.
+    reg_.WriteInteger(Position, QStringLiteral("MainTop"), view_.windowTop());
+    reg_.WriteInteger(Position, QStringLiteral("MainLeft"), view_.windowLeft());
+    int next = PositionCount;
+    for (const TextSetting& t : Texts) {
+        if (next++ >= loaded_)
+            return;
+        reg_.WriteString(Option, QLatin1String(t.name), view_.editText(t.edit));
+    }
+    for (const MarkSetting& m : Marks) {
+        if (next++ >= loaded_)
+            return;
+        reg_.WriteBool(Option, QLatin1String(m.name), view_.mark(m.mark));
+    }
+}
+
+} // namespace tevrin

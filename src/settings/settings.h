@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+
+namespace tevrin {
+
+class TMyReg;
+
+// The default keep-alive page: the documentation domain reserved for examples.
+inline constexpr char DefaultWebPage[] = "http://example.com/";
+
+// What the persisted settings need of the main window.
+class SettingsView {
+public:
+    enum class Edit { Web, ByteCheck, Interval, HangUp };
+    enum class Mark { StartMinimized, LoadOnStartup, HangUp, Tevrin };
+
+    virtual ~SettingsView() = default;
+
+    virtual int windowTop() const = 0;
+    virtual int windowLeft() const = 0;
+    virtual void moveWindow(int left, int top) = 0;
+
+    virtual QString editText(Edit edit) const = 0;
+    // Sets the box's text; when that changes it, the box's change handling
+    // runs at once and may throw, which ends the load.
+    virtual void loadEditText(Edit edit, const QString& text) = 0;
+
+    virtual bool mark(Mark mark) const = 0;
+    virtual void setMark(Mark mark, bool on) = 0;
+};
+
+// The ten values kept between runs: the window's place (section "Position")
+// and the four edit texts and four check marks (section "Option"), read once
+// at start-up and written once at the real close.
+class PersistedSettings {
+public:
+    PersistedSettings(TMyReg& reg, SettingsView& view) : reg_(reg), view_(view) {}
+
+    // Reads the values in order into the window. An exception from a box's
+    // change handling leaves this function; the values after it stay unread.
+    void LoadSettings();
+
+    // Writes the values back, in the same order: the texts exactly as they
+    // stand, the marks as 1 or 0. Only the values that LoadSettings finished
+    // are written: a value that was never loaded (or whose loading threw)
+    // still holds the window's initial content, not the user's setting, so
+    // the stored one is left as it is.
+    void SaveSettings();
+
+    // How many of the ten values, counted in order, the last load finished.
+    int loadedCount() const { return loaded_; }
+
+private:
+    TMyReg& reg_;
+    SettingsView& view_;
+    int loaded_ = 0;
+};
+
+} // namespace tevrin
