@@ -37,7 +37,8 @@ QString FormatF(std::int64_t numerator, std::int64_t denominator, const QLocale&
     if (negative && hundredths != 0)
         out += QLatin1Char('-');
     out += QString::number(whole);
-    out += locale.decimalPoint();
+    const QString point = locale.decimalPoint();
+    out += point.isEmpty() ? QStringLiteral(".") : point;
     out += QStringLiteral("%1").arg(frac, 2, 10, QLatin1Char('0'));
     return out;
 }

@@ -68,6 +68,16 @@ QString shortDatePattern(const QLocale& locale)
     return pattern.isEmpty() ? QStringLiteral("M/d/yy") : pattern;
 }
 
+// A clock field in the locale's own digits, so the time matches the date that
+// QLocale wrote (Arabic-Indic digits in ar_EG, for one).
+QString clockField(const QLocale& locale, int value, bool twoDigits)
+{
+    QString field = locale.toString(value);
+    if (twoDigits && value < 10)
+        field.prepend(locale.zeroDigit());
+    return field;
+}
+
 } // namespace
 
 QString Timestamp(const QDateTime& localTime, const QLocale& locale)
@@ -92,10 +102,9 @@ QString Timestamp(const QDateTime& localTime, const QLocale& locale)
             marker = hour < 12 ? QStringLiteral("am") : QStringLiteral("pm");
     }
 
-    QString clock = style.leadingZero ? QStringLiteral("%1").arg(shownHour, 2, 10, QLatin1Char('0'))
-                                      : QString::number(shownHour);
-    clock += style.separator + QStringLiteral("%1").arg(minute, 2, 10, QLatin1Char('0'));
-    clock += style.separator + QStringLiteral("%1").arg(second, 2, 10, QLatin1Char('0'));
+    QString clock = clockField(locale, shownHour, style.leadingZero);
+    clock += style.separator + clockField(locale, minute, true);
+    clock += style.separator + clockField(locale, second, true);
 
     out += QLatin1Char(' ');
     if (!style.twelveHour)

@@ -2,7 +2,7 @@
 
 #include <QLocale>
 #include <QString>
-
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -25,16 +25,24 @@ public:
 // seconds, its threshold TevrinByteCheck (Kb) and the five texts that show them.
 class TrafficWindow {
 public:
-    // Longest window accepted: one leap year of seconds.
+    // Longest window accepted: one leap year of seconds (31 622 400). Longer
+    // windows are refused rather than allocated, which bounds the samples to
+    // about 126 MB; no dial-up session runs for a year anyway.
     static constexpr std::int32_t MaxInterval = 366 * 24 * 3600;
 
     TrafficWindow(TrafficView& view, QLocale locale);
 
+    // Each of these throws ConvertError for a box text that is no integer and
+    // RangeError for a window length below 0 or above MaxInterval; the value
+    // being read, the samples and the texts then stay as they were (a step of
+    // InitTrafficWindow that already finished keeps its result).
     void InitTrafficWindow();
-    void EditIntervalChange();  // also the change handler of EditHangUp
+    void EditIntervalChange(); // also the change handler of EditHangUp
     void EditByteCheckChange();
     void ClearSamples();
-    // Pushes one second's bytes; returns the window's new total.
+    // Pushes one second's bytes; returns the window's new total. A sample
+    // outside the signed 32-bit range throws RangeError after the window has
+    // moved on, the newest element then repeating the previous newest value.
     std::int64_t PushSample(std::int64_t sample);
     bool BelowExpectedData(std::int64_t total) const;
     void ShowCurrentFigures(std::int64_t total);
@@ -45,11 +53,23 @@ public:
     std::vector<std::int32_t> TevrinData() const;
 
 private:
-    // (implementation state)
+    void resizeSamples(std::int32_t length);
+    void requireSamples() const;
+    void showCaption();
+    void showExpectData();
+    void showExpectBandwidth();
+
     TrafficView& view_;
     QLocale locale_;
     std::int32_t byteCheck_ = 80;
     std::int32_t interval_ = 300;
+    // A ring buffer: samples_[oldest_] is the oldest sample and the others
+    // follow it cyclically, so a push overwrites one slot instead of moving
+    // the whole window. total_ is the sum of all samples, kept as they change.
+    // Empty until InitTrafficWindow sizes it; afterwards always interval_ long.
+    std::vector<std::int32_t> samples_;
+    std::size_t oldest_ = 0;
+    std::int64_t total_ = 0;
 };
 
 } // namespace tevrin
