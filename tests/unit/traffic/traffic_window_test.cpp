@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <numeric>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -253,6 +254,11 @@ struct ResizeCase {
     Samples expected;
 };
 
+void PrintTo(const ResizeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class Resize : public testing::TestWithParam<ResizeCase> {};
 
 TEST_P(Resize, KeepsTheOldestSamplesAndAddsZerosAtTheNewestEnd)
@@ -439,6 +445,11 @@ struct WritesCase {
     std::set<TrafficText> written;
 };
 
+void PrintTo(const WritesCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class WhoWrites : public testing::TestWithParam<WritesCase> {};
 
 TEST_P(WhoWrites, OperationWritesExactlyItsTexts)
@@ -481,6 +492,11 @@ struct FailureCase {
     const char* message;
     std::int32_t byteCheckAfter; // the earlier steps of InitTrafficWindow keep their result
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class FailingHandler : public testing::TestWithParam<FailureCase> {};
 
