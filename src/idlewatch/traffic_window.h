@@ -32,10 +32,13 @@ public:
 
     TrafficWindow(TrafficView& view, QLocale locale);
 
-    // Each of these throws ConvertError for a box text that is no integer and
-    // RangeError for a window length below 0 or above MaxInterval; the value
-    // being read, the samples and the texts then stay as they were (a step of
-    // InitTrafficWindow that already finished keeps its result).
+    // The three handlers read their boxes. A text that is no integer throws
+    // ConvertError, a window length below 0 or above MaxInterval RangeError
+    // and a length that cannot be allocated std::bad_alloc; the value being
+    // read, the samples and the texts then stay as they were (the steps of
+    // InitTrafficWindow that already ran keep their results). ClearSamples
+    // and PushSample throw RangeError until InitTrafficWindow has sized the
+    // window.
     void InitTrafficWindow();
     void EditIntervalChange(); // also the change handler of EditHangUp
     void EditByteCheckChange();
