@@ -1,0 +1,138 @@
+#include "tray/about_form.h"
+
+#include "tray/jpeg_decoder.h"
+#include "tray/skip_taskbar.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWindow>
+#include <QtMath>
+
+// The picture lives in a static library; naming its resource here makes the
+// linker keep it.
+static QByteArray storedAboutPicture()
+{
+    Q_INIT_RESOURCE(about);
+    QFile file(QStringLiteral(":/tray/about.jpg"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+namespace tevrin {
+
+TAboutForm::TAboutForm() : TAboutForm(storedAboutPicture()) {}
+
+TAboutForm::TAboutForm(const QByteArray& jpeg)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      image_(new QLabel(this))
+{
+    setObjectName(QStringLiteral("AboutForm"));
+    setWindowTitle(QStringLiteral("Quillon - About"));
+    setBackgroundRole(QPalette::Window);
+    setAutoFillBackground(true);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(image_);
+    image_->setObjectName(QStringLiteral("Image"));
+    image_->setAlignment(Qt::AlignCenter);
+    image_->setCursor(Qt::PointingHandCursor);
+    image_->installEventFilter(this);
+
+    const JpegResult picture = DecodeJpeg(jpeg);
+    if (picture.error.isEmpty()) {
+        picture_ = QPixmap::fromImage(picture.image);
+    } else {
+        pictureError_ = picture.error;
+    }
+    keepPixelSize();
+}
+
+void TAboutForm::showAbout()
+{
+    if (!placed_) {
+        placeAtScreenCentre();
+        placed_ = true;
+    }
+    if (!isVisible()) {
+        keepPixelSize();
+        // Without this a taskbar lists the window; it is read when the
+        // window is mapped, so it is set anew before every showing.
+        winId();
+        SkipTaskbar(windowHandle());
+        show();
+    }
+    raise();
+    activateWindow();
+}
+
+// On a scaled screen Qt would draw the window and picture larger; shrinking
+// the logical size by the scale keeps 500 x 350 screen pixels.
+void TAboutForm::keepPixelSize()
+{
+    const qreal ratio = devicePixelRatioF();
+    setFixedSize(qCeil(PictureWidth / ratio), qCeil(PictureHeight / ratio));
+    if (!picture_.isNull()) {
+        QPixmap shown = picture_;
+        shown.setDevicePixelRatio(ratio);
+        image_->setPixmap(shown);
+    }
+}
+
+void TAboutForm::placeAtScreenCentre()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return;
+    }
+    QRect frame(QPoint(0, 0), size());
+    frame.moveCenter(screen->geometry().center());
+    move(frame.topLeft());
+}
+
+bool TAboutForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != image_) {
+        return QWidget::eventFilter(watched, event);
+    }
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            // The window manager moves the window as if by its title bar;
+            // without one (or without support for it) we follow the mouse.
+            QWindow* handle = windowHandle();
+            dragging_ = handle == nullptr || !handle->startSystemMove();
+            dragStartMouse_ = mouse->globalPosition().toPoint();
+            dragStartWindow_ = pos();
+        }
+        return true; // right and middle buttons: nothing
+    }
+    case QEvent::MouseMove: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (dragging_ && (mouse->buttons() & Qt::LeftButton)) {
+            move(dragStartWindow_ + mouse->globalPosition().toPoint() - dragStartMouse_);
+        }
+        return true;
+    }
+    case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            dragging_ = false;
+        }
+        return true;
+    case QEvent::MouseButtonDblClick:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            dragging_ = false;
+            hide();
+        }
+        return true;
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
+}
+
+} // namespace tevrin

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QPixmap>
+#include <QPoint>
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+
+namespace tevrin {
+
+// The About window: a borderless 500 x 350 picture that floats above other
+// windows, has no taskbar entry, is dragged with the left mouse button and
+// hides on a double-click. Made once, hidden, right after the main window;
+// it belongs to no other window. Its size is in screen pixels: a scaled
+// desktop does not enlarge it.
+class TAboutForm : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int PictureWidth = 500;
+    static constexpr int PictureHeight = 350;
+
+    // Shows the picture stored in the program.
+    TAboutForm();
+    // Shows the given JPEG file instead (tests use it for broken pictures).
+    explicit TAboutForm(const QByteArray& jpeg);
+
+    // Shows the window without waiting for it: centred on the screen the
+    // first time, where it last was after that; one already shown is brought
+    // to the front.
+    void showAbout();
+
+    // Why the picture could not be decoded; empty when it was. The window
+    // works either way, with an empty picture.
+    QString pictureError() const { return pictureError_; }
+
+    // The picture control, filling the window (object name "Image").
+    QLabel* Image() const { return image_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void placeAtScreenCentre();
+    void keepPixelSize();
+
+    QLabel* image_;
+    QPixmap picture_;
+    QString pictureError_;
+    bool placed_ = false;
+    // Moving by mouse deltas, when the window manager cannot move it for us.
+    bool dragging_ = false;
+    QPoint dragStartMouse_;
+    QPoint dragStartWindow_;
+};
+
+} // namespace tevrin

@@ -1,0 +1,110 @@
+#include "tray/program_icon.h"
+
+#include <QPainter>
+#include <QPixmap>
+#include <algorithm>
+#include <cmath>
+
+namespace tevrin {
+namespace {
+
+// The face is described in units of the icon's side. Each pixel takes the
+// colour that covers most of it (4 x 4 samples), so every size comes out
+// crisp, with no half-transparent edge, and the curves stay smooth.
+struct Face {
+    double side;
+
+    double centre() const { return side / 2.0; }
+    double radius() const { return side / 2.0 - 0.25; }
+    double ink() const { return std::max(1.0, side / 16.0); } // line width in pixels
+
+    bool inFace(double x, double y) const
+    {
+        return std::hypot(x - centre(), y - centre()) <= radius();
+    }
+
+    bool onOutline(double x, double y) const
+    {
+        return inFace(x, y) && std::hypot(x - centre(), y - centre()) > radius() - ink();
+    }
+
+    // Upright ovals, mirrored on the vertical middle line; at 16 pixels each
+    // is 2 x 3 pixels.
+    bool inEye(double x, double y) const
+    {
+        const double left = std::round(side * 0.34);
+        const double ey = std::floor(side * 0.37) + 0.5;
+        const double rx = std::max(1.0, side * 0.06);
+        const double ry = std::max(1.5, side * 0.11);
+        for (const double ex : {left, side - left}) {
+            const double dx = (x - ex) / rx;
+            const double dy = (y - ey) / ry;
+            if (dx * dx + dy * dy <= 1.0) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // A smile: the lower part of a ring around the face's centre.
+    bool onMouth(double x, double y) const
+    {
+        const double ringRadius = side * 0.27;
+        const double halfWidth = ink() / 2.0 + 0.25;
+        const double dx = x - centre();
+        const double dy = y - centre();
+        if (std::abs(std::hypot(dx, dy) - ringRadius) > halfWidth) {
+            return false;
+        }
+        return dy > 0 && std::abs(dx) <= dy * 1.9;
+    }
+};
+
+constexpr int Samples = 4;
+
+template <typename Inside> bool mostlyInside(int x, int y, Inside inside)
+{
+    int hits = 0;
+    for (int sy = 0; sy < Samples; ++sy) {
+        for (int sx = 0; sx < Samples; ++sx) {
+            hits += inside(x + (sx + 0.5) / Samples, y + (sy + 0.5) / Samples) ? 1 : 0;
+        }
+    }
+    return 2 * hits >= Samples * Samples;
+}
+
+} // namespace
+
+QImage ProgramIconImage(int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    const Face face{static_cast<double>(size)};
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            if (!mostlyInside(x, y, [&](double px, double py) { return face.inFace(px, py); })) {
+                continue;
+            }
+            const bool ink = mostlyInside(x, y, [&](double px, double py) {
+                return face.onOutline(px, py) || face.inEye(px, py) || face.onMouth(px, py);
+            });
+            painter.fillRect(x, y, 1, 1, QColor::fromRgba(ink ? ProgramIconInk : ProgramIconFace));
+        }
+    }
+    painter.end();
+    return image;
+}
+
+QIcon ProgramIcon()
+{
+    QIcon icon;
+    for (const int size : ProgramIconSizes) {
+        icon.addPixmap(QPixmap::fromImage(ProgramIconImage(size)));
+    }
+    return icon;
+}
+
+} // namespace tevrin

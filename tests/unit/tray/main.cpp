@@ -1,0 +1,11 @@
+// The tray tests make widgets, pixmaps and icons, which need an application
+// object (offscreen in ctest).
+#include <QApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,183 @@
+#include "base/errors.h"
+#include "source_files.h"
+#include "tray/status_icons.h"
+
+#include <QImage>
+#include <QPoint>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace tevrin {
+namespace {
+
+constexpr QRgb Transparent = 0;
+
+QRgb at(const QImage& image, int x, int y)
+{
+    const QRgb pixel = image.pixel(x, y);
+    return qAlpha(pixel) == 0 ? Transparent : pixel;
+}
+
+TEST(StatusIcons, EveryIconIsSixteenSquareWithAnOnOffMaskAndClearCorners)
+{
+    for (int index = 0; index < StatusIconCount; ++index) {
+        SCOPED_TRACE(index);
+        const QImage image = StatusIconImage(index);
+        ASSERT_EQ(image.size(), QSize(16, 16));
+        ASSERT_TRUE(image.hasAlphaChannel());
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                const int alpha = qAlpha(image.pixel(x, y));
+                ASSERT_TRUE(alpha == 0 || alpha == 255) << x << "," << y << " alpha " << alpha;
+            }
+        }
+        for (const QPoint corner : {QPoint(0, 0), QPoint(15, 0), QPoint(0, 15), QPoint(15, 15)}) {
+            EXPECT_EQ(at(image, corner.x(), corner.y()), Transparent)
+                << corner.x() << "," << corner.y();
+        }
+    }
+}
+
+struct IconLook {
+    int index;
+    QRgb body;
+    std::vector<QPoint> bodyAt; // centre-ish pixels that show the ball's colour
+    QRgb highlight;
+    std::vector<QPoint> highlightAt;
+};
+
+class StatusIconLook : public ::testing::TestWithParam<IconLook> {};
+
+TEST_P(StatusIconLook, BallHasItsColourOutlineAndHighlight)
+{
+    const IconLook& look = GetParam();
+    const QImage image = StatusIconImage(look.index);
+    for (const QPoint p : look.bodyAt) {
+        EXPECT_EQ(at(image, p.x(), p.y()), look.body) << p.x() << "," << p.y();
+    }
+    // A one-pixel black outline: black at the ball's four extremes, with the
+    // body right inside and nothing outside.
+    const struct {
+        QPoint edge, inside, outside;
+    } rims[] = {
+        {{7, 0}, {7, 1}, {7, -1}},
+        {{0, 7}, {1, 7}, {-1, 7}},
+        {{14, 7}, {13, 7}, {15, 7}},
+        {{7, 14}, {7, 13}, {7, 15}},
+    };
+    for (const auto& rim : rims) {
+        EXPECT_EQ(at(image, rim.edge.x(), rim.edge.y()), StatusOutline);
+        EXPECT_EQ(at(image, rim.inside.x(), rim.inside.y()), look.body);
+        if (image.valid(rim.outside)) {
+            EXPECT_EQ(at(image, rim.outside.x(), rim.outside.y()), Transparent);
+        }
+    }
+    // The highlight sits at the upper left, and only there.
+    for (const QPoint p : look.highlightAt) {
+        EXPECT_EQ(at(image, p.x(), p.y()), look.highlight) << p.x() << "," << p.y();
+        EXPECT_NE(at(image, 14 - p.x(), 14 - p.y()), look.highlight);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Icons, StatusIconLook,
+                         ::testing::Values(
+                             // Icon 0's body and highlight show between the arms of its X.
+                             IconLook{0,
+                                      StatusBallDarkGreen,
+                                      {{7, 3}, {3, 7}, {11, 7}, {7, 11}},
+                                      StatusHighlightGrey,
+                                      {{5, 3}, {3, 5}}},
+                             IconLook{1,
+                                      StatusBallDarkGreen,
+                                      {{7, 7}, {8, 8}, {9, 7}, {7, 9}},
+                                      StatusHighlightGrey,
+                                      {{4, 4}, {5, 5}, {3, 5}}},
+                             IconLook{2,
+                                      StatusBallBrightGreen,
+                                      {{7, 7}, {8, 8}, {9, 7}, {7, 9}},
+                                      StatusHighlightWhite,
+                                      {{4, 4}, {5, 5}, {3, 5}}},
+                             IconLook{3,
+                                      StatusBallRed,
+                                      {{7, 7}, {8, 8}, {9, 7}, {7, 9}},
+                                      StatusHighlightWhite,
+                                      {{4, 4}, {5, 5}, {3, 5}}}),
+                         [](const auto& info) {
+                             return "Icon" + std::to_string(info.param.index);
+                         });
+
+TEST(StatusIcons, IconZeroIsIconOneCrossedByAThickRedX)
+{
+    const QImage off = StatusIconImage(StatusIconOff);
+    const QImage on = StatusIconImage(StatusIconIdle);
+    // Along both diagonals, three pixels thick, from corner to corner.
+    for (int i = 2; i <= 12; ++i) {
+        for (int d = -1; d <= 1; ++d) {
+            EXPECT_EQ(at(off, i + d, i), StatusCross) << i + d << "," << i;
+            EXPECT_EQ(at(off, 14 - i + d, i), StatusCross) << 14 - i + d << "," << i;
+        }
+    }
+    EXPECT_EQ(at(off, 1, 1), StatusCross);
+    EXPECT_EQ(at(off, 13, 13), StatusCross);
+    EXPECT_EQ(at(off, 13, 1), StatusCross);
+    EXPECT_EQ(at(off, 1, 13), StatusCross);
+    // Everywhere else it is icon 1's picture, and icon 1 has no red at all.
+    int crossPixels = 0;
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            EXPECT_NE(at(on, x, y), StatusCross);
+            if (at(off, x, y) == StatusCross) {
+                ++crossPixels;
+            } else {
+                EXPECT_EQ(at(off, x, y), at(on, x, y)) << x << "," << y;
+            }
+        }
+    }
+    EXPECT_GE(crossPixels, 60);
+    EXPECT_LE(crossPixels, 80);
+}
+
+TEST(StatusIcons, IndexOutsideTheListIsARangeError)
+{
+    for (const int index : {-1, StatusIconCount, 1000}) {
+        EXPECT_THROW(StatusIconImage(index), RangeError) << index;
+        EXPECT_THROW(StatusIcon(index), RangeError) << index;
+    }
+}
+
+TEST(StatusIcons, IconCarriesThePictureAtSixteenPixels)
+{
+    for (int index = 0; index < StatusIconCount; ++index) {
+        SCOPED_TRACE(index);
+        const QIcon icon = StatusIcon(index);
+        ASSERT_FALSE(icon.isNull());
+        EXPECT_TRUE(icon.availableSizes().contains(QSize(16, 16)));
+        const QImage shown =
+            icon.pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(shown, StatusIconImage(index));
+    }
+}
+
+// docs/status-icons.png is rendered by scripts/make-icons: the four icons at
+// 8x, side by side. A change to the drawing must come with a new picture.
+TEST(StatusIcons, CommittedPictureShowsTheCurrentDrawingAtEightTimes)
+{
+    QImage sheet;
+    ASSERT_TRUE(sheet.loadFromData(readSourceFile(QStringLiteral("docs/status-icons.png")), "PNG"))
+        << "run scripts/make-icons";
+    sheet = sheet.convertToFormat(QImage::Format_ARGB32);
+    constexpr int Zoom = 8;
+    ASSERT_EQ(sheet.size(), QSize(16 * Zoom * StatusIconCount, 16 * Zoom));
+    for (int index = 0; index < StatusIconCount; ++index) {
+        const QImage icon = StatusIconImage(index);
+        for (int y = 0; y < sheet.height(); ++y) {
+            for (int x = 0; x < 16 * Zoom; ++x) {
+                ASSERT_EQ(at(sheet, index * 16 * Zoom + x, y), at(icon, x / Zoom, y / Zoom))
+                    << "icon " << index << " at " << x / Zoom << "," << y / Zoom;
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace tevrin
