@@ -81,7 +81,8 @@ bool keepBadCopy(int folderFd, const QByteArray& name, const QByteArray& bytes)
                 continue;
             return false;
         }
-        if (writeAll(fd.get(), bytes) && ::fsync(fd.get()) == 0 && ::close(fd.release()) == 0)
+        if (::fchmod(fd.get(), 0600) == 0 && writeAll(fd.get(), bytes) && ::fsync(fd.get()) == 0 &&
+            ::close(fd.release()) == 0)
             return true;
         ::unlinkat(folderFd, copy.constData(), 0);
         return false;
@@ -141,7 +142,7 @@ bool HiveFile::update(const std::function<bool(HiveKey&)>& change, HiveKey* afte
 
     const QByteArray name = QFile::encodeName(fileNameOf(path_));
     const UniqueFd lock(::openat(folder.get(), (name + ".lock").constData(),
-                                 O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+                                 O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
     if (!lock.valid())
         return false;
     while (::flock(lock.get(), LOCK_EX) != 0) {

@@ -42,8 +42,12 @@ bool makeFolders(const QString& path, mode_t mode)
         if (i != native.size() && native.at(i) != '/')
             continue;
         const QByteArray part = native.left(i);
-        if (::mkdir(part.constData(), mode) != 0 && errno != EEXIST)
+        if (::mkdir(part.constData(), mode) == 0) {
+            // A folder we make gets our mode, not what the umask leaves of it.
+            ::chmod(part.constData(), mode);
+        } else if (errno != EEXIST) {
             return false;
+        }
     }
     struct stat st {};
     return ::stat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode);

@@ -26,8 +26,8 @@ private:
     int fd_ = -1;
 };
 
-// Creates the folder and every missing parent with the given mode (the umask
-// still applies, as for mkdir). True when the folder exists afterwards.
+// Creates the folder and every missing parent with the given mode, whatever
+// the umask. True when the folder exists afterwards.
 bool makeFolders(const QString& path, mode_t mode);
 
 // Opens a folder for use with the *at() calls.

@@ -1,0 +1,206 @@
+#include "hive_test_util.h"
+#include "settings/autostart.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace tevrin {
+namespace {
+
+using test::TempConfig;
+
+// The Exec key of a desktop file, undone by the Desktop Entry rules: first
+// the string escapes of the file, then the quoting of the arguments, then
+// the "%%" of the field codes. Nothing when a rule is broken.
+std::optional<QStringList> execArguments(const QByteArray& file)
+{
+    QString raw;
+    bool found = false;
+    for (const QByteArray& line : file.split('\n')) {
+        if (line.startsWith("Exec=")) {
+            raw = QString::fromUtf8(line.mid(5));
+            found = true;
+        }
+    }
+    if (!found)
+        return std::nullopt;
+
+    QString value;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        if (raw[i] != QLatin1Char('\\')) {
+            value += raw[i];
+            continue;
+        }
+        if (++i >= raw.size())
+            return std::nullopt;
+        switch (raw[i].unicode()) {
+        case 's': value += QLatin1Char(' '); break;
+        case 'n': value += QLatin1Char('\n'); break;
+        case 't': value += QLatin1Char('\t'); break;
+        case 'r': value += QLatin1Char('\r'); break;
+        case '\\': value += QLatin1Char('\\'); break;
+        default: return std::nullopt;
+        }
+    }
+
+    QStringList args;
+    QString arg;
+    bool inArg = false;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value[i];
+        if (c == QLatin1Char(' ')) {
+            if (inArg)
+                args.append(arg);
+            arg.clear();
+            inArg = false;
+        } else if (c == QLatin1Char('"')) {
+            inArg = true;
+            for (++i;; ++i) {
+                if (i >= value.size())
+                    return std::nullopt; // not closed
+                const QChar q = value[i];
+                if (q == QLatin1Char('"'))
+                    break;
+                if (q == QLatin1Char('\\')) {
+                    if (++i >= value.size() || !QStringLiteral("\"`$\\").contains(value[i]))
+                        return std::nullopt;
+                    arg += value[i];
+                } else if (QStringLiteral("`$").contains(q)) {
+                    return std::nullopt; // must be escaped inside quotes
+                } else {
+                    arg += q;
+                }
+            }
+        } else if (QStringLiteral("\t\n'\\><~|&;$*?#()`").contains(c)) {
+            return std::nullopt; // reserved outside quotes
+        } else {
+            arg += c;
+            inArg = true;
+        }
+    }
+    if (inArg)
+        args.append(arg);
+
+    for (QString& a : args) {
+        QString out;
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            if (a[i] == QLatin1Char('%')) {
+                if (i + 1 >= a.size() || a[i + 1] != QLatin1Char('%'))
+                    return std::nullopt; // a field code: not ours
+                ++i;
+            }
+            out += a[i];
+        }
+        a = out;
+    }
+    return args;
+}
+
+const QString Paths[] = {
+    QStringLiteral("/usr/bin/tevrin"),
+    QStringLiteral("/opt/My Programs/tevrin"),
+    QStringLiteral("/home/a\"b/te vrin"),
+    QStringLiteral("/tmp/$HOME/x$"),
+    QStringLiteral("/tmp/back\\slash\\/tevrin"),
+    QStringLiteral("/tmp/`id`/tevrin"),
+    QStringLiteral("/tmp/100%/%f/tevrin"),
+    QStringLiteral("/tmp/it's; here & (there)/t*?#~<>|"),
+    QStringLiteral("/tmp/\u00fcn\u00efc\u00f4d\u00e9/\u6f22\u5b57"),
+    QStringLiteral("/tmp/  two blanks  /tevrin "),
+};
+
+TEST(Autostart, ExecLineGivesBackTheProgramPath)
+{
+    for (const QString& path : Paths) {
+        TempConfig cfg;
+        Autostart autostart(cfg.path() + QStringLiteral("/autostart"), path);
+        ASSERT_TRUE(autostart.setEntry(true)) << path.toStdString();
+        const std::optional<QStringList> args = execArguments(test::readFile(autostart.entryPath()));
+        ASSERT_TRUE(args) << path.toStdString();
+        EXPECT_EQ(*args, QStringList{path}) << path.toStdString();
+    }
+}
+
+TEST(Autostart, DesktopFileValidates)
+{
+    const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    if (validator.isEmpty())
+        GTEST_SKIP() << "desktop-file-validate is not installed (desktop-file-utils)";
+    for (const QString& path : Paths) {
+        TempConfig cfg;
+        Autostart autostart(cfg.path() + QStringLiteral("/autostart"), path);
+        ASSERT_TRUE(autostart.setEntry(true));
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(validator, {autostart.entryPath()});
+        ASSERT_TRUE(p.waitForFinished(30000));
+        const QByteArray output = p.readAll();
+        EXPECT_EQ(p.exitCode(), 0) << path.toStdString() << ": " << output.toStdString();
+        EXPECT_TRUE(output.trimmed().isEmpty()) << path.toStdString() << ": " << output.toStdString();
+    }
+}
+
+TEST(Autostart, EntryStartsTheProgramAfterTheTray)
+{
+    TempConfig cfg;
+    Autostart autostart(cfg.path() + QStringLiteral("/autostart"), QStringLiteral("/usr/bin/tevrin"));
+    ASSERT_TRUE(autostart.setEntry(true));
+    const QList<QByteArray> lines = test::readFile(autostart.entryPath()).split('\n');
+    EXPECT_EQ(lines.value(0), "[Desktop Entry]");
+    for (const char* line : {"Type=Application", "Name=Tevrin", "X-KDE-autostart-after=panel",
+                             "X-LXQt-Need-Tray=true"})
+        EXPECT_TRUE(lines.contains(line)) << line;
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QByteArray& l) {
+        return l.startsWith("X-GNOME-Autostart-Delay=");
+    }));
+    EXPECT_EQ(QFileInfo(autostart.entryPath()).fileName(), QStringLiteral("Tevrin.desktop"));
+}
+
+TEST(Autostart, TogglingTwiceWritesThenDeletes)
+{
+    TempConfig cfg;
+    // Neither the autostart folder nor its parent exists yet.
+    const QString folder = cfg.path() + QStringLiteral("/config/autostart");
+    Autostart autostart(folder, QStringLiteral("/usr/bin/tevrin"));
+    EXPECT_TRUE(autostart.setEntry(false)); // nothing there to delete
+    ASSERT_TRUE(autostart.setEntry(true));
+    EXPECT_TRUE(QFileInfo(autostart.entryPath()).isFile());
+    EXPECT_TRUE(autostart.setEntry(true)); // again: replaced in place
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("Tevrin.desktop")});
+    ASSERT_TRUE(autostart.setEntry(false));
+    EXPECT_FALSE(QFileInfo::exists(autostart.entryPath()));
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST(Autostart, FailuresAnswerFalseAndLeaveNoFile)
+{
+    struct Row {
+        const char* what;
+        QString folder; // under the temporary folder
+        QString program;
+    };
+    const Row rows[] = {
+        {"relative program path", QStringLiteral("/autostart"), QStringLiteral("bin/tevrin")},
+        {"empty program path", QStringLiteral("/autostart"), QString()},
+        {"line break in the path", QStringLiteral("/autostart"), QStringLiteral("/a\nb")},
+        {"folder is a file", QStringLiteral("/file"), QStringLiteral("/usr/bin/tevrin")},
+        {"folder under a file", QStringLiteral("/file/autostart"), QStringLiteral("/usr/bin/tevrin")},
+    };
+    for (const Row& row : rows) {
+        TempConfig cfg;
+        test::writeFile(cfg.path() + QStringLiteral("/file"), "x");
+        Autostart autostart(cfg.path() + row.folder, row.program);
+        EXPECT_FALSE(autostart.setEntry(true)) << row.what;
+        EXPECT_FALSE(QFileInfo::exists(autostart.entryPath())) << row.what;
+    }
+}
+
+} // namespace
+} // namespace tevrin

@@ -1,0 +1,357 @@
+#include "hive_test_util.h"
+#include "settings/hive_file.h"
+#include "settings/registry.h"
+
+#include <QDir>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tevrin {
+namespace {
+
+using test::TempConfig;
+
+const QByteArray Header = QByteArray(HiveHeader) + "\n";
+
+bool setValue(HiveFile& file, const QString& key, const QString& name, const QByteArray& text)
+{
+    return file.update([&](HiveKey& root) {
+        root.addSubkey(key).setValue(name, RegSz, text + QByteArray(1, '\0'));
+        return true;
+    });
+}
+
+QStringList badCopies(const TempConfig& cfg)
+{
+    return QDir(cfg.hiveFolder())
+        .entryList({QStringLiteral("registry.reg.bad-*")}, QDir::Files | QDir::Hidden);
+}
+
+class Umask {
+public:
+    explicit Umask(mode_t mask) : old_(::umask(mask)) {}
+    ~Umask() { ::umask(old_); }
+
+private:
+    mode_t old_;
+};
+
+TEST(HiveFile, FirstChangeMakesAPrivateFolderAndFileWhateverTheUmask)
+{
+    for (mode_t mask : {mode_t(0), mode_t(022), mode_t(0277)}) {
+        TempConfig cfg;
+        const Umask pinned(mask);
+        HiveFile file(cfg.hivePath());
+        EXPECT_EQ(file.load().state, HiveFile::State::Missing);
+        ASSERT_TRUE(setValue(file, QStringLiteral("K"), QStringLiteral("v"), "1")) << mask;
+        EXPECT_EQ(test::modeOf(cfg.hiveFolder()), mode_t(0700)) << mask;
+        EXPECT_EQ(test::modeOf(cfg.hivePath()), mode_t(0600)) << mask;
+        EXPECT_EQ(file.load().state, HiveFile::State::Clean);
+        EXPECT_FALSE(QFile::exists(cfg.hivePath() + QStringLiteral(".tmp")));
+    }
+}
+
+TEST(HiveFile, ReplacingKeepsTheFileItsOwnersOnly)
+{
+    TempConfig cfg;
+    cfg.writeHive(Header);
+    ::chmod(QFile::encodeName(cfg.hiveFolder()).constData(), 0755);
+    ::chmod(QFile::encodeName(cfg.hivePath()).constData(), 0644);
+    HiveFile file(cfg.hivePath());
+    ASSERT_TRUE(setValue(file, QStringLiteral("K"), QStringLiteral("v"), "1"));
+    EXPECT_EQ(test::modeOf(cfg.hiveFolder()), mode_t(0700));
+    EXPECT_EQ(test::modeOf(cfg.hivePath()), mode_t(0600));
+}
+
+TEST(HiveFile, NoChangeWritesNothing)
+{
+    TempConfig cfg;
+    HiveFile file(cfg.hivePath());
+    ASSERT_TRUE(file.update([](HiveKey&) { return false; }));
+    EXPECT_FALSE(QFile::exists(cfg.hivePath()));
+}
+
+TEST(HiveFile, FailingChangeLeavesTheFileAsItWas)
+{
+    TempConfig cfg;
+    HiveFile file(cfg.hivePath());
+    ASSERT_TRUE(setValue(file, QStringLiteral("K"), QStringLiteral("v"), "1"));
+    const QByteArray before = cfg.hiveBytes();
+    EXPECT_THROW(file.update([](HiveKey& root) -> bool {
+        root.addSubkey(QStringLiteral("New"));
+        throw std::runtime_error("stop");
+    }),
+                 std::runtime_error);
+    EXPECT_EQ(cfg.hiveBytes(), before);
+    // The lock went with the failure.
+    EXPECT_TRUE(setValue(file, QStringLiteral("K"), QStringLiteral("w"), "2"));
+}
+
+TEST(HiveFile, LinksAndSpecialFilesAreRefused)
+{
+    struct Row {
+        const char* what;
+        void (*make)(const TempConfig& cfg, const QString& target);
+    };
+    const Row rows[] = {
+        {"symbolic link to a hive",
+         [](const TempConfig& cfg, const QString& target) {
+             ASSERT_EQ(::symlink(QFile::encodeName(target).constData(),
+                                 QFile::encodeName(cfg.hivePath()).constData()),
+                       0);
+         }},
+        {"dangling symbolic link",
+         [](const TempConfig& cfg, const QString& target) {
+             ASSERT_EQ(::symlink(QFile::encodeName(target + QStringLiteral(".none")).constData(),
+                                 QFile::encodeName(cfg.hivePath()).constData()),
+                       0);
+         }},
+        {"named pipe",
+         [](const TempConfig& cfg, const QString&) {
+             ASSERT_EQ(::mkfifo(QFile::encodeName(cfg.hivePath()).constData(), 0600), 0);
+         }},
+        {"folder", [](const TempConfig& cfg,
+                      const QString&) { ASSERT_TRUE(QDir().mkpath(cfg.hivePath())); }},
+    };
+    for (const Row& row : rows) {
+        TempConfig cfg;
+        QDir().mkpath(cfg.hiveFolder());
+        const QString target = cfg.path() + QStringLiteral("/elsewhere.reg");
+        const QByteArray targetText = Header + "[HKEY_CURRENT_USER\\K]\n\"v\"=\"1\"\n";
+        test::writeFile(target, targetText);
+        row.make(cfg, target);
+
+        HiveFile file(cfg.hivePath());
+        const HiveFile::Snapshot snap = file.load();
+        EXPECT_EQ(snap.state, HiveFile::State::Refused) << row.what;
+        EXPECT_TRUE(snap.root.subkeys().empty()) << row.what;
+        EXPECT_FALSE(file.writable()) << row.what;
+        EXPECT_FALSE(setValue(file, QStringLiteral("K"), QStringLiteral("v"), "2")) << row.what;
+        EXPECT_EQ(test::readFile(target), targetText) << row.what;
+        EXPECT_NE(test::modeOf(cfg.hivePath()), mode_t(0)) << row.what; // still there
+    }
+}
+
+// Root ignores permissions, so a cleared owner write bit is what makes a
+// hive read-only here, as it would for any other user.
+TEST(HiveFile, ClearedOwnerWriteBitMakesTheHiveReadOnly)
+{
+    struct Row {
+        const char* what;
+        bool folder;
+        mode_t mode;
+    };
+    const Row rows[] = {
+        {"file 0400", false, 0400},
+        {"file 0444", false, 0444},
+        {"folder 0500", true, 0500},
+    };
+    for (const Row& row : rows) {
+        TempConfig cfg;
+        HiveFile file(cfg.hivePath());
+        ASSERT_TRUE(setValue(file, QStringLiteral("K"), QStringLiteral("v"), "1"));
+        EXPECT_TRUE(file.writable());
+        const QByteArray before = cfg.hiveBytes();
+        const QByteArray target = QFile::encodeName(row.folder ? cfg.hiveFolder() : cfg.hivePath());
+        const mode_t old = test::modeOf(QFile::decodeName(target));
+        ASSERT_EQ(::chmod(target.constData(), row.mode), 0);
+
+        EXPECT_FALSE(file.writable()) << row.what;
+        EXPECT_FALSE(setValue(file, QStringLiteral("K"), QStringLiteral("v"), "2")) << row.what;
+        EXPECT_EQ(cfg.hiveBytes(), before) << row.what;
+        EXPECT_EQ(file.load().state, HiveFile::State::Clean) << row.what; // still readable
+
+        ASSERT_EQ(::chmod(target.constData(), old), 0);
+        EXPECT_TRUE(setValue(file, QStringLiteral("K"), QStringLiteral("v"), "2")) << row.what;
+    }
+}
+
+TEST(HiveFile, DamagedFileLoadsWhatItCanAndIsKeptAsideAtTheFirstChange)
+{
+    TempConfig cfg;
+    const QByteArray damaged = Header +
+                               "[HKEY_CURRENT_USER\\K]\n\"good\"=\"1\"\n\"broken\"=\"no end\n"
+                               "\"also good\"=dword:00000002\n";
+    cfg.writeHive(damaged);
+    HiveFile file(cfg.hivePath());
+
+    HiveFile::Snapshot snap = file.load();
+    EXPECT_EQ(snap.state, HiveFile::State::Damaged);
+    const HiveKey* k = test::findKey(snap.root, {QStringLiteral("K")});
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->values().size(), 2u);
+
+    // A change that changes nothing leaves the file alone.
+    ASSERT_TRUE(file.update([](HiveKey&) { return false; }));
+    EXPECT_TRUE(badCopies(cfg).isEmpty());
+    EXPECT_EQ(cfg.hiveBytes(), damaged);
+
+    ASSERT_TRUE(setValue(file, QStringLiteral("K"), QStringLiteral("new"), "3"));
+    const QStringList copies = badCopies(cfg);
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^registry\\.reg\\.bad-\\d{8}T\\d{6}Z$"))
+                    .match(copies[0])
+                    .hasMatch())
+        << copies[0].toStdString();
+    EXPECT_EQ(test::readFile(cfg.hiveFolder() + QLatin1Char('/') + copies[0]), damaged);
+    EXPECT_EQ(test::modeOf(cfg.hiveFolder() + QLatin1Char('/') + copies[0]), mode_t(0600));
+
+    snap = file.load();
+    EXPECT_EQ(snap.state, HiveFile::State::Clean);
+    k = test::findKey(snap.root, {QStringLiteral("K")});
+    ASSERT_NE(k, nullptr);
+    EXPECT_NE(k->value(u"good"), nullptr);
+    EXPECT_NE(k->value(u"also good"), nullptr);
+    EXPECT_NE(k->value(u"new"), nullptr);
+    EXPECT_EQ(k->value(u"broken"), nullptr);
+
+    // The mended file is not kept aside again.
+    ASSERT_TRUE(setValue(file, QStringLiteral("K"), QStringLiteral("new"), "4"));
+    EXPECT_EQ(badCopies(cfg).size(), 1);
+}
+
+TEST(HiveFile, FileThatIsNoHiveGivesNothingAndIsKeptAsideEachTime)
+{
+    TempConfig cfg;
+    const QByteArray foreign = "[HKEY_CURRENT_USER\\K]\n\"v\"=\"1\"\n"; // no header
+    cfg.writeHive(foreign);
+    HiveFile file(cfg.hivePath());
+    const HiveFile::Snapshot snap = file.load();
+    EXPECT_EQ(snap.state, HiveFile::State::NotAHive);
+    EXPECT_TRUE(snap.root.subkeys().empty());
+
+    ASSERT_TRUE(setValue(file, QStringLiteral("Other"), QStringLiteral("w"), "2"));
+    HiveFile::Snapshot after = file.load();
+    EXPECT_EQ(after.state, HiveFile::State::Clean);
+    EXPECT_EQ(test::findKey(after.root, {QStringLiteral("K")}), nullptr);
+    EXPECT_NE(test::findKey(after.root, {QStringLiteral("Other")}), nullptr);
+
+    // A second bad file within the same second gets a name of its own.
+    cfg.writeHive(foreign + "2");
+    ASSERT_TRUE(setValue(file, QStringLiteral("Other"), QStringLiteral("w"), "3"));
+    const QStringList copies = badCopies(cfg);
+    ASSERT_EQ(copies.size(), 2);
+    QList<QByteArray> kept;
+    for (const QString& c : copies)
+        kept.append(test::readFile(cfg.hiveFolder() + QLatin1Char('/') + c));
+    EXPECT_TRUE(kept.contains(foreign));
+    EXPECT_TRUE(kept.contains(foreign + "2"));
+}
+
+// --- the accessor ---
+
+TEST(Registry, OpenFollowsTheRegistrysPathRules)
+{
+    TempConfig cfg;
+    {
+        Registry reg(cfg.hivePath());
+        ASSERT_TRUE(reg.openKey(QStringLiteral("\\A\\B"), true));
+        reg.writeValue(QStringLiteral("v"), RegSz, QByteArray("1", 2));
+    }
+    struct Row {
+        const char* what;
+        QString path;
+        bool opens;
+    };
+    const Row rows[] = {
+        {"from the root", QStringLiteral("\\A\\B"), true},
+        {"without the leading backslash", QStringLiteral("A\\B"), true},
+        {"other case", QStringLiteral("\\a\\b"), true},
+        {"the root itself", QStringLiteral("\\"), true},
+        {"the empty path", QString(), true},
+        {"missing key", QStringLiteral("\\A\\C"), false},
+        {"empty key name", QStringLiteral("\\A\\\\B"), false},
+        {"trailing backslash", QStringLiteral("\\A\\B\\"), false},
+        {"two leading backslashes", QStringLiteral("\\\\A\\B"), false},
+        {"control character", QStringLiteral("\\A\\B\n"), false},
+    };
+    for (const Row& row : rows) {
+        Registry reg(cfg.hivePath());
+        EXPECT_EQ(reg.openKey(row.path, false), row.opens) << row.what;
+        EXPECT_EQ(reg.hasOpenKey(), row.opens) << row.what;
+    }
+    // Without the leading backslash a path counts from the open key.
+    Registry reg(cfg.hivePath());
+    ASSERT_TRUE(reg.openKey(QStringLiteral("\\A"), false));
+    ASSERT_TRUE(reg.openKey(QStringLiteral("B"), false));
+    EXPECT_EQ(reg.readValue(QStringLiteral("V")), QByteArray("1", 2));
+}
+
+TEST(Registry, InvalidPathsCreateNothing)
+{
+    TempConfig cfg;
+    for (const QString& path : {QStringLiteral("\\A\\\\B"), QStringLiteral("\\A\\B\\"),
+                                QStringLiteral("\\A\\B\x01")}) {
+        Registry reg(cfg.hivePath());
+        EXPECT_FALSE(reg.openKey(path, true));
+    }
+    EXPECT_FALSE(QFile::exists(cfg.hivePath()));
+}
+
+TEST(Registry, ValuesNeedAnOpenKeyAndWritesNeedFullAccess)
+{
+    TempConfig cfg;
+    Registry reg(cfg.hivePath());
+    EXPECT_FALSE(reg.valueInfo(QStringLiteral("v")));
+    EXPECT_THROW(reg.readValue(QStringLiteral("v")), RegistryError);
+    EXPECT_THROW(reg.writeValue(QStringLiteral("v"), RegSz, "x"), RegistryError);
+
+    ASSERT_TRUE(reg.openKey(QStringLiteral("\\K"), true));
+    reg.writeValue(QStringLiteral("Name"), RegBinary, test::bytes({1, 2}));
+    const std::optional<ValueInfo> info = reg.valueInfo(QStringLiteral("NAME"));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->type, RegBinary);
+    EXPECT_EQ(info->size, 2);
+    EXPECT_THROW(reg.readValue(QStringLiteral("missing")), RegistryError);
+    EXPECT_THROW(reg.writeValue(QStringLiteral("bad\nname"), RegSz, "x"), RegistryError);
+
+    Registry readOnly(cfg.hivePath());
+    ASSERT_TRUE(readOnly.openKey(QStringLiteral("\\K"), false, KeyAccess::Read));
+    EXPECT_EQ(readOnly.readValue(QStringLiteral("name")), test::bytes({1, 2}));
+    EXPECT_THROW(readOnly.writeValue(QStringLiteral("v"), RegSz, "x"), RegistryError);
+    EXPECT_THROW(readOnly.deleteValue(QStringLiteral("name")), RegistryError);
+
+    reg.deleteValue(QStringLiteral("name"));
+    EXPECT_FALSE(reg.valueInfo(QStringLiteral("Name")));
+    EXPECT_THROW(reg.deleteValue(QStringLiteral("name")), RegistryError);
+    Registry again(cfg.hivePath());
+    ASSERT_TRUE(again.openKey(QStringLiteral("\\K"), false));
+    EXPECT_FALSE(again.valueInfo(QStringLiteral("Name")));
+}
+
+TEST(Registry, ReadOnlyHiveRefusesFullAccessButOpensForReading)
+{
+    TempConfig cfg;
+    {
+        Registry reg(cfg.hivePath());
+        ASSERT_TRUE(reg.openKey(QStringLiteral("\\K"), true));
+        reg.writeValue(QStringLiteral("v"), RegSz, QByteArray("1", 2));
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(cfg.hivePath()).constData(), 0400), 0);
+    Registry reg(cfg.hivePath());
+    EXPECT_FALSE(reg.openKey(QStringLiteral("\\K"), false, KeyAccess::All));
+    EXPECT_FALSE(reg.openKey(QStringLiteral("\\K"), true, KeyAccess::All));
+    ASSERT_TRUE(reg.openKey(QStringLiteral("\\K"), false, KeyAccess::Read));
+    EXPECT_EQ(reg.readValue(QStringLiteral("v")), QByteArray("1", 2));
+}
+
+TEST(Registry, KeyDeletedByAnotherWriterCannotTakeValues)
+{
+    TempConfig cfg;
+    Registry reg(cfg.hivePath());
+    ASSERT_TRUE(reg.openKey(QStringLiteral("\\K\\Sub"), true));
+    HiveFile(cfg.hivePath()).update([](HiveKey& root) {
+        root = HiveKey();
+        root.addSubkey(QStringLiteral("Other"));
+        return true;
+    });
+    EXPECT_THROW(reg.writeValue(QStringLiteral("v"), RegSz, "x"), RegistryError);
+    EXPECT_EQ(test::findKey(HiveFile(cfg.hivePath()).load().root, {QStringLiteral("K")}), nullptr);
+}
+
+} // namespace
+} // namespace tevrin

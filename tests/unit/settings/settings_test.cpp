@@ -1,0 +1,286 @@
+#include "hive_test_util.h"
+#include "base/errors.h"
+#include "base/intconv.h"
+#include "settings/my_reg.h"
+#include "settings/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace tevrin {
+namespace {
+
+using Edit = SettingsView::Edit;
+using Mark = SettingsView::Mark;
+using test::TempConfig;
+
+const char* editName(Edit e)
+{
+    switch (e) {
+    case Edit::Web: return "Web";
+    case Edit::ByteCheck: return "ByteCheck";
+    case Edit::Interval: return "Interval";
+    case Edit::HangUp: return "HangUp";
+    }
+    return "?";
+}
+
+const char* markName(Mark m)
+{
+    switch (m) {
+    case Mark::StartMinimized: return "StartMinimized";
+    case Mark::LoadOnStartup: return "LoadOnStartup";
+    case Mark::HangUp: return "HangUp";
+    case Mark::Tevrin: return "Tevrin";
+    }
+    return "?";
+}
+
+// The main window as the settings see it: the boxes start with their initial
+// texts, and a box whose text changes converts it as its change handling does,
+// throwing on a text that is not a whole number.
+class FakeView : public SettingsView {
+public:
+    int top = 0;
+    int left = 0;
+    std::map<Edit, QString> texts = {{Edit::Web, QStringLiteral("http://initial/")},
+                                     {Edit::ByteCheck, QStringLiteral("150")},
+                                     {Edit::Interval, QStringLiteral("300")},
+                                     {Edit::HangUp, QStringLiteral("298")}};
+    std::map<Mark, bool> marks = {{Mark::StartMinimized, false},
+                                  {Mark::LoadOnStartup, false},
+                                  {Mark::HangUp, false},
+                                  {Mark::Tevrin, false}};
+    std::vector<std::string> calls;
+
+    int windowTop() const override { return top; }
+    int windowLeft() const override { return left; }
+    void moveWindow(int l, int t) override
+    {
+        calls.push_back("move");
+        left = l;
+        top = t;
+    }
+    QString editText(Edit e) const override { return texts.at(e); }
+    void loadEditText(Edit e, const QString& text) override
+    {
+        calls.push_back(std::string("text ") + editName(e));
+        const bool changed = texts[e] != text;
+        texts[e] = text;
+        if (changed && e != Edit::Web)
+            StrToInt(text);
+    }
+    bool mark(Mark m) const override { return marks.at(m); }
+    void setMark(Mark m, bool on) override
+    {
+        calls.push_back(std::string("mark ") + markName(m));
+        marks[m] = on;
+    }
+};
+
+const QStringList TevrinKey = {QStringLiteral("Software"), QStringLiteral("Garrund Software"),
+                               QStringLiteral("Tevrin")};
+
+struct Stored {
+    std::uint32_t type;
+    QByteArray data;
+    friend bool operator==(const Stored&, const Stored&) = default;
+};
+
+// The values of one section, in file order, read from the hive file itself.
+std::vector<std::pair<QString, Stored>> section(const TempConfig& cfg, const QString& name)
+{
+    const HiveParse p = parseHive(cfg.hiveBytes());
+    EXPECT_TRUE(p.clean());
+    std::vector<std::pair<QString, Stored>> out;
+    const HiveKey* key = test::findKey(p.root, TevrinKey + QStringList{name});
+    if (key) {
+        for (const HiveValue& v : key->values())
+            out.emplace_back(v.name, Stored{v.type, v.data});
+    }
+    return out;
+}
+
+Stored dword(std::int32_t n)
+{
+    QByteArray d(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        d[i] = static_cast<char>((static_cast<std::uint32_t>(n) >> (8 * i)) & 0xff);
+    return {RegDword, d};
+}
+
+Stored sz(const char* text)
+{
+    return {RegSz, QByteArray(text) + QByteArray(1, '\0')};
+}
+
+class SettingsTest : public ::testing::Test {
+protected:
+    SettingsTest() : reg(cfg.hivePath()) { applyDesignValues(reg); }
+
+    TempConfig cfg;
+    TMyReg reg;
+    FakeView view;
+    PersistedSettings settings{reg, view};
+};
+
+TEST_F(SettingsTest, FirstRunLoadsTheDefaultsAndTheCloseStoresAllTen)
+{
+    settings.LoadSettings();
+    EXPECT_EQ(view.top, 50);
+    EXPECT_EQ(view.left, 50);
+    EXPECT_EQ(view.texts[Edit::Web], QString::fromLatin1(DefaultWebPage));
+    EXPECT_EQ(view.texts[Edit::ByteCheck], QStringLiteral("80"));
+    EXPECT_EQ(view.texts[Edit::Interval], QStringLiteral("300"));
+    EXPECT_EQ(view.texts[Edit::HangUp], QStringLiteral("298"));
+    for (const auto& [mark, on] : view.marks)
+        EXPECT_FALSE(on) << markName(mark);
+    EXPECT_EQ(view.calls, (std::vector<std::string>{
+                              "move", "text Web", "text ByteCheck", "text Interval",
+                              "text HangUp", "mark StartMinimized", "mark LoadOnStartup",
+                              "mark HangUp", "mark Tevrin"}));
+    EXPECT_EQ(settings.loadedCount(), 10);
+    EXPECT_FALSE(QFile::exists(cfg.hivePath()));
+
+    view.top = -30;
+    view.left = 1200;
+    view.marks[Mark::StartMinimized] = true;
+    view.marks[Mark::Tevrin] = true;
+    settings.SaveSettings();
+
+    using V = std::vector<std::pair<QString, Stored>>;
+    EXPECT_EQ(section(cfg, QStringLiteral("Position")),
+              (V{{"MainTop", dword(-30)}, {"MainLeft", dword(1200)}}));
+    EXPECT_EQ(section(cfg, QStringLiteral("Option")),
+              (V{{"Web", sz(DefaultWebPage)},
+                 {"ByteCheck", sz("80")},
+                 {"Interval", sz("300")},
+                 {"Disconnect", sz("298")},
+                 {"StartMinimized", dword(1)},
+                 {"LoadOnStartup", dword(0)},
+                 {"HangUp", dword(0)},
+                 {"Tevrin", dword(1)}}));
+}
+
+TEST_F(SettingsTest, StoredValuesComeBackAtTheNextStart)
+{
+    reg.WriteInteger(QStringLiteral("Position"), QStringLiteral("MainTop"), -5000);
+    reg.WriteInteger(QStringLiteral("Position"), QStringLiteral("MainLeft"), 7);
+    reg.WriteString(QStringLiteral("Option"), QStringLiteral("Web"), QStringLiteral("http://a/"));
+    reg.WriteString(QStringLiteral("Option"), QStringLiteral("ByteCheck"), QStringLiteral("150"));
+    reg.WriteString(QStringLiteral("Option"), QStringLiteral("Interval"), QStringLiteral("60"));
+    reg.WriteString(QStringLiteral("Option"), QStringLiteral("Disconnect"), QStringLiteral("5"));
+    reg.WriteInteger(QStringLiteral("Option"), QStringLiteral("StartMinimized"), 0);
+    reg.WriteInteger(QStringLiteral("Option"), QStringLiteral("LoadOnStartup"), 1);
+    reg.WriteInteger(QStringLiteral("Option"), QStringLiteral("HangUp"), 7); // any non-zero
+    reg.WriteInteger(QStringLiteral("Option"), QStringLiteral("Tevrin"), -1);
+
+    settings.LoadSettings();
+    EXPECT_EQ(view.top, -5000); // applied as stored, even off screen
+    EXPECT_EQ(view.left, 7);
+    EXPECT_EQ(view.texts[Edit::Web], QStringLiteral("http://a/"));
+    EXPECT_EQ(view.texts[Edit::ByteCheck], QStringLiteral("150"));
+    EXPECT_EQ(view.texts[Edit::Interval], QStringLiteral("60"));
+    EXPECT_EQ(view.texts[Edit::HangUp], QStringLiteral("5"));
+    EXPECT_FALSE(view.marks[Mark::StartMinimized]);
+    EXPECT_TRUE(view.marks[Mark::LoadOnStartup]);
+    EXPECT_TRUE(view.marks[Mark::HangUp]);
+    EXPECT_TRUE(view.marks[Mark::Tevrin]);
+
+    settings.SaveSettings();
+    const auto option = section(cfg, QStringLiteral("Option"));
+    ASSERT_EQ(option.size(), 8u);
+    EXPECT_EQ(option[6].second, dword(1)); // a switch is written as 1
+    EXPECT_EQ(option[7].second, dword(1));
+}
+
+TEST_F(SettingsTest, TextsAreSavedExactlyAsTyped)
+{
+    settings.LoadSettings();
+    const QString typed[] = {QString(), QStringLiteral(" 12 "), QStringLiteral("abc"),
+                             QStringLiteral("http://x/?q=\"a\\b\"")};
+    for (const QString& text : typed) {
+        for (auto& [edit, t] : view.texts)
+            t = text;
+        settings.SaveSettings();
+        for (const char* name : {"Web", "ByteCheck", "Interval", "Disconnect"})
+            EXPECT_EQ(reg.ReadString(QStringLiteral("Option"), QLatin1String(name),
+                                     QStringLiteral("<default>")),
+                      text)
+                << name << " '" << text.toStdString() << "'";
+    }
+}
+
+TEST_F(SettingsTest, NothingLoadedMeansNothingSaved)
+{
+    settings.SaveSettings();
+    EXPECT_FALSE(QFile::exists(cfg.hivePath()));
+}
+
+// A stored text that its box's change handling rejects ends the load there;
+// the close then leaves the values that never reached the window as stored.
+TEST_F(SettingsTest, FailedLoadLeavesTheUnloadedValuesStored)
+{
+    struct Row {
+        const char* failing; // value name that holds the bad text
+        int loaded;          // values loaded before it
+    };
+    const Row rows[] = {{"ByteCheck", 3}, {"Interval", 4}, {"Disconnect", 5}};
+    const char* texts[] = {"Web", "ByteCheck", "Interval", "Disconnect"};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.failing);
+        TempConfig cfg;
+        TMyReg reg(cfg.hivePath());
+        applyDesignValues(reg);
+        reg.WriteInteger(QStringLiteral("Position"), QStringLiteral("MainTop"), 11);
+        reg.WriteInteger(QStringLiteral("Position"), QStringLiteral("MainLeft"), 12);
+        for (const char* name : texts) {
+            const bool bad = QLatin1String(name) == QLatin1String(row.failing);
+            reg.WriteString(QStringLiteral("Option"), QLatin1String(name),
+                            bad ? QStringLiteral("12x") : QStringLiteral("17"));
+        }
+        const bool storedMarks[] = {true, false, true, false};
+        const char* marks[] = {"StartMinimized", "LoadOnStartup", "HangUp", "Tevrin"};
+        for (int i = 0; i < 4; ++i)
+            reg.WriteBool(QStringLiteral("Option"), QLatin1String(marks[i]), storedMarks[i]);
+        const auto storedOption = section(cfg, QStringLiteral("Option"));
+
+        FakeView view;
+        PersistedSettings settings(reg, view);
+        try {
+            settings.LoadSettings();
+            FAIL() << "the load went through";
+        } catch (const ConvertError& e) {
+            EXPECT_STREQ(e.what(), "'12x' is not a valid integer value");
+        }
+        EXPECT_EQ(settings.loadedCount(), row.loaded);
+        // The move, then the texts up to the failing one.
+        EXPECT_EQ(view.calls.size(), static_cast<size_t>(row.loaded));
+        for (const auto& [mark, on] : view.marks)
+            EXPECT_FALSE(on) << markName(mark); // never reached
+
+        // The user works on, then closes.
+        view.top = 1;
+        view.left = 2;
+        for (auto& [edit, t] : view.texts)
+            t = QStringLiteral("99");
+        for (auto& [mark, on] : view.marks)
+            on = true;
+        settings.SaveSettings();
+
+        using V = std::vector<std::pair<QString, Stored>>;
+        EXPECT_EQ(section(cfg, QStringLiteral("Position")),
+                  (V{{"MainTop", dword(1)}, {"MainLeft", dword(2)}}));
+        const auto option = section(cfg, QStringLiteral("Option"));
+        ASSERT_EQ(option.size(), 8u);
+        for (size_t i = 0; i < option.size(); ++i) {
+            const bool loaded = static_cast<int>(i) + 2 < row.loaded;
+            EXPECT_EQ(option[i].second, loaded ? sz("99") : storedOption[i].second)
+                << option[i].first.toStdString();
+        }
+    }
+}
+
+} // namespace
+} // namespace tevrin
