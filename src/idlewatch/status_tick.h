@@ -1,1 +1,77 @@
-// (in progress)
+#pragma once
+
+#include "base/clock.h"
+
+#include <QString>
+
+#include <cstdint>
+
+namespace tevrin {
+
+class DialUpConnection;
+class DialUpStatistics;
+class TrafficWindow;
+
+// What the once-a-second tick reads from and writes to the rest of the program.
+class StatusTickHost {
+public:
+    virtual ~StatusTickHost() = default;
+    virtual void logLine(const QString& line) = 0;
+    virtual void setTitle(const QString& title) = 0;
+    virtual bool hangUpChecked() const = 0;     // MenuHangUp's mark
+    virtual bool keepAliveChecked() const = 0;  // MenuTevrin's mark
+    virtual QString editHangUpText() const = 0;
+    // Starts a keep-alive fetch unless one has a connection open; may throw.
+    virtual void startKeepAliveFetch() = 0;
+    // Switches TimerStatus on; from then on TimerStatusTimer runs every second.
+    virtual void startStatusTimer() = 0;
+};
+
+// The status tick: watches the dial-up line once a second, logs its state
+// changes, runs the session clock in the title, hangs up after the set
+// minutes and feeds the traffic window while keep-alive is on.
+class StatusTick {
+public:
+    StatusTick(StatusTickHost& host, DialUpConnection& connection, DialUpStatistics& statistics,
+               TrafficWindow& traffic, MonotonicClock clock);
+
+    // The first step of the main window's creation.
+    void resetConnState() { LastConnState = StateNoConnectionCode; }
+
+    // The last step of the main window's creation: checks dial-up networking
+    // and its statistics, logs what it found and switches the timer on.
+    void StartStatusTick();
+    // One tick. Throws what the conversion, the checked arithmetic or the
+    // traffic window throw; the tick then ends where it threw.
+    void TimerStatusTimer();
+
+    std::uint32_t connHandle() const { return ConnHandle; }
+    std::int32_t lastConnState() const { return LastConnState; }
+    bool sessionActive() const { return SessionActive; }
+
+    // "Tevrin - hh:mm:ss" for an elapsed time in whole seconds; hours don't wrap.
+    static QString sessionTitle(std::int64_t elapsedSeconds);
+
+private:
+    static constexpr std::int32_t StateNoConnectionCode = 601;
+
+    void endSession();
+
+    StatusTickHost& host_;
+    DialUpConnection& connection_;
+    DialUpStatistics& statistics_;
+    TrafficWindow& traffic_;
+    MonotonicClock clock_;
+
+    std::uint32_t ConnHandle = 0;
+    std::int32_t LastConnState = StateNoConnectionCode;
+    bool SessionActive = false;
+    std::int64_t LastXmitBytes = 0;
+    std::int64_t LastRecvBytes = 0;
+    std::int64_t SessionStartTick = 0;
+    // Elapsed seconds seen by the previous connected tick of the session, so a
+    // late tick cannot step over the hang-up second.
+    std::int64_t lastElapsed_ = 0;
+};
+
+} // namespace tevrin

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "app/exception_hook.h"
+
+#include <QApplication>
+
+namespace tevrin {
+
+// The application object: the event loop plus the exception hook, which is
+// also the last safety net for anything a guarded handler let through.
+class TApplication : public QApplication {
+    Q_OBJECT
+public:
+    TApplication(int& argc, char** argv);
+
+    ExceptionHook& hook() { return hook_; }
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    ExceptionHook hook_;
+};
+
+} // namespace tevrin

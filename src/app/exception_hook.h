@@ -1,0 +1,55 @@
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <type_traits>
+#include <utility>
+
+namespace tevrin {
+
+// The application-wide exception event. Every handler Qt calls runs through
+// guard(), so a failure ends that handler and is reported here instead of
+// reaching std::terminate.
+class ExceptionHook {
+public:
+    using Handler = std::function<void(const std::exception&)>;
+
+    void bind(Handler handler) { handler_ = std::move(handler); }
+    bool bound() const { return static_cast<bool>(handler_); }
+
+    void report(const std::exception& e) const;
+    void reportUnknown() const;
+
+    // Runs f, reporting what it throws.
+    template <class F>
+    void run(F&& f) const
+    {
+        try {
+            std::forward<F>(f)();
+        } catch (const std::exception& e) {
+            report(e);
+        } catch (...) {
+            reportUnknown();
+        }
+    }
+
+    // Wraps f for connect(): the returned callable runs f through run(),
+    // passing the signal's arguments when f takes them.
+    template <class F>
+    auto guard(F f) const
+    {
+        return [this, f = std::move(f)](auto&&... args) {
+            run([&] {
+                if constexpr (std::is_invocable_v<const F&, decltype(args)...>)
+                    f(std::forward<decltype(args)>(args)...);
+                else
+                    f();
+            });
+        };
+    }
+
+private:
+    Handler handler_;
+};
+
+} // namespace tevrin

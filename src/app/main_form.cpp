@@ -1,0 +1,285 @@
+#include "app/main_form.h"
+
+#include "app/exception_hook.h"
+#include "app/main_form_settings.h"
+#include "app/status_log.h"
+#include "base/errors.h"
+#include "base/timestamp.h"
+#include "idlewatch/http/http_client.h"
+#include "tray/about_form.h"
+#include "tray/program_icon.h"
+#include "tray/status_icons.h"
+#include "tray/tray_icon.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+
+namespace tevrin {
+
+TMainForm::TMainForm(const Platform& platform, ExceptionHook& hook)
+    : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      platform_(platform), hook_(hook), traffic_(*this, QLocale::system()),
+      tick_(*this, *platform.connection, *platform.statistics, traffic_, platform.clock),
+      http_(std::make_unique<HttpClient>(platform.httpTimeoutMs)),
+      keepAlive_(*this, *http_, traffic_)
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Tevrin"));
+    setWindowIcon(ProgramIcon());
+    QFont font;
+    font.setFamilies({QStringLiteral("Microsoft Sans Serif"), QStringLiteral("DejaVu Sans")});
+    font.setPixelSize(11);
+    setFont(font);
+    setFixedSize(515, 396);
+    setBackgroundRole(QPalette::Button);
+    setAutoFillBackground(true);
+
+    buildControls();
+    buildMenu();
+
+    TimerStatus = new QTimer(this);
+    TimerStatus->setInterval(1000);
+    TimerStatus->setTimerType(Qt::PreciseTimer);
+    HTTP1 = http_.get();
+
+    // The tray entry is there while the window is being created, with the
+    // design icon (the picture of status icon 1) and tip.
+    Tray = new TrayIcon(this, StatusIcon(1), QStringLiteral("Tevrin"), this);
+    Tray->setPopupMenu(PopupMenu);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+
+    settings_ = std::make_unique<MainFormSettings>(*this, platform_);
+    connectHandlers();
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::connectHandlers()
+{
+    const auto on = [this](auto* sender, auto signal, auto handler) {
+        connect(sender, signal, this, hook_.guard(handler));
+    };
+    // Check items flip their own marks in their handlers, so undo Qt's flip first.
+    const auto onCheckItem = [this](QAction* item, auto handler) {
+        connect(item, &QAction::triggered, this, hook_.guard([item, handler](bool checked) {
+                    item->setChecked(!checked);
+                    handler();
+                }));
+    };
+
+    on(EditByteCheck, &QLineEdit::textChanged, [this] { traffic_.EditByteCheckChange(); });
+    on(EditInterval, &QLineEdit::textChanged, [this] { traffic_.EditIntervalChange(); });
+    on(EditHangUp, &QLineEdit::textChanged, [this] { traffic_.EditIntervalChange(); });
+    on(cbHangUp, &QCheckBox::clicked, [this] { cbHangUpClick(); });
+    on(ButtonTest, &QPushButton::clicked, [this] { keepAlive_.ButtonTestClick(); });
+    on(ButtonEnable, &QPushButton::clicked, [this] { keepAlive_.MenuTevrinClick(); });
+    on(TimerStatus, &QTimer::timeout, [this] { TimerStatusTimer(); });
+
+    on(MenuShowWindow, &QAction::triggered, [this] { MenuShowWindowClick(); });
+    onCheckItem(MenuStartMinimized, [this] { MenuStartMinimizedClick(); });
+    onCheckItem(MenuLoadOnStartup, [this] { MenuLoadOnStartupClick(); });
+    onCheckItem(MenuHangUp, [this] { MenuHangUpClick(); });
+    onCheckItem(MenuTevrin, [this] { keepAlive_.MenuTevrinClick(); });
+    on(MenuAboutQuillon, &QAction::triggered, [this] { MenuAboutQuillonClick(); });
+    on(MenuExit, &QAction::triggered, [this] { MenuExitClick(); });
+
+    on(Tray, &TrayIcon::doubleClicked, [this] { PopupMenu->defaultAction()->trigger(); });
+    on(this, &QWidget::customContextMenuRequested,
+       [this](const QPoint& pos) { PopupMenu->popup(mapToGlobal(pos)); });
+}
+
+void TMainForm::FormCreate()
+{
+    tick_.resetConnState();
+
+    DataLog->clearLog();
+    DataWeb->clear();
+    DataLog->logLine(Banner);
+
+    hook_.bind([this](const std::exception& e) { OnException(e); });
+
+    // From here on a failing step ends the start-up and is reported.
+    hook_.run([this] {
+        settings_->LoadSettings();
+        traffic_.InitTrafficWindow();
+        cbHangUp->setChecked(MenuHangUp->isChecked());
+        ApplyStartMinimized();
+        keepAlive_.ShowSwitchState();
+        tick_.StartStatusTick();
+    });
+}
+
+void TMainForm::ApplyStartMinimized()
+{
+    if (MenuStartMinimized->isChecked()) {
+        showAtStart_ = false;
+        if (TrayIcon::trayAvailable()) {
+            // In the tray: hidden, and counted as minimised until shown.
+            hide();
+            setWindowState(windowState() | Qt::WindowMinimized);
+        } else {
+            // With no tray to come back from, start iconified instead.
+            showMinimized();
+        }
+    } else {
+        show();
+    }
+}
+
+void TMainForm::OnException(const std::exception& e)
+{
+    const QString line = Timestamp() + QStringLiteral(" - Exception ") + messageOf(e);
+    setTrayTip(line);
+    showStatusIcon(3);
+    logLine(Tray->Hint());
+}
+
+void TMainForm::logTimestamped(const QString& format, const QString& detail)
+{
+    logLine(format.arg(Timestamp(), detail));
+}
+
+// --- closing -------------------------------------------------------------
+
+void TMainForm::minimizeApplication()
+{
+    if (TrayIcon::trayAvailable())
+        hide();
+    else
+        showMinimized();
+}
+
+void TMainForm::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // Minimising takes the program into the tray, when there is one.
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && isVisible() &&
+        TrayIcon::trayAvailable())
+        QTimer::singleShot(0, this, [this] {
+            if (isMinimized())
+                hide();
+        });
+}
+
+void TMainForm::FormCloseQuery()
+{
+    minimizeApplication();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    if (closeQueryBound_) {
+        hook_.run([this] { FormCloseQuery(); });
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (closing_)
+        return;
+    closing_ = true;
+    hook_.run([this] { FormClose(); });
+    QCoreApplication::exit(0);
+}
+
+void TMainForm::FormClose()
+{
+    keepAlive_.InterruptAtClose();
+    settings_->SaveSettings();
+}
+
+void TMainForm::MenuExitClick()
+{
+    closeQueryBound_ = false;
+    close();
+}
+
+void TMainForm::WMQueryEndSession()
+{
+    closeQueryBound_ = false;
+    close();
+}
+
+// --- menu ------------------------------------------------------------------
+
+void TMainForm::MenuShowWindowClick()
+{
+    Tray->showMainWindow();
+}
+
+void TMainForm::MenuStartMinimizedClick()
+{
+    MenuStartMinimized->setChecked(!MenuStartMinimized->isChecked());
+}
+
+void TMainForm::MenuLoadOnStartupClick()
+{
+    MenuLoadOnStartup->setChecked(!MenuLoadOnStartup->isChecked());
+    settings_->writeAutostart(MenuLoadOnStartup->isChecked());
+}
+
+void TMainForm::MenuHangUpClick()
+{
+    MenuHangUp->setChecked(!MenuHangUp->isChecked());
+    cbHangUp->setChecked(MenuHangUp->isChecked());
+}
+
+void TMainForm::cbHangUpClick()
+{
+    MenuHangUp->setChecked(cbHangUp->isChecked());
+}
+
+void TMainForm::MenuAboutQuillonClick()
+{
+    if (aboutForm_)
+        aboutForm_->showAbout();
+}
+
+void TMainForm::TimerStatusTimer()
+{
+    tick_.TimerStatusTimer();
+}
+
+// --- the views the core objects see ------------------------------------------
+
+QString TMainForm::editByteCheckText() const { return EditByteCheck->text(); }
+QString TMainForm::editIntervalText() const { return EditInterval->text(); }
+void TMainForm::setGroupBoxCaption(const QString& text) { GroupBox->setTitle(text); }
+void TMainForm::setLabelExpectData(const QString& text) { LabelExpectData->setText(text); }
+void TMainForm::setLabelExpectBandwidth(const QString& text) { LabelExpectBandwidth->setText(text); }
+void TMainForm::setLabelCurrentData(const QString& text) { LabelCurrentData->setText(text); }
+void TMainForm::setLabelCurrentBandwidth(const QString& text) { LabelCurrentBandwidth->setText(text); }
+
+void TMainForm::logLine(const QString& line) { DataLog->logLine(line); }
+void TMainForm::setTitle(const QString& title) { setWindowTitle(title); }
+bool TMainForm::hangUpChecked() const { return MenuHangUp->isChecked(); }
+bool TMainForm::keepAliveChecked() const { return MenuTevrin->isChecked(); }
+QString TMainForm::editHangUpText() const { return EditHangUp->text(); }
+void TMainForm::startKeepAliveFetch() { keepAlive_.StartKeepAliveFetch(true); }
+void TMainForm::startStatusTimer() { TimerStatus->start(); }
+
+QString TMainForm::editWebText() const { return EditWeb->text(); }
+void TMainForm::setKeepAliveChecked(bool checked) { MenuTevrin->setChecked(checked); }
+void TMainForm::setButtonEnableCaption(const QString& caption) { ButtonEnable->setText(caption); }
+void TMainForm::setTrayTip(const QString& tip) { Tray->setHint(tip); }
+QString TMainForm::trayTip() const { return Tray->Hint(); }
+void TMainForm::setDataWeb(const QString& text) { DataWeb->setPlainText(text); }
+void TMainForm::reportException(const std::exception& e) { hook_.report(e); }
+QString TMainForm::timestamp() const { return Timestamp(); }
+
+void TMainForm::showStatusIcon(int index)
+{
+    statusIcon_ = index;
+    Tray->setIcon(StatusIcon(index));
+    Tray->refresh();
+}
+
+} // namespace tevrin

@@ -1,0 +1,159 @@
+#pragma once
+
+#include "app/platform.h"
+#include "idlewatch/keep_alive.h"
+#include "idlewatch/status_tick.h"
+#include "idlewatch/traffic_window.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTimer;
+
+namespace tevrin {
+
+class ExceptionHook;
+class HttpClient;
+class PlainTextView;
+class StatusLog;
+class TAboutForm;
+class TrayIcon;
+class MainFormSettings;
+
+// The main window: the controls, the components and the handlers that tie
+// them to the core objects.
+class TMainForm : public QWidget,
+                  private TrafficView,
+                  private StatusTickHost,
+                  private KeepAliveView {
+    Q_OBJECT
+public:
+    static inline const QString Banner =
+        QStringLiteral("Tevrin v1.0.0.14 by the Tevrin developers");
+
+    TMainForm(const Platform& platform, ExceptionHook& hook);
+    ~TMainForm() override;
+
+    // The start-up steps, in order.
+    void FormCreate();
+    // Whether the event loop should show the window when it starts.
+    bool showAtStart() const { return showAtStart_; }
+    void setAboutForm(TAboutForm* about) { aboutForm_ = about; }
+
+    // Handlers.
+    void OnException(const std::exception& e);
+    void MenuExitClick();
+    void WMQueryEndSession();
+    void MenuShowWindowClick();
+    void MenuStartMinimizedClick();
+    void MenuLoadOnStartupClick();
+    void MenuHangUpClick();
+    void cbHangUpClick();
+    void MenuAboutQuillonClick();
+    void TimerStatusTimer();
+
+    // Controls and components, named as the program knows them.
+    QLabel* Label1 = nullptr;
+    QLineEdit* EditWeb = nullptr;
+    QLabel* Label2 = nullptr;
+    QLineEdit* EditByteCheck = nullptr;
+    QLabel* Label3 = nullptr;
+    QLineEdit* EditInterval = nullptr;
+    QLabel* Label4 = nullptr;
+    QCheckBox* cbHangUp = nullptr;
+    QLineEdit* EditHangUp = nullptr;
+    QLabel* Label5 = nullptr;
+    QGroupBox* GroupBox = nullptr;
+    QLabel* LabelExpectData = nullptr;
+    QLabel* LabelCurrentData = nullptr;
+    QLabel* LabelExpectBandwidth = nullptr;
+    QLabel* LabelCurrentBandwidth = nullptr;
+    QPushButton* ButtonTest = nullptr;
+    QPushButton* ButtonEnable = nullptr;
+    StatusLog* DataLog = nullptr;
+    PlainTextView* DataWeb = nullptr;
+
+    QTimer* TimerStatus = nullptr;
+    HttpClient* HTTP1 = nullptr;
+    TrayIcon* Tray = nullptr;
+
+    QMenu* PopupMenu = nullptr;
+    QAction* MenuShowWindow = nullptr;
+    QAction* MenuStartMinimized = nullptr;
+    QAction* MenuLoadOnStartup = nullptr;
+    QAction* MenuHangUp = nullptr;
+    QAction* MenuTevrin = nullptr;
+    QAction* MenuAboutQuillon = nullptr;
+    QAction* MenuExit = nullptr;
+
+    TrafficWindow& traffic() { return traffic_; }
+    StatusTick& tick() { return tick_; }
+    KeepAlive& keepAlive() { return keepAlive_; }
+    // The status icon shown last (0..3), -1 for the design icon.
+    int statusIcon() const { return statusIcon_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void buildControls();
+    void buildMenu();
+    void connectHandlers();
+    void ApplyStartMinimized();
+    void FormCloseQuery();
+    void FormClose();
+    void minimizeApplication();
+    void logTimestamped(const QString& format, const QString& detail);
+
+    // TrafficView
+    QString editByteCheckText() const override;
+    QString editIntervalText() const override;
+    void setGroupBoxCaption(const QString& text) override;
+    void setLabelExpectData(const QString& text) override;
+    void setLabelExpectBandwidth(const QString& text) override;
+    void setLabelCurrentData(const QString& text) override;
+    void setLabelCurrentBandwidth(const QString& text) override;
+    // StatusTickHost
+    void logLine(const QString& line) override;
+    void setTitle(const QString& title) override;
+    bool hangUpChecked() const override;
+    bool keepAliveChecked() const override;
+    QString editHangUpText() const override;
+    void startKeepAliveFetch() override;
+    void startStatusTimer() override;
+    // KeepAliveView
+    QString editWebText() const override;
+    void setKeepAliveChecked(bool checked) override;
+    void setButtonEnableCaption(const QString& caption) override;
+    void setTrayTip(const QString& tip) override;
+    QString trayTip() const override;
+    void showStatusIcon(int index) override;
+    void setDataWeb(const QString& text) override;
+    void reportException(const std::exception& e) override;
+    QString timestamp() const override;
+
+    Platform platform_;
+    ExceptionHook& hook_;
+    TrafficWindow traffic_;
+    StatusTick tick_;
+    std::unique_ptr<HttpClient> http_;
+    KeepAlive keepAlive_;
+    std::unique_ptr<MainFormSettings> settings_;
+    TAboutForm* aboutForm_ = nullptr;
+
+    bool closeQueryBound_ = true;
+    bool showAtStart_ = true;
+    bool closing_ = false;
+    int statusIcon_ = -1;
+};
+
+} // namespace tevrin

@@ -1,0 +1,122 @@
+#include "app/main_form_settings.h"
+
+#include "app/main_form.h"
+#include "settings/autostart.h"
+#include "settings/my_reg.h"
+#include "settings/settings.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QSignalBlocker>
+
+namespace tevrin {
+
+// The main window as the persisted settings see it.
+class MainFormSettingsView : public SettingsView {
+public:
+    explicit MainFormSettingsView(TMainForm& form) : form_(form) {}
+
+    int windowTop() const override { return form_.y(); }
+    int windowLeft() const override { return form_.x(); }
+    void moveWindow(int left, int top) override { form_.move(left, top); }
+
+    QString editText(Edit edit) const override { return box(edit)->text(); }
+
+    void loadEditText(Edit edit, const QString& text) override
+    {
+        QLineEdit* target = box(edit);
+        if (target->text() == text)
+            return;
+        // The change handling runs here, not from the signal, so that its
+        // failure leaves the load (and the start-up) at this value.
+        {
+            const QSignalBlocker blocker(target);
+            target->setText(text);
+        }
+        switch (edit) {
+        case Edit::Web:
+            break;
+        case Edit::ByteCheck:
+            form_.traffic().EditByteCheckChange();
+            break;
+        case Edit::Interval:
+        case Edit::HangUp:
+            form_.traffic().EditIntervalChange();
+            break;
+        }
+    }
+
+    bool mark(Mark which) const override { return item(which)->isChecked(); }
+    void setMark(Mark which, bool on) override { item(which)->setChecked(on); }
+
+private:
+    QLineEdit* box(Edit edit) const
+    {
+        switch (edit) {
+        case Edit::Web:
+            return form_.EditWeb;
+        case Edit::ByteCheck:
+            return form_.EditByteCheck;
+        case Edit::Interval:
+            return form_.EditInterval;
+        case Edit::HangUp:
+            break;
+        }
+        return form_.EditHangUp;
+    }
+
+    QAction* item(Mark which) const
+    {
+        switch (which) {
+        case Mark::StartMinimized:
+            return form_.MenuStartMinimized;
+        case Mark::LoadOnStartup:
+            return form_.MenuLoadOnStartup;
+        case Mark::HangUp:
+            return form_.MenuHangUp;
+        case Mark::Tevrin:
+            break;
+        }
+        return form_.MenuTevrin;
+    }
+
+    TMainForm& form_;
+};
+
+struct MainFormSettings::Impl {
+    Impl(TMainForm& form, const Platform& platform)
+        : reg(platform.hivePath), view(form), settings(reg, view),
+          autostart(platform.autostartDir, platform.programPath)
+    {
+        applyDesignValues(reg);
+    }
+
+    TMyReg reg;
+    MainFormSettingsView view;
+    PersistedSettings settings;
+    Autostart autostart;
+};
+
+MainFormSettings::MainFormSettings(TMainForm& form, const Platform& platform)
+    : d(std::make_unique<Impl>(form, platform))
+{
+}
+
+MainFormSettings::~MainFormSettings() = default;
+
+void MainFormSettings::LoadSettings()
+{
+    d->settings.LoadSettings();
+}
+
+void MainFormSettings::SaveSettings()
+{
+    d->settings.SaveSettings();
+}
+
+void MainFormSettings::writeAutostart(bool present)
+{
+    d->autostart.setEntry(present);
+}
+
+} // namespace tevrin

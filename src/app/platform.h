@@ -1,0 +1,26 @@
+#pragma once
+
+#include "base/clock.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace tevrin {
+
+class DialUpConnection;
+class DialUpStatistics;
+
+// The platform services the main window works on, built in main() (and by
+// tests with fakes and temporary folders).
+struct Platform {
+    DialUpConnection* connection = nullptr;
+    DialUpStatistics* statistics = nullptr;
+    MonotonicClock clock = SystemMonotonicMs;
+    QString hivePath;       // the per-user registry hive file
+    QString autostartDir;   // where the autostart entry goes
+    QString programPath;    // the running program's absolute path
+    int httpTimeoutMs = 30'000;
+};
+
+} // namespace tevrin

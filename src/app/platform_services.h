@@ -1,0 +1,27 @@
+#pragma once
+
+#include "app/platform.h"
+
+#include <memory>
+
+namespace tevrin {
+
+// Owns the services of this machine that the main window works on.
+class PlatformServices {
+public:
+    static PlatformServices forThisMachine();
+
+    PlatformServices(PlatformServices&&) noexcept;
+    ~PlatformServices();
+
+    const Platform& platform() const { return platform_; }
+
+private:
+    PlatformServices();
+
+    std::unique_ptr<DialUpConnection> connection_;
+    std::unique_ptr<DialUpStatistics> statistics_;
+    Platform platform_;
+};
+
+} // namespace tevrin

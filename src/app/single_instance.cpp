@@ -1,0 +1,63 @@
+#include "app/single_instance.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tevrin {
+
+namespace {
+
+// A folder is usable for the lock when it is a real folder (not a link), ours,
+// and closed to others.
+bool privateFolderOk(const QByteArray& path)
+{
+    struct stat st {};
+    if (lstat(path.constData(), &st) != 0)
+        return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
+}
+
+} // namespace
+
+SingleInstance::~SingleInstance()
+{
+    if (fd_ >= 0)
+        close(fd_);
+}
+
+QString SingleInstance::defaultLockDir()
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && privateFolderOk(runtime))
+        return QFile::decodeName(runtime);
+
+    const QByteArray fallback = "/tmp/tevrin-" + QByteArray::number(geteuid());
+    if (mkdir(fallback.constData(), 0700) != 0 && errno != EEXIST)
+        return QString();
+    return privateFolderOk(fallback) ? QFile::decodeName(fallback) : QString();
+}
+
+SingleInstance::Result SingleInstance::acquire(const QString& lockDir)
+{
+    const QString dir = lockDir.isEmpty() ? defaultLockDir() : lockDir;
+    if (dir.isEmpty())
+        return Result::Unavailable;
+    const QByteArray path = QFile::encodeName(dir + QStringLiteral("/GarrundTevrin.lock"));
+    const int fd = open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return Result::Unavailable;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        close(fd);
+        return err == EWOULDBLOCK ? Result::AlreadyRunning : Result::Unavailable;
+    }
+    fd_ = fd;
+    return Result::Acquired;
+}
+
+} // namespace tevrin

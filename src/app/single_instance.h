@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+namespace tevrin {
+
+// One copy per user session: an exclusive flock on GarrundTevrin.lock in
+// $XDG_RUNTIME_DIR (or in a private folder of the user's own when that is
+// unset). The test and the taking are one step, and the kernel drops the lock
+// when the process ends.
+class SingleInstance {
+public:
+    enum class Result { Acquired, AlreadyRunning, Unavailable };
+
+    SingleInstance() = default;
+    ~SingleInstance();
+    SingleInstance(const SingleInstance&) = delete;
+    SingleInstance& operator=(const SingleInstance&) = delete;
+
+    // lockDir empty: the folder from the environment.
+    Result acquire(const QString& lockDir = QString());
+
+    // The folder the lock file lives in, created (0700) and checked when needed.
+    static QString defaultLockDir();
+
+private:
+    int fd_ = -1;
+};
+
+} // namespace tevrin

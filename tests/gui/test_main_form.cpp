@@ -1,0 +1,162 @@
+// The main window as created: controls, texts, order, start-up log.
+#include "main_form_fixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+
+namespace tevrin::test {
+namespace {
+
+struct ControlRow {
+    const char* name;
+    QRect geometry;
+    const char* text;  // nullptr: not checked here
+};
+
+TEST_F(MainFormTest, ControlsStandWhereTheyBelongWithTheirTexts)
+{
+    TMainForm& f = create();
+    const std::vector<std::pair<QWidget*, ControlRow>> rows = {
+        {f.Label1, {"Label1", {13, 12, 47, 13}, "Webpage"}},
+        {f.EditWeb, {"EditWeb", {64, 10, 197, 19}, "http://example.com/"}},
+        {f.Label2, {"Label2", {266, 12, 57, 13}, "Expect data"}},
+        {f.EditByteCheck, {"EditByteCheck", {328, 10, 30, 19}, "80"}},
+        {f.Label3, {"Label3", {361, 12, 62, 13}, "Kb within last"}},
+        {f.EditInterval, {"EditInterval", {428, 10, 30, 19}, "300"}},
+        {f.Label4, {"Label4", {462, 12, 40, 13}, "seconds"}},
+        {f.cbHangUp, {"cbHangUp", {13, 46, 164, 15}, "Auto disconnect modem after"}},
+        {f.EditHangUp, {"EditHangUp", {174, 44, 30, 19}, "298"}},
+        {f.Label5, {"Label5", {208, 46, 36, 13}, "minutes"}},
+        {f.GroupBox, {"GroupBox", {11, 82, 377, 73}, " Last 300 seconds "}},
+        {f.LabelExpectData, {"LabelExpectData", {30, 22, 82, 13}, "Expect data 80 Kb"}},
+        {f.LabelCurrentData, {"LabelCurrentData", {30, 44, 83, 13}, "Current data 0.00 Kb"}},
+        {f.LabelExpectBandwidth,
+         {"LabelExpectBandwidth", {170, 22, 109, 13}, "Expect bandwidth average 0.27 Kb/s"}},
+        {f.LabelCurrentBandwidth,
+         {"LabelCurrentBandwidth", {170, 44, 110, 13}, "Current bandwidth average 0.00 Kb/s"}},
+        {f.ButtonTest, {"ButtonTest", {402, 95, 100, 22}, "Test"}},
+        {f.ButtonEnable, {"ButtonEnable", {402, 126, 100, 22}, "Enable"}},
+        {f.DataLog, {"DataLog", {11, 168, 492, 102}, nullptr}},
+        {f.DataWeb, {"DataWeb", {11, 282, 492, 103}, ""}},
+    };
+    for (const auto& [widget, row] : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(widget->pos(), row.geometry.topLeft());
+        // Labels grow to fit their text; everything else has its exact size.
+        if (qobject_cast<QLabel*>(widget))
+            EXPECT_GE(widget->width(), row.geometry.width());
+        else
+            EXPECT_EQ(widget->size(), row.geometry.size());
+        if (!row.text)
+            continue;
+        QString text;
+        if (auto* label = qobject_cast<QLabel*>(widget))
+            text = label->text();
+        else if (auto* edit = qobject_cast<QLineEdit*>(widget))
+            text = edit->text();
+        else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+            text = button->text();
+        else if (auto* box = qobject_cast<QGroupBox*>(widget))
+            text = box->title();
+        else if (auto* view = qobject_cast<QPlainTextEdit*>(widget))
+            text = view->toPlainText();
+        EXPECT_EQ(text, QString::fromUtf8(row.text));
+    }
+}
+
+TEST_F(MainFormTest, WindowIsFixedSizeWithoutMaximiseAndUsesTheSmallFont)
+{
+    TMainForm& f = create();
+    EXPECT_EQ(f.size(), QSize(515, 396));
+    EXPECT_EQ(f.minimumSize(), f.maximumSize());
+    EXPECT_FALSE(f.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(f.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(f.windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Tevrin"));
+    EXPECT_EQ(f.font().pixelSize(), 11);
+    EXPECT_FALSE(f.windowIcon().isNull());
+    for (QPlainTextEdit* view : std::initializer_list<QPlainTextEdit*>{f.DataLog, f.DataWeb}) {
+        EXPECT_TRUE(view->isReadOnly());
+        EXPECT_EQ(view->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        EXPECT_EQ(view->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        EXPECT_EQ(view->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        EXPECT_FALSE(view->focusPolicy() & Qt::TabFocus);
+    }
+    EXPECT_EQ(f.Label1->buddy(), f.EditWeb);
+}
+
+TEST_F(MainFormTest, FocusStartsOnTheSwitchAndTabNeverEntersTheLogOrPage)
+{
+    TMainForm& f = create();
+    f.activateWindow();
+    QApplication::processEvents();
+    EXPECT_EQ(f.focusWidget(), f.ButtonEnable);
+
+    std::vector<QWidget*> chain;
+    QWidget* w = f.ButtonEnable;
+    for (int i = 0; i < 7; ++i) {
+        chain.push_back(w);
+        do {
+            w = w->nextInFocusChain();
+        } while (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(&f));
+    }
+    const std::vector<QWidget*> expected = {f.ButtonEnable, f.EditWeb,    f.EditByteCheck,
+                                            f.EditInterval, f.cbHangUp,   f.EditHangUp,
+                                            f.ButtonTest};
+    EXPECT_EQ(chain, expected);
+    EXPECT_EQ(w, f.ButtonEnable) << "the chain closes on the switch";
+}
+
+TEST_F(MainFormTest, WithoutPppdTheLogReadsNotInstalledOverTheBanner)
+{
+    dialup_.setInstalled(false);
+    TMainForm& f = create();
+    EXPECT_EQ(log(), (QStringList{QStringLiteral("RAS is not installed."), TMainForm::Banner}));
+    EXPECT_FALSE(f.TimerStatus->isActive());
+}
+
+TEST_F(MainFormTest, WithPppdAndStatisticsTheVersionIsLoggedAndTheTickRuns)
+{
+    TMainForm& f = create();
+    EXPECT_EQ(log(), (QStringList{QStringLiteral("pppd 2.4.9 (Linux 6.1.0)"), TMainForm::Banner}));
+    EXPECT_TRUE(f.TimerStatus->isActive());
+    EXPECT_EQ(f.TimerStatus->interval(), 1000);
+}
+
+TEST_F(MainFormTest, NoStatisticsLogsTheReasonAndLeavesTheTickOff)
+{
+    dialup_.scriptStarts({{false, QString()}, {false, QStringLiteral("Cannot read /sys/class/net")}});
+    TMainForm& f = create();
+    EXPECT_EQ(log().first(), QStringLiteral("Cannot read /sys/class/net"));
+    EXPECT_FALSE(f.TimerStatus->isActive());
+}
+
+TEST_F(MainFormTest, MenuHasItsNineItemsInOrderWithShowWindowAsDefault)
+{
+    TMainForm& f = create();
+    QStringList captions;
+    QList<bool> checkable;
+    for (QAction* a : f.PopupMenu->actions()) {
+        captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        checkable << a->isCheckable();
+    }
+    EXPECT_EQ(captions, (QStringList{"Show Window", "Start Minimized", "Load on Startup",
+                                     "Auto Disconnect", "Tevrin...", "-", "About Tevrin", "-",
+                                     "Exit..."}));
+    EXPECT_EQ(checkable,
+              (QList<bool>{false, true, true, true, true, false, false, false, false}));
+    EXPECT_EQ(f.PopupMenu->defaultAction(), f.MenuShowWindow);
+    EXPECT_TRUE(f.MenuShowWindow->font().bold());
+    for (QAction* a : {f.MenuStartMinimized, f.MenuLoadOnStartup, f.MenuHangUp, f.MenuTevrin})
+        EXPECT_FALSE(a->isChecked()) << a->text().toStdString();
+}
+
+} // namespace
+} // namespace tevrin::test

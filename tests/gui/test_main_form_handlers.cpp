@@ -1,0 +1,233 @@
+// The main window's handlers: the exception hook, typing, the menu, closing.
+#include "main_form_fixture.h"
+
+#include "idlewatch/http/http_client.h"
+#include "tray/tray_icon.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+
+namespace tevrin::test {
+namespace {
+
+const QRegularExpression kTimestamped(QStringLiteral(R"(^\d+/\d+/\d+( \d+:\d\d:\d\d)? - (.*)$)"),
+                                      QRegularExpression::DotMatchesEverythingOption);
+
+QString eventText(const QString& line)
+{
+    const auto match = kTimestamped.match(line);
+    return match.hasMatch() ? match.captured(2) : QStringLiteral("<not timestamped: %1>").arg(line);
+}
+
+TEST_F(MainFormTest, AnExceptionIsLoggedAboveEarlierLinesAndShownInTheTray)
+{
+    TMainForm& f = create();
+    const QStringList before = log();
+    f.EditByteCheck->setText(QStringLiteral("abc"));
+    const QStringList after = log();
+    ASSERT_EQ(after.size(), before.size() + 1);
+    EXPECT_EQ(after.mid(1), before);
+    EXPECT_EQ(eventText(after.first()),
+              QStringLiteral("Exception 'abc' is not a valid integer value"));
+    EXPECT_EQ(f.Tray->Hint(), after.first());
+    EXPECT_EQ(f.statusIcon(), 3);
+    EXPECT_EQ(f.traffic().TevrinByteCheck(), 80) << "the failed conversion keeps the old value";
+}
+
+TEST_F(MainFormTest, TypingIntoTheBoxesChangesTheFiguresAtOnce)
+{
+    TMainForm& f = create();
+    f.EditByteCheck->setFocus();
+    f.EditByteCheck->selectAll();
+    const int linesBefore = static_cast<int>(log().size());
+    // Deleting "80" leaves "8", then "" (no integer: one exception line), then typing "16".
+    QTest::keyClick(f.EditByteCheck, Qt::Key_End);
+    QTest::keyClick(f.EditByteCheck, Qt::Key_Backspace);
+    EXPECT_EQ(f.LabelExpectData->text(), QStringLiteral("Expect data 8 Kb"));
+    QTest::keyClick(f.EditByteCheck, Qt::Key_Backspace);
+    EXPECT_EQ(log().size(), linesBefore + 1);
+    EXPECT_EQ(eventText(log().first()), QStringLiteral("Exception '' is not a valid integer value"));
+    QTest::keyClicks(f.EditByteCheck, QStringLiteral("16"));
+    EXPECT_EQ(log().size(), linesBefore + 1);
+    EXPECT_EQ(f.LabelExpectData->text(), QStringLiteral("Expect data 16 Kb"));
+    EXPECT_EQ(f.LabelExpectBandwidth->text(), QStringLiteral("Expect bandwidth average 0.05 Kb/s"));
+
+    // A keystroke that leaves no integer reports once per keystroke.
+    QTest::keyClicks(f.EditInterval, QStringLiteral("x!"));
+    EXPECT_EQ(log().size(), linesBefore + 3);
+    EXPECT_EQ(eventText(log().first()), QStringLiteral("Exception '300x!' is not a valid integer value"));
+    EXPECT_EQ(f.GroupBox->title(), QStringLiteral(" Last 300 seconds "));
+}
+
+TEST_F(MainFormTest, ChangingTheHangUpMinutesRewritesTheWindowTextsWithTheSameValues)
+{
+    TMainForm& f = create();
+    f.GroupBox->setTitle(QStringLiteral("stale"));
+    f.LabelExpectBandwidth->setText(QStringLiteral("stale"));
+    f.LabelExpectData->setText(QStringLiteral("untouched"));
+    f.EditHangUp->setText(QStringLiteral("5"));
+    EXPECT_EQ(f.GroupBox->title(), QStringLiteral(" Last 300 seconds "));
+    EXPECT_EQ(f.LabelExpectBandwidth->text(), QStringLiteral("Expect bandwidth average 0.27 Kb/s"));
+    EXPECT_EQ(f.LabelExpectData->text(), QStringLiteral("untouched"));
+
+    // With no integer in EditInterval, every change of EditHangUp reports EditInterval's text.
+    f.EditInterval->setText(QStringLiteral("abc"));
+    f.EditHangUp->setText(QStringLiteral("6"));
+    EXPECT_EQ(eventText(log().first()), QStringLiteral("Exception 'abc' is not a valid integer value"));
+}
+
+TEST_F(MainFormTest, AMessageWithLineBreaksTakesSeveralLinesInItsOwnOrder)
+{
+    TMainForm& f = create();
+    f.DataLog->logLine(QStringLiteral("first"));
+    f.DataLog->logLine(QStringLiteral("a\r\nb\nc"));
+    EXPECT_EQ(log().mid(0, 4), (QStringList{"a", "b", "c", "first"}));
+}
+
+TEST_F(MainFormTest, TheLogKeepsTheNewestTenThousandLines)
+{
+    TMainForm& f = create();
+    for (int i = 0; i < StatusLog::MaxLines + 5; ++i)
+        f.DataLog->logLine(QString::number(i));
+    const QStringList lines = log();
+    ASSERT_EQ(lines.size(), StatusLog::MaxLines);
+    EXPECT_EQ(lines.first(), QString::number(StatusLog::MaxLines + 4));
+    EXPECT_EQ(lines.last(), QString::number(5 - 3)) << "the banner and oldest lines went first";
+}
+
+TEST_F(MainFormTest, TheTrayTipShowsTheFirst127CharactersAndTheLogKeepsAll)
+{
+    TMainForm& f = create();
+    const QString longText(300, QLatin1Char('x'));
+    f.EditInterval->setText(longText);
+    EXPECT_EQ(f.Tray->Hint(), log().first());
+    EXPECT_GT(f.Tray->Hint().size(), 300);
+    EXPECT_EQ(f.Tray->shownTip(), f.Tray->Hint().left(127));
+}
+
+TEST_F(MainFormTest, AutoDisconnectStaysInStepBetweenMenuAndCheckBox)
+{
+    TMainForm& f = create();
+    f.MenuHangUp->trigger();
+    EXPECT_TRUE(f.MenuHangUp->isChecked());
+    EXPECT_TRUE(f.cbHangUp->isChecked());
+    f.cbHangUp->click();
+    EXPECT_FALSE(f.MenuHangUp->isChecked());
+    EXPECT_FALSE(f.cbHangUp->isChecked());
+    f.MenuHangUp->trigger();
+    f.MenuHangUp->trigger();
+    EXPECT_FALSE(f.MenuHangUp->isChecked());
+    EXPECT_FALSE(f.cbHangUp->isChecked());
+}
+
+TEST_F(MainFormTest, CheckItemsFlipOnlyTheirOwnMarks)
+{
+    TMainForm& f = create();
+    f.MenuStartMinimized->trigger();
+    EXPECT_TRUE(f.MenuStartMinimized->isChecked());
+    EXPECT_TRUE(f.isVisible()) << "Start Minimized acts at the next start only";
+    EXPECT_FALSE(f.MenuHangUp->isChecked());
+    EXPECT_FALSE(f.MenuTevrin->isChecked());
+}
+
+struct SwitchStep {
+    const char* what;
+    int icon;
+    const char* tip;
+    const char* caption;
+};
+
+TEST_F(MainFormTest, TheSwitchShowsItsStateInTheTrayAndOnTheButton)
+{
+    TMainForm& f = create();
+    const std::vector<std::pair<std::function<void()>, SwitchStep>> steps = {
+        {[] {}, {"start-up, stored off", 0, "Tevrin - Disable", "Enable"}},
+        {[&] { f.MenuTevrin->trigger(); }, {"menu on", 1, "Tevrin - Enable", "Disable"}},
+        {[&] { f.ButtonEnable->click(); }, {"button off", 0, "Tevrin - Disable", "Enable"}},
+        {[&] { f.ButtonEnable->click(); }, {"button on", 1, "Tevrin - Enable", "Disable"}},
+        {[&] { f.EditByteCheck->setText(QString()); }, {"an error", 3, nullptr, "Disable"}},
+        {[&] { f.MenuTevrin->trigger(); }, {"menu off", 0, "Tevrin - Disable", "Enable"}},
+    };
+    for (const auto& [act, step] : steps) {
+        SCOPED_TRACE(step.what);
+        act();
+        EXPECT_EQ(f.statusIcon(), step.icon);
+        if (step.tip) {
+            EXPECT_EQ(f.Tray->Hint(), QString::fromUtf8(step.tip));
+        }
+        EXPECT_EQ(f.ButtonEnable->text(), QString::fromUtf8(step.caption));
+        EXPECT_EQ(f.MenuTevrin->isChecked(), f.ButtonEnable->text() == QStringLiteral("Disable"));
+    }
+}
+
+TEST_F(MainFormTest, TheCloseBoxHidesTheWindowAndSavesNothing)
+{
+    TMainForm& f = create();
+    ASSERT_TRUE(f.isVisible());
+    QCloseEvent event;
+    QApplication::sendEvent(&f, &event);
+    EXPECT_FALSE(event.isAccepted());
+    EXPECT_TRUE(readHive().isEmpty());
+    // The offscreen platform has no tray, so the window is iconified, never lost.
+    if (TrayIcon::trayAvailable()) {
+        EXPECT_FALSE(f.isVisible());
+    } else {
+        EXPECT_TRUE(f.isMinimized());
+    }
+}
+
+TEST_F(MainFormTest, ExitSavesTheSettingsAndNothingBringsTheCloseQueryBack)
+{
+    TMainForm& f = create();
+    f.EditWeb->setText(QStringLiteral("http://example.net/page"));
+    f.MenuExit->trigger();
+    const QByteArray hive = readHive();
+    EXPECT_TRUE(hive.contains("\"Web\"=\"http://example.net/page\"")) << hive.constData();
+    EXPECT_TRUE(hive.contains("\"MainTop\"=dword:")) << hive.constData();
+
+    QCloseEvent event;
+    QApplication::sendEvent(&f, &event);
+    EXPECT_TRUE(event.isAccepted());
+}
+
+TEST_F(MainFormTest, StartUpStoppedEarlyLeavesTheUnloadedSettingsAsStored)
+{
+    writeHive("[HKEY_CURRENT_USER\\Software\\Garrund Software\\Tevrin\\Option]\r\n"
+              "\"Interval\"=\"abc\"\r\n"
+              "\"Disconnect\"=\"17\"\r\n"
+              "\"Tevrin\"=dword:00000001\r\n");
+    TMainForm& f = create();
+    EXPECT_EQ(eventText(log().first()), QStringLiteral("Exception 'abc' is not a valid integer value"));
+    EXPECT_EQ(log().size(), 2) << "the dial-up checks never ran";
+    EXPECT_FALSE(f.TimerStatus->isActive());
+    EXPECT_TRUE(f.isVisible()) << "the window shows as in a normal start";
+    f.MenuExit->trigger();
+    const QByteArray hive = readHive();
+    EXPECT_TRUE(hive.contains("\"Disconnect\"=\"17\"")) << hive.constData();
+    EXPECT_TRUE(hive.contains("\"Tevrin\"=dword:00000001")) << hive.constData();
+}
+
+TEST_F(MainFormTest, TheTickRunsTheSessionClockInTheTitle)
+{
+    TMainForm& f = create();
+    dialup_.addConnection({.handle = 7});
+    f.TimerStatusTimer();
+    EXPECT_EQ(log().first(), QStringLiteral("8192 Connected/Online"));
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Tevrin"));
+    nowMs_ += 3'661'000;
+    f.TimerStatusTimer();
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Tevrin - 01:01:01"));
+}
+
+} // namespace
+} // namespace tevrin::test

@@ -1,0 +1,348 @@
+// The once-a-second status tick over the fake dial-up layer and a driven clock.
+#include "base/errors.h"
+#include "idlewatch/dialup/fake_dialup.h"
+#include "idlewatch/status_tick.h"
+#include "idlewatch/traffic_window.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace tevrin {
+namespace {
+
+class RecordingView : public TrafficView {
+public:
+    QString byteCheck = QStringLiteral("80");
+    QString interval = QStringLiteral("300");
+    QString currentData;
+
+    QString editByteCheckText() const override { return byteCheck; }
+    QString editIntervalText() const override { return interval; }
+    void setGroupBoxCaption(const QString&) override {}
+    void setLabelExpectData(const QString&) override {}
+    void setLabelExpectBandwidth(const QString&) override {}
+    void setLabelCurrentData(const QString& text) override { currentData = text; }
+    void setLabelCurrentBandwidth(const QString&) override {}
+};
+
+class Host : public StatusTickHost {
+public:
+    QStringList log;  // oldest first
+    QString title = QStringLiteral("Tevrin");
+    bool hangUp = false;
+    bool keepAlive = false;
+    QString hangUpText = QStringLiteral("298");
+    int fetches = 0;
+    bool fetchThrows = false;
+    bool timerOn = false;
+
+    void logLine(const QString& line) override { log << line; }
+    void setTitle(const QString& t) override { title = t; }
+    bool hangUpChecked() const override { return hangUp; }
+    bool keepAliveChecked() const override { return keepAlive; }
+    QString editHangUpText() const override { return hangUpText; }
+    void startKeepAliveFetch() override
+    {
+        ++fetches;
+        if (fetchThrows)
+            throw std::runtime_error("143: Busy performing current action.");
+    }
+    void startStatusTimer() override { timerOn = true; }
+};
+
+class StatusTickTest : public ::testing::Test {
+protected:
+    StatusTickTest() : traffic(view, QLocale::c()), tick(host, dial, dial, traffic, [this] { return now; })
+    {
+        traffic.InitTrafficWindow();
+        tick.StartStatusTick();
+        host.log.clear();
+    }
+
+    // Advances the clock by ms and runs one tick.
+    void tickAfter(std::int64_t ms)
+    {
+        now += ms;
+        tick.TimerStatusTimer();
+    }
+
+    int hangUps() const
+    {
+        int n = 0;
+        for (const auto& call : dial.calls())
+            n += call.rfind("hangUp(", 0) == 0;
+        return n;
+    }
+
+    RecordingView view;
+    Host host;
+    FakeDialUp dial;
+    TrafficWindow traffic;
+    std::int64_t now = 5'000'000'000LL;  // far past any 32-bit wrap
+    StatusTick tick;
+};
+
+TEST_F(StatusTickTest, StartUpLogsTheVersionAndSwitchesTheTimerOn)
+{
+    Host h;
+    FakeDialUp d;
+    StatusTick t(h, d, d, traffic, [] { return 0; });
+    t.StartStatusTick();
+    EXPECT_EQ(h.log, QStringList{QStringLiteral("pppd 2.4.9 (Linux 6.1.0)")});
+    EXPECT_TRUE(h.timerOn);
+}
+
+TEST_F(StatusTickTest, StartUpFallsBackToTheSecondSourceThenReportsTheReason)
+{
+    struct Row {
+        std::deque<FakeDialUp::StartResult> starts;
+        bool timer;
+        QStringList log;
+    };
+    const std::vector<Row> rows = {
+        {{{false, "first"}, {true, ""}}, true, {"v"}},
+        {{{false, "first"}, {false, "sysfs is not readable"}}, false, {"v", "sysfs is not readable"}},
+        {{{false, ""}, {false, ""}}, false, {"v", "No Performance Statistics Available."}},
+    };
+    for (const Row& row : rows) {
+        Host h;
+        FakeDialUp d;
+        d.setDUNInfo(QStringLiteral("v"));
+        d.setDUNVersion(QString());
+        d.scriptStarts(row.starts);
+        StatusTick t(h, d, d, traffic, [] { return 0; });
+        t.StartStatusTick();
+        h.log[0] = h.log[0].left(1);
+        EXPECT_EQ(h.timerOn, row.timer);
+        EXPECT_EQ(h.log, row.log);
+        EXPECT_TRUE(d.usePDH()) << "the second start uses the other source";
+    }
+}
+
+TEST_F(StatusTickTest, NotInstalledLogsThatAloneAndNeverStartsTheTimer)
+{
+    Host h;
+    FakeDialUp d;
+    d.setInstalled(false);
+    StatusTick t(h, d, d, traffic, [] { return 0; });
+    t.StartStatusTick();
+    EXPECT_EQ(h.log, QStringList{QStringLiteral("RAS is not installed.")});
+    EXPECT_FALSE(h.timerOn);
+}
+
+TEST_F(StatusTickTest, NoConnectionLogsNothing)
+{
+    for (int i = 0; i < 3; ++i)
+        tickAfter(1000);
+    EXPECT_TRUE(host.log.isEmpty());
+    EXPECT_EQ(host.title, QStringLiteral("Tevrin"));
+}
+
+TEST_F(StatusTickTest, ALinkAlreadyUpTakesTheBaselineAndTheTitleChangesAtTheNextTick)
+{
+    host.keepAlive = true;
+    dial.addConnection({.handle = 3, .tx = 1000, .rx = 5000});
+    tickAfter(1000);
+    EXPECT_EQ(host.log, QStringList{QStringLiteral("8192 Connected/Online")});
+    EXPECT_TRUE(tick.sessionActive());
+    EXPECT_EQ(host.title, QStringLiteral("Tevrin")) << "the baseline tick leaves the title";
+    EXPECT_EQ(host.fetches, 0) << "nor does it feed the window or fetch";
+
+    dial.addTraffic(3, 100, 200);
+    tickAfter(1000);
+    EXPECT_EQ(host.title, QStringLiteral("Tevrin - 00:00:01"));
+    EXPECT_EQ(traffic.TevrinData().back(), 300) << "the second's bytes, both ways";
+    EXPECT_EQ(host.fetches, 1);
+    EXPECT_EQ(view.currentData, QStringLiteral("Current data 0.29 Kb"));
+}
+
+TEST_F(StatusTickTest, TheSessionClockCountsWholeSecondsAndHoursDoNotWrap)
+{
+    struct Row {
+        std::int64_t elapsed;
+        const char* title;
+    };
+    const Row rows[] = {{0, "Tevrin - 00:00:00"},        {59, "Tevrin - 00:00:59"},
+                        {3661, "Tevrin - 01:01:01"},     {86'400, "Tevrin - 24:00:00"},
+                        {360'000, "Tevrin - 100:00:00"}, {3'600'000, "Tevrin - 1000:00:00"}};
+    for (const Row& row : rows)
+        EXPECT_EQ(StatusTick::sessionTitle(row.elapsed), QString::fromUtf8(row.title));
+
+    dial.addConnection({.handle = 3});
+    tickAfter(1000);
+    tickAfter(3'661'999);
+    EXPECT_EQ(host.title, QStringLiteral("Tevrin - 01:01:01")) << "the fraction is dropped";
+}
+
+TEST_F(StatusTickTest, HangUpAtTheExactSecondAfterALateTickButNeverWhenLowered)
+{
+    struct Row {
+        const char* what;
+        std::vector<std::int64_t> ticks;  // elapsed seconds of the measuring ticks
+        std::vector<std::pair<std::size_t, const char*>> minutesAt;  // tick index -> text
+        int hangUps;
+        const char* title;
+    };
+    const std::vector<Row> rows = {
+        {"exact second", {58, 59, 60, 61}, {{0, "1"}}, 1, "Tevrin - 00:01:00"},
+        {"late tick steps over it", {58, 59, 62, 63}, {{0, "1"}}, 1, "Tevrin - 00:01:02"},
+        {"lowered below the elapsed time", {100, 101, 102}, {{0, "5"}, {1, "1"}}, 0, nullptr},
+        {"zero minutes", {0, 1, 2}, {{0, "0"}}, 0, nullptr},
+        {"negative minutes", {1, 2}, {{0, "-3"}}, 0, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        FakeDialUp d;
+        Host h;
+        h.hangUp = true;
+        std::int64_t clock = 0;
+        StatusTick t(h, d, d, traffic, [&] { return clock; });
+        t.StartStatusTick();
+        d.setHangUpEffect(FakeDialUp::HangUpEffect::Nothing);
+        d.addConnection({.handle = 9});
+        t.TimerStatusTimer();  // baseline at 0
+        int hangUps = 0;
+        for (std::size_t i = 0; i < row.ticks.size(); ++i) {
+            for (const auto& [at, text] : row.minutesAt) {
+                if (at == i)
+                    h.hangUpText = QString::fromUtf8(text);
+            }
+            clock = row.ticks[i] * 1000;
+            const auto before = d.calls().size();
+            t.TimerStatusTimer();
+            for (auto c = before; c < d.calls().size(); ++c) {
+                if (d.calls()[c] != "hangUp(9,3000,true)")
+                    continue;
+                ++hangUps;
+                if (row.title) {
+                    EXPECT_EQ(h.title, QString::fromUtf8(row.title));
+                }
+            }
+        }
+        EXPECT_EQ(hangUps, row.hangUps);
+    }
+}
+
+TEST_F(StatusTickTest, TheHangUpTickNeitherFeedsTheWindowNorFetches)
+{
+    host.hangUp = true;
+    host.keepAlive = true;
+    host.hangUpText = QStringLiteral("1");
+    dial.setHangUpEffect(FakeDialUp::HangUpEffect::Nothing);
+    dial.addConnection({.handle = 4});
+    tickAfter(1000);
+    tickAfter(59'000);
+    const int fetches = host.fetches;
+    dial.addTraffic(4, 77, 0);
+    view.currentData = QStringLiteral("unchanged");
+    tickAfter(1000);
+    EXPECT_EQ(hangUps(), 1);
+    EXPECT_EQ(host.fetches, fetches);
+    EXPECT_EQ(view.currentData, QStringLiteral("unchanged"));
+    EXPECT_NE(traffic.TevrinData().back(), 77);
+}
+
+TEST_F(StatusTickTest, AutoDisconnectRunsWithTheKeepAliveSwitchOff)
+{
+    host.hangUp = true;
+    host.hangUpText = QStringLiteral("1");
+    dial.addConnection({.handle = 4});
+    tickAfter(1000);
+    view.currentData = QStringLiteral("unchanged");
+    dial.addTraffic(4, 5000, 5000);
+    tickAfter(30'000);
+    EXPECT_EQ(host.title, QStringLiteral("Tevrin - 00:00:30"));
+    EXPECT_EQ(view.currentData, QStringLiteral("unchanged")) << "the switch off leaves the figures";
+    EXPECT_EQ(traffic.TevrinData().back(), 0);
+    tickAfter(30'000);
+    EXPECT_EQ(hangUps(), 1);
+    // The fake's hang-up takes the link away: the next tick sees it gone.
+    tickAfter(1000);
+    EXPECT_EQ(host.log.last(), QStringLiteral("601 ") + dial.stateText());
+    EXPECT_FALSE(tick.sessionActive());
+}
+
+TEST_F(StatusTickTest, ADroppedLinkLogsDisconnectedThenGoneAndEmptiesTheWindow)
+{
+    host.keepAlive = true;
+    dial.addConnection({.handle = 2});
+    tickAfter(1000);
+    dial.addTraffic(2, 4000, 4000);
+    tickAfter(1000);
+    ASSERT_EQ(traffic.TevrinData().back(), 8000);
+
+    dial.setState(2, StateDisconnected);
+    tickAfter(1000);
+    EXPECT_EQ(host.log.last(), QStringLiteral("8193 Disconnected/Offline"));
+    EXPECT_FALSE(tick.sessionActive());
+    EXPECT_EQ(traffic.TevrinData().back(), 0) << "the window is emptied";
+
+    dial.removeConnection(2);
+    tickAfter(1000);
+    EXPECT_EQ(host.log.size(), 3);
+    EXPECT_TRUE(host.log.last().startsWith(QStringLiteral("601 ")));
+    tickAfter(1000);
+    EXPECT_EQ(host.log.size(), 3) << "an unchanged state is logged once";
+}
+
+TEST_F(StatusTickTest, ErrorsEndTheTickAndTheNextOneRunsNormally)
+{
+    host.keepAlive = true;
+    host.hangUp = true;
+    dial.addConnection({.handle = 2});
+    tickAfter(1000);
+
+    struct Row {
+        const char* minutes;
+        const char* message;
+    };
+    const Row rows[] = {{"abc", "'abc' is not a valid integer value"},
+                        {"", "'' is not a valid integer value"},
+                        {"35791395", "Integer overflow"}};
+    for (const Row& row : rows) {
+        host.hangUpText = QString::fromUtf8(row.minutes);
+        const int fetches = host.fetches;
+        try {
+            tickAfter(1000);
+            ADD_FAILURE() << "no exception for " << row.minutes;
+        } catch (const Error& e) {
+            EXPECT_STREQ(e.what(), row.message);
+        }
+        EXPECT_EQ(host.fetches, fetches) << "the keep-alive step did not run";
+    }
+
+    host.hangUpText = QStringLiteral("298");
+    const int fetches = host.fetches;
+    tickAfter(1000);
+    EXPECT_EQ(host.fetches, fetches + 1);
+}
+
+TEST_F(StatusTickTest, AnOutOfRangeSecondSkipsTheFetchAndTheNextTickMeasuresNormally)
+{
+    host.keepAlive = true;
+    dial.addConnection({.handle = 2});
+    tickAfter(1000);
+    dial.addTraffic(2, 3'000'000'000ULL, 0);
+    EXPECT_THROW(tickAfter(1000), RangeError);
+    EXPECT_EQ(host.fetches, 0);
+    dial.addTraffic(2, 10, 0);
+    tickAfter(1000);
+    EXPECT_EQ(traffic.TevrinData().back(), 10);
+    EXPECT_EQ(host.fetches, 1);
+}
+
+TEST_F(StatusTickTest, AFailingFetchIsDiscardedAndTheFiguresStillShow)
+{
+    host.keepAlive = true;
+    host.fetchThrows = true;
+    dial.addConnection({.handle = 2});
+    tickAfter(1000);
+    dial.addTraffic(2, 512, 0);
+    EXPECT_NO_THROW(tickAfter(1000));
+    EXPECT_EQ(host.fetches, 1);
+    EXPECT_EQ(view.currentData, QStringLiteral("Current data 0.50 Kb"));
+}
+
+} // namespace
+} // namespace tevrin
