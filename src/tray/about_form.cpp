@@ -3,6 +3,7 @@
 #include "tray/jpeg_decoder.h"
 #include "tray/skip_taskbar.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -94,38 +95,58 @@ void TAboutForm::placeAtScreenCentre()
     move(frame.topLeft());
 }
 
+// The window manager moves the window as if by a title bar once the mouse
+// has moved a little with the left button held (the window trails the mouse
+// by that little). Handing it over at the press itself would swallow the
+// button's release, and with it the double-click.
+// Without a window manager (or one that cannot do it) the window follows the
+// mouse itself.
+void TAboutForm::followMouse(const QMouseEvent& mouse)
+{
+    if (!pressed_ || !(mouse.buttons() & Qt::LeftButton)) {
+        return;
+    }
+    const QPoint moved = mouse.globalPosition().toPoint() - dragStartMouse_;
+    if (!dragging_) {
+        if (moved.manhattanLength() < QApplication::startDragDistance()) {
+            return;
+        }
+        QWindow* handle = windowHandle();
+        if (handle != nullptr && handle->startSystemMove()) {
+            pressed_ = false;
+            return;
+        }
+        dragging_ = true;
+    }
+    move(dragStartWindow_ + moved);
+}
+
 bool TAboutForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != image_) {
         return QWidget::eventFilter(watched, event);
     }
     switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton) {
-            // The window manager moves the window as if by its title bar;
-            // without one (or without support for it) we follow the mouse.
-            QWindow* handle = windowHandle();
-            dragging_ = handle == nullptr || !handle->startSystemMove();
-            dragStartMouse_ = mouse->globalPosition().toPoint();
+    case QEvent::MouseButtonPress:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            pressed_ = true;
+            dragging_ = false;
+            dragStartMouse_ = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
             dragStartWindow_ = pos();
         }
         return true; // right and middle buttons: nothing
-    }
-    case QEvent::MouseMove: {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (dragging_ && (mouse->buttons() & Qt::LeftButton)) {
-            move(dragStartWindow_ + mouse->globalPosition().toPoint() - dragStartMouse_);
-        }
+    case QEvent::MouseMove:
+        followMouse(*static_cast<QMouseEvent*>(event));
         return true;
-    }
     case QEvent::MouseButtonRelease:
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            pressed_ = false;
             dragging_ = false;
         }
         return true;
     case QEvent::MouseButtonDblClick:
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            pressed_ = false;
             dragging_ = false;
             hide();
         }

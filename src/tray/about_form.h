@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QLabel;
+class QMouseEvent;
 
 namespace tevrin {
 
@@ -43,11 +44,13 @@ protected:
 private:
     void placeAtScreenCentre();
     void keepPixelSize();
+    void followMouse(const QMouseEvent& mouse);
 
     QLabel* image_;
     QPixmap picture_;
     QString pictureError_;
     bool placed_ = false;
+    bool pressed_ = false; // the left button went down on the picture
     // Moving by mouse deltas, when the window manager cannot move it for us.
     bool dragging_ = false;
     QPoint dragStartMouse_;
