@@ -1,0 +1,28 @@
+#pragma once
+
+#include "idlewatch/dialup/pppd_probe.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace tevrin {
+
+// Where the Linux dial-up layer looks for things; tests point these at
+// fixture trees.
+struct LinuxDialUpConfig {
+    // The network interfaces (sysfs).
+    QString classNetDir = QStringLiteral("/sys/class/net");
+    // Where pppd writes its pid files; the folders are tried in this order.
+    QStringList pidFileDirs = {QStringLiteral("/run"), QStringLiteral("/var/run"),
+                               QStringLiteral("/run/pppd")};
+    // Where pppd itself is looked for.
+    QStringList pppdSearchDirs = defaultPppdSearchDirs();
+    // The process table, to check a pid file's process before signalling it.
+    QString procDir = QStringLiteral("/proc");
+    // Process names (comm) that may own a link: a hang-up signals no other.
+    QStringList ownerNames = {QStringLiteral("pppd")};
+    // How long `pppd --version` may take.
+    int versionTimeoutMs = 2000;
+};
+
+} // namespace tevrin

@@ -1,0 +1,77 @@
+#include "idlewatch/dialup/linux_dialup_statistics.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+
+namespace tevrin {
+
+LinuxDialUpStatistics::LinuxDialUpStatistics(const LinuxDialUpConfig& config)
+    : classNetDir_(config.classNetDir), links_(QFile::encodeName(config.classNetDir).toStdString())
+{
+}
+
+bool LinuxDialUpStatistics::startStatistics(bool start, bool /*locateAdapters*/)
+{
+    errInfo_.clear();
+    running_ = false;
+    if (!start) {
+        return false;
+    }
+    if (const int err = links_.scan(); err != 0) {
+        errInfo_ = QStringLiteral("Network statistics cannot be read from %1: %2")
+                       .arg(classNetDir_, QString::fromLocal8Bit(std::strerror(err)));
+        return false;
+    }
+    running_ = true;
+    resetStatistics();
+    return true;
+}
+
+void LinuxDialUpStatistics::setSlotConnection(int slot, std::uint32_t handle)
+{
+    counts_.setHandle(slot, handle);
+}
+
+int LinuxDialUpStatistics::readCounters(std::uint32_t handle, std::uint64_t& tx, std::uint64_t& rx)
+{
+    const int err = links_.readPppAttr(handle, NetLinkTable::Attr::TxBytes, tx);
+    return err != 0 ? err : links_.readPppAttr(handle, NetLinkTable::Attr::RxBytes, rx);
+}
+
+void LinuxDialUpStatistics::refreshStatistics()
+{
+    if (!running_) {
+        return;
+    }
+    // The list is read again only when a slot's link is not in it, so a
+    // refresh of a known link costs two reads.
+    bool listed = false;
+    for (int slot = 1; slot < SlotByteCounts::SlotCount; ++slot) {
+        const std::uint32_t handle = counts_.handle(slot);
+        if (handle == 0) {
+            continue;
+        }
+        std::uint64_t tx = 0;
+        std::uint64_t rx = 0;
+        int err = readCounters(handle, tx, rx);
+        if (err == ENODEV && !listed) {
+            listed = true;
+            if (links_.scan() == 0) {
+                err = readCounters(handle, tx, rx);
+            }
+        }
+        if (err == 0) {
+            counts_.addReading(slot, tx, rx);
+        }
+    }
+}
+
+void LinuxDialUpStatistics::resetStatistics()
+{
+    counts_.forgetCounts();
+    refreshStatistics();
+}
+
+} // namespace tevrin

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "idlewatch/dialup/dialup.h"
+#include "idlewatch/dialup/linux_dialup_config.h"
+#include "idlewatch/dialup/net_link_table.h"
+#include "idlewatch/dialup/slot_byte_counts.h"
+
+#include <QString>
+
+#include <cstdint>
+
+namespace tevrin {
+
+// The statistics role on Linux: the byte counters of the PPP links handed to
+// the slots (statistics/tx_bytes and rx_bytes, 64 bits wide), counted from
+// the last reset. Refreshing allocates nothing once warmed up.
+class LinuxDialUpStatistics final : public DialUpStatistics {
+public:
+    explicit LinuxDialUpStatistics(const LinuxDialUpConfig& config = {});
+
+    // Succeeds when the interface list can be read; ErrInfo says why not.
+    // `start` false stops counting (and so gives false). There are no
+    // adapters to locate: every refresh finds the links afresh.
+    bool startStatistics(bool start, bool locateAdapters) override;
+    QString errInfo() const override { return errInfo_; }
+    // Linux has a single source of counts; the choice changes nothing.
+    void setUsePDH(bool use) override { usePdh_ = use; }
+    bool usePDH() const { return usePdh_; }
+
+    void setSlotConnection(int slot, std::uint32_t handle) override;
+    void refreshStatistics() override;
+    // Takes the current readings as the new zero.
+    void resetStatistics() override;
+
+    std::int64_t xmitCount(int slot) const override { return counts_.xmit(slot); }
+    std::int64_t recvCount(int slot) const override { return counts_.recv(slot); }
+
+private:
+    int readCounters(std::uint32_t handle, std::uint64_t& tx, std::uint64_t& rx);
+
+    QString classNetDir_;
+    NetLinkTable links_;
+    SlotByteCounts counts_;
+    bool running_ = false;
+    bool usePdh_ = false;
+    QString errInfo_;
+};
+
+} // namespace tevrin

@@ -1,0 +1,257 @@
+#include "idlewatch/dialup/net_link_table.h"
+
+#include "idlewatch/dialup/sysfs_attr.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace tevrin {
+
+namespace {
+
+const char* attrPath(NetLinkTable::Attr attr)
+{
+    switch (attr) {
+    case NetLinkTable::Attr::Type:
+        return "type";
+    case NetLinkTable::Attr::Flags:
+        return "flags";
+    case NetLinkTable::Attr::Carrier:
+        return "carrier";
+    case NetLinkTable::Attr::TxBytes:
+        return "statistics/tx_bytes";
+    case NetLinkTable::Attr::RxBytes:
+        return "statistics/rx_bytes";
+    }
+    return "";
+}
+
+// root/name/leaf into `out`; false when it does not fit.
+bool joinPath(char (&out)[PATH_MAX], const std::string& root, const char* name, const char* leaf)
+{
+    const std::size_t rootLen = root.size();
+    const std::size_t nameLen = std::strlen(name);
+    const std::size_t leafLen = std::strlen(leaf);
+    if (rootLen + nameLen + leafLen + 3 > sizeof out) {
+        return false;
+    }
+    char* p = out;
+    std::memcpy(p, root.data(), rootLen);
+    p += rootLen;
+    *p++ = '/';
+    std::memcpy(p, name, nameLen);
+    p += nameLen;
+    *p++ = '/';
+    std::memcpy(p, leaf, leafLen + 1);
+    return true;
+}
+
+constexpr std::size_t ValueSize = 32;
+
+} // namespace
+
+NetLinkTable::NetLinkTable(std::string classNetDir, std::size_t maxOpenFiles)
+    : root_(std::move(classNetDir)), maxOpenFiles_(maxOpenFiles)
+{
+    while (root_.size() > 1 && root_.back() == '/') {
+        root_.pop_back();
+    }
+    entries_.reserve(16);
+}
+
+NetLinkTable::~NetLinkTable()
+{
+    clear();
+}
+
+void NetLinkTable::closeFiles(Entry& e)
+{
+    for (int& fd : e.fds) {
+        if (fd >= 0) {
+            close(fd);
+            fd = -1;
+            --openFiles_;
+        }
+    }
+}
+
+void NetLinkTable::clear()
+{
+    for (Entry& e : entries_) {
+        closeFiles(e);
+    }
+    entries_.clear();
+}
+
+int NetLinkTable::scan()
+{
+    const int dfd = open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) {
+        const int err = errno;
+        clear();
+        return err;
+    }
+    ++generation_;
+    alignas(dirent64) char buf[4096];
+    int err = 0;
+    for (;;) {
+        const ssize_t n = getdents64(dfd, buf, sizeof buf);
+        if (n < 0) {
+            err = errno;
+            break;
+        }
+        if (n == 0) {
+            break;
+        }
+        for (ssize_t off = 0; off < n;) {
+            const auto* d = reinterpret_cast<const dirent64*>(buf + off);
+            off += d->d_reclen;
+            visit(d->d_ino, d->d_type, d->d_name);
+        }
+    }
+    close(dfd);
+    if (err != 0) {
+        clear();
+        return err;
+    }
+    // Entries not listed this time are gone; order does not matter.
+    for (std::size_t i = 0; i < entries_.size();) {
+        if (entries_[i].seen != generation_) {
+            closeFiles(entries_[i]);
+            entries_[i] = entries_.back();
+            entries_.pop_back();
+        } else {
+            ++i;
+        }
+    }
+    return 0;
+}
+
+void NetLinkTable::visit(std::uint64_t ino, unsigned char dirType, const char* name)
+{
+    const std::size_t len = strnlen(name, NameSize);
+    if (len >= NameSize || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) {
+        return;
+    }
+    for (Entry& e : entries_) {
+        if (e.ino == ino && std::strcmp(e.name, name) == 0) {
+            e.seen = generation_;
+            refreshType(e);
+            return;
+        }
+    }
+
+    Entry fresh;
+    fresh.ino = ino;
+    std::memcpy(fresh.name, name, len + 1);
+    char path[PATH_MAX];
+    char value[ValueSize];
+    std::uint64_t ifindex = 0;
+    if (joinPath(path, root_, name, "ifindex") && sysfs::readFile(path, value, sizeof value) >= 0 &&
+        sysfs::parseDecimal(value, ifindex) && ifindex > 0 && ifindex <= UINT32_MAX) {
+        fresh.isLink = true;
+        fresh.ifindex = static_cast<std::uint32_t>(ifindex);
+    } else if (dirType != DT_REG) {
+        // A link whose attributes are not there yet (sysfs adds the class
+        // entry a moment before them): look again at the next scan.
+        return;
+    }
+    fresh.seen = generation_;
+    entries_.push_back(fresh);
+    refreshType(entries_.back());
+}
+
+void NetLinkTable::refreshType(Entry& e)
+{
+    if (!e.isLink) {
+        return;
+    }
+    // Read at every scan: a TUN device, for one, can change its link type
+    // while it is down.
+    char value[ValueSize];
+    e.typeKnown =
+        readAttr(e, Attr::Type, value, sizeof value) == 0 && sysfs::parseDecimal(value, e.type);
+}
+
+int NetLinkTable::readAttr(Entry& e, Attr attr, char* buf, std::size_t size)
+{
+    int& fd = e.fds[static_cast<int>(attr)];
+    if (fd < 0) {
+        char path[PATH_MAX];
+        if (!joinPath(path, root_, e.name, attrPath(attr))) {
+            return ENAMETOOLONG;
+        }
+        if (openFiles_ >= maxOpenFiles_) {
+            const int n = sysfs::readFile(path, buf, size);
+            return n < 0 ? -n : 0;
+        }
+        fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) {
+            return errno;
+        }
+        ++openFiles_;
+    }
+    const int n = sysfs::readAt0(fd, buf, size);
+    return n < 0 ? -n : 0;
+}
+
+bool NetLinkTable::isPpp(const Entry& e)
+{
+    return e.isLink && e.typeKnown && e.type == LinkTypePpp;
+}
+
+NetLinkTable::Entry* NetLinkTable::findPpp(std::uint32_t ifindex)
+{
+    for (Entry& e : entries_) {
+        if (isPpp(e) && e.ifindex == ifindex) {
+            return &e;
+        }
+    }
+    return nullptr;
+}
+
+std::uint32_t NetLinkTable::firstPppLink() const
+{
+    std::uint32_t first = 0;
+    for (const Entry& e : entries_) {
+        if (isPpp(e) && (first == 0 || e.ifindex < first)) {
+            first = e.ifindex;
+        }
+    }
+    return first;
+}
+
+bool NetLinkTable::pppLinkName(std::uint32_t ifindex, char (&name)[NameSize]) const
+{
+    for (const Entry& e : entries_) {
+        if (isPpp(e) && e.ifindex == ifindex) {
+            std::memcpy(name, e.name, NameSize);
+            return true;
+        }
+    }
+    return false;
+}
+
+int NetLinkTable::readPppAttr(std::uint32_t ifindex, Attr attr, std::uint64_t& value)
+{
+    Entry* e = findPpp(ifindex);
+    if (e == nullptr) {
+        return ENODEV;
+    }
+    char text[ValueSize];
+    const int err = readAttr(*e, attr, text, sizeof text);
+    if (err != 0) {
+        return err;
+    }
+    const bool ok =
+        attr == Attr::Flags ? sysfs::parseHex(text, value) : sysfs::parseDecimal(text, value);
+    return ok ? 0 : EINVAL;
+}
+
+} // namespace tevrin

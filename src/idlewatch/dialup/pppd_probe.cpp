@@ -1,0 +1,159 @@
+#include "idlewatch/dialup/pppd_probe.h"
+
+#include "idlewatch/dialup/pidfd.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/utsname.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <string>
+
+extern char** environ;
+
+namespace tevrin {
+
+namespace {
+
+std::int64_t nowMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
+}
+
+// Runs the program with its stdout and stderr in one pipe and returns what it
+// wrote (at most a few KB) before it ended or the time ran out; a program that
+// is still running then is killed. Empty when it could not be started.
+QByteArray runCaptured(const QString& program, const char* arg, int timeoutMs)
+{
+    const QByteArray path = QFile::encodeName(program);
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+        return {};
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+    char* const argv[] = {const_cast<char*>(path.constData()), const_cast<char*>(arg), nullptr};
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, path.constData(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    if (rc != 0) {
+        close(pipeFds[0]);
+        return {};
+    }
+
+    QByteArray output;
+    const std::int64_t deadline = nowMs() + timeoutMs;
+    const int pidfd = pidfdOpen(pid);
+    bool exited = false;
+    bool eof = false;
+    while (!(eof && (exited || pidfd < 0))) {
+        const std::int64_t left = deadline - nowMs();
+        if (left <= 0) {
+            break;
+        }
+        pollfd fds[2] = {{eof ? -1 : pipeFds[0], POLLIN, 0}, {exited ? -1 : pidfd, POLLIN, 0}};
+        const int n = poll(fds, 2, static_cast<int>(left));
+        if (n < 0 && errno != EINTR) {
+            break;
+        }
+        if (fds[0].revents != 0) {
+            char buf[1024];
+            const ssize_t got = read(pipeFds[0], buf, sizeof buf);
+            if (got > 0 && output.size() < 4096) {
+                output.append(buf, static_cast<qsizetype>(got));
+            } else if (got == 0 || (got < 0 && errno != EINTR)) {
+                eof = true;
+            }
+        }
+        if (fds[1].revents != 0) {
+            exited = true;
+        }
+    }
+    close(pipeFds[0]);
+    if (pidfd >= 0) {
+        close(pidfd);
+    }
+
+    int status = 0;
+    pid_t reaped = waitpid(pid, &status, WNOHANG);
+    // Without pidfds (kernels before 5.3) the end of the output is all we
+    // could wait on; give the program the rest of the time to exit.
+    while (reaped == 0 && pidfd < 0 && nowMs() < deadline) {
+        const timespec pause{0, 10'000'000};
+        nanosleep(&pause, nullptr);
+        reaped = waitpid(pid, &status, WNOHANG);
+    }
+    if (reaped == 0) {
+        kill(pid, SIGKILL);
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        return {};
+    }
+    return output;
+}
+
+} // namespace
+
+QStringList defaultPppdSearchDirs()
+{
+    QStringList dirs;
+    const QByteArray path = qgetenv("PATH");
+    for (const QByteArray& dir : path.split(':')) {
+        if (!dir.isEmpty()) {
+            dirs.append(QFile::decodeName(dir));
+        }
+    }
+    for (const QString& sbin : {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")}) {
+        if (!dirs.contains(sbin)) {
+            dirs.append(sbin);
+        }
+    }
+    return dirs;
+}
+
+QString findPppd(const QStringList& dirs)
+{
+    for (const QString& dir : dirs) {
+        const QString candidate = dir + QStringLiteral("/pppd");
+        struct stat st {};
+        if (stat(QFile::encodeName(candidate).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+            return candidate;
+        }
+    }
+    return {};
+}
+
+QString pppdVersion(const QString& pppdPath, int timeoutMs)
+{
+    const QString output = QString::fromLocal8Bit(runCaptured(pppdPath, "--version", timeoutMs));
+    static const QRegularExpression versionRe(QStringLiteral("\\bversion\\s+(\\S+)"));
+    const QRegularExpressionMatch m = versionRe.match(output);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+QString kernelDescription()
+{
+    utsname u{};
+    if (uname(&u) != 0) {
+        return QStringLiteral("Linux");
+    }
+    return QString::fromLocal8Bit(u.sysname) + QLatin1Char(' ') + QString::fromLocal8Bit(u.release);
+}
+
+} // namespace tevrin

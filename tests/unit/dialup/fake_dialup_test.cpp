@@ -1,0 +1,176 @@
+#include "idlewatch/dialup/fake_dialup.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tevrin {
+namespace {
+
+using testing::ElementsAre;
+using Connection = FakeDialUp::Connection;
+
+TEST(FakeDialUpList, CurrentHandleIsTheFirstConnection)
+{
+    FakeDialUp fake;
+    fake.refreshConnections();
+    EXPECT_EQ(fake.currentHandle(), 0u);
+
+    fake.setConnections({Connection{.handle = 7}, Connection{.handle = 3}});
+    fake.refreshConnections();
+    EXPECT_EQ(fake.currentHandle(), 7u);
+
+    fake.setListReadable(false);
+    fake.refreshConnections();
+    EXPECT_EQ(fake.currentHandle(), 0u);
+    fake.setListReadable(true);
+
+    fake.removeConnection(7);
+    fake.refreshConnections();
+    EXPECT_EQ(fake.currentHandle(), 3u);
+}
+
+TEST(FakeDialUpStatus, CodesAndTexts)
+{
+    const struct {
+        const char* name;
+        Connection connection;
+        std::uint32_t asked;
+        std::uint16_t code;
+        const char* text;
+    } cases[] = {
+        {"connected", {.handle = 5}, 5, 8192, "Connected/Online"},
+        {"disconnected", {.handle = 5, .code = 8193}, 5, 8193, "Disconnected/Offline"},
+        {"dialling", {.handle = 5, .code = 2}, 5, 2, "Connecting/Dialling"},
+        {"an unknown state", {.handle = 5, .code = 9}, 5, 9, "Unknown State (9)"},
+        {"handle 0", {.handle = 5}, 0, 601, "The connection is gone"},
+        {"not in the list", {.handle = 5}, 6, 601, "The connection is gone"},
+        {"query fails with 6", {.handle = 5, .failure = 6}, 5, 601, "Disconnected"},
+        {"query fails with 8", {.handle = 5, .failure = 8}, 5, 601, "Not enough memory"},
+        {"query fails with 600",
+         {.handle = 5, .failure = 600},
+         5,
+         601,
+         "Device Connecting/Dialling"},
+        {"query fails with 678", {.handle = 5, .failure = 678}, 5, 601, "Dial-up error 678"},
+        {"state with an error",
+         {.handle = 5, .code = 8193, .error = 629},
+         5,
+         8193,
+         "Dial-up error 629"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDialUp fake;
+        fake.setConnections({c.connection});
+        fake.readStatus(c.asked);
+        EXPECT_EQ(fake.stateCode(), c.code);
+        EXPECT_EQ(fake.stateText().toStdString(), c.text);
+    }
+}
+
+TEST(FakeDialUpHangUp, EffectsOnTheLine)
+{
+    const struct {
+        FakeDialUp::HangUpEffect effect;
+        std::uint16_t code;
+        std::uint32_t afterwards;
+    } cases[] = {
+        {FakeDialUp::HangUpEffect::Nothing, 8192, 5},
+        {FakeDialUp::HangUpEffect::Disconnects, 8193, 5},
+        {FakeDialUp::HangUpEffect::Vanishes, 601, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.effect));
+        FakeDialUp fake;
+        fake.setConnections({Connection{.handle = 5}});
+        fake.setHangUpEffect(c.effect);
+        std::vector<std::uint32_t> hooked;
+        fake.setOnHangUp([&](std::uint32_t h) { hooked.push_back(h); });
+        fake.hangUp(5, 3000, true);
+        EXPECT_EQ(fake.stateCode(), c.code);
+        EXPECT_THAT(hooked, ElementsAre(5u));
+        fake.refreshConnections();
+        EXPECT_EQ(fake.currentHandle(), c.afterwards);
+        EXPECT_THAT(fake.calls(), ElementsAre("hangUp(5,3000,true)", "refreshConnections"));
+    }
+}
+
+TEST(FakeDialUpStatistics, ScriptedStartsAndErrInfo)
+{
+    FakeDialUp fake;
+    fake.scriptStarts({{false, QStringLiteral("first reason")}, {false, QString()}});
+    EXPECT_FALSE(fake.startStatistics(true, true));
+    EXPECT_EQ(fake.errInfo(), QStringLiteral("first reason"));
+    fake.setUsePDH(true);
+    EXPECT_FALSE(fake.startStatistics(true, true));
+    EXPECT_EQ(fake.errInfo(), QString()) << "a start empties ErrInfo first";
+    EXPECT_TRUE(fake.startStatistics(true, true)) << "once the script is used up";
+    EXPECT_TRUE(fake.usePDH());
+    EXPECT_THAT(fake.calls(),
+                ElementsAre("startStatistics(true,true)", "setUsePDH(true)",
+                            "startStatistics(true,true)", "startStatistics(true,true)"));
+}
+
+TEST(FakeDialUpStatistics, CountsLikeTheRealOne)
+{
+    FakeDialUp fake;
+    fake.setConnections({Connection{.handle = 5, .tx = 1000, .rx = 2000}});
+    fake.setSlotConnection(1, 5);
+    fake.refreshStatistics();
+    fake.addTraffic(5, 10, 10);
+    fake.refreshStatistics();
+    EXPECT_EQ(fake.xmitCount(0), 0) << "nothing is counted before a start";
+
+    ASSERT_TRUE(fake.startStatistics(true, true));
+    fake.addTraffic(5, 100, 300);
+    EXPECT_EQ(fake.xmitCount(0), 0) << "counts move at a refresh only";
+    fake.refreshStatistics();
+    EXPECT_EQ(fake.xmitCount(0), 100);
+    EXPECT_EQ(fake.recvCount(0), 300);
+    fake.resetStatistics();
+    EXPECT_EQ(fake.xmitCount(0), 0);
+    fake.addTraffic(5, 1, 2);
+    fake.refreshStatistics();
+    EXPECT_EQ(fake.xmitCount(0), 1);
+    EXPECT_EQ(fake.recvCount(0), 2);
+}
+
+TEST(FakeDialUpRecord, EveryCallInOrder)
+{
+    FakeDialUp fake;
+    fake.setConnections({Connection{.handle = 5}});
+    fake.rasInstalled();
+    fake.DUNInfo();
+    fake.DUNVersion();
+    fake.refreshConnections();
+    fake.setSlotConnection(1, fake.currentHandle());
+    fake.readStatus(fake.currentHandle());
+    fake.refreshStatistics();
+    fake.xmitCount(0);
+    fake.recvCount(0);
+    fake.resetStatistics();
+    EXPECT_THAT(fake.calls(),
+                ElementsAre("rasInstalled", "DUNInfo", "DUNVersion", "refreshConnections",
+                            "setSlotConnection(1,5)", "readStatus(5)", "refreshStatistics",
+                            "xmitCount(0)", "recvCount(0)", "resetStatistics"));
+    fake.clearCalls();
+    EXPECT_TRUE(fake.calls().empty());
+}
+
+TEST(FakeDialUpInfo, ScriptedTexts)
+{
+    FakeDialUp fake;
+    EXPECT_TRUE(fake.rasInstalled());
+    fake.setInstalled(false);
+    EXPECT_FALSE(fake.rasInstalled());
+    fake.setDUNInfo(QStringLiteral("DUN 1.3/Win98SE"));
+    fake.setDUNVersion(QStringLiteral("4.10.2222"));
+    EXPECT_EQ(fake.DUNInfo(), QStringLiteral("DUN 1.3/Win98SE"));
+    EXPECT_EQ(fake.DUNVersion(), QStringLiteral("4.10.2222"));
+}
+
+} // namespace
+} // namespace tevrin

@@ -1,0 +1,273 @@
+#include "idlewatch/dialup/linux_dialup_connection.h"
+#include "idlewatch/dialup/net_link_table.h"
+#include "net_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tevrin {
+namespace {
+
+using test::NetFixture;
+
+LinuxDialUpConfig configFor(const NetFixture& net)
+{
+    LinuxDialUpConfig config;
+    config.classNetDir = net.classNet();
+    config.pidFileDirs = {net.root()};
+    config.pppdSearchDirs = {};
+    return config;
+}
+
+NetFixture::Link link(const char* name, std::uint32_t ifindex, int type = 512)
+{
+    NetFixture::Link l;
+    l.name = QString::fromLatin1(name);
+    l.ifindex = ifindex;
+    l.type = type;
+    return l;
+}
+
+TEST(LinuxConnectionList, FirstPppLinkInIfindexOrder)
+{
+    const struct {
+        const char* name;
+        std::vector<NetFixture::Link> links;
+        std::uint32_t first;
+    } cases[] = {
+        {"no interfaces", {}, 0},
+        {"only non-PPP interfaces", {link("lo", 1, 772), link("eth0", 2, 1)}, 0},
+        {"one PPP link", {link("lo", 1, 772), link("ppp0", 7)}, 7},
+        {"the lowest ifindex wins, whatever the names",
+         {link("ppp0", 12), link("dsl-provider", 9), link("wwan", 30)},
+         9},
+        {"a renamed link counts like ppp*", {link("eth0", 2, 1), link("modem", 3)}, 3},
+        {"a non-PPP interface with a lower ifindex is passed over",
+         {link("tun0", 4, 65534), link("ppp1", 5)},
+         5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NetFixture net;
+        for (const auto& l : c.links) {
+            net.add(l);
+        }
+        LinuxDialUpConnection conn(configFor(net));
+        conn.refreshConnections();
+        EXPECT_EQ(conn.currentHandle(), c.first);
+    }
+}
+
+TEST(LinuxConnectionList, FollowsLinksComingGoingAndChanging)
+{
+    NetFixture net;
+    net.add(link("eth0", 2, 1));
+    net.addPlainFile(QStringLiteral("bonding_masters"));
+    LinuxDialUpConnection conn(configFor(net));
+    conn.refreshConnections();
+    EXPECT_EQ(conn.currentHandle(), 0u);
+
+    // A TUN device made a PPP link while it is down.
+    net.add(link("tun0", 6, 65534));
+    conn.refreshConnections();
+    EXPECT_EQ(conn.currentHandle(), 0u);
+    net.setType(QStringLiteral("tun0"), 512);
+    conn.refreshConnections();
+    EXPECT_EQ(conn.currentHandle(), 6u);
+
+    net.add(link("ppp0", 4));
+    conn.refreshConnections();
+    EXPECT_EQ(conn.currentHandle(), 4u);
+
+    net.rename(QStringLiteral("ppp0"), QStringLiteral("isp"));
+    conn.refreshConnections();
+    EXPECT_EQ(conn.currentHandle(), 4u);
+
+    net.remove(QStringLiteral("isp"));
+    conn.refreshConnections();
+    EXPECT_EQ(conn.currentHandle(), 6u);
+}
+
+TEST(LinuxConnectionList, AnUnreadableFolderGivesNoConnection)
+{
+    NetFixture net;
+    net.add(link("ppp0", 3));
+    LinuxDialUpConnection conn(configFor(net));
+    conn.refreshConnections();
+    ASSERT_EQ(conn.currentHandle(), 3u);
+
+    net.remove(QString()); // the whole class/net folder
+    conn.refreshConnections();
+    EXPECT_EQ(conn.currentHandle(), 0u);
+
+    // A file where the folder should be.
+    NetFixture::writeFile(net.classNet(), QStringLiteral("x"));
+    conn.refreshConnections();
+    EXPECT_EQ(conn.currentHandle(), 0u);
+}
+
+TEST(LinuxConnectionStatus, CodeAndTextFromFlagsAndCarrier)
+{
+    const struct {
+        const char* name;
+        unsigned flags;
+        std::optional<int> carrier;
+        std::uint16_t code;
+        const char* text;
+    } cases[] = {
+        {"up with carrier", 0x1091, 1, 8192, "Connected/Online"},
+        {"up with carrier, bare IFF_UP", 0x1, 1, 8192, "Connected/Online"},
+        {"up without carrier", 0x1091, 0, 8193, "Disconnected/Offline"},
+        {"up, carrier unreadable", 0x1091, std::nullopt, 8193, "Disconnected/Offline"},
+        {"down with carrier", 0x1090, 1, 8193, "Disconnected/Offline"},
+        {"down", 0x1090, std::nullopt, 8193, "Disconnected/Offline"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NetFixture net;
+        NetFixture::Link l = link("ppp0", 5);
+        l.flags = c.flags;
+        l.carrier = c.carrier;
+        net.add(l);
+        LinuxDialUpConnection conn(configFor(net));
+        conn.readStatus(5);
+        EXPECT_EQ(conn.stateCode(), c.code);
+        EXPECT_EQ(conn.stateText().toStdString(), c.text);
+    }
+}
+
+TEST(LinuxConnectionStatus, GoneOrNoHandleIs601)
+{
+    NetFixture net;
+    net.add(link("ppp0", 5));
+    net.add(link("eth0", 2, 1));
+    LinuxDialUpConnection conn(configFor(net));
+    EXPECT_EQ(conn.stateCode(), 601) << "before any read";
+    EXPECT_EQ(conn.stateText().toStdString(), "The connection is gone");
+
+    const struct {
+        const char* name;
+        std::uint32_t handle;
+    } cases[] = {{"handle 0", 0}, {"no such ifindex", 77}, {"an interface that is not PPP", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        conn.readStatus(5);
+        ASSERT_EQ(conn.stateCode(), 8192);
+        conn.readStatus(c.handle);
+        EXPECT_EQ(conn.stateCode(), 601);
+        EXPECT_EQ(conn.stateText().toStdString(), "The connection is gone");
+    }
+
+    conn.readStatus(5);
+    ASSERT_EQ(conn.stateCode(), 8192);
+    net.remove(QStringLiteral("ppp0"));
+    conn.readStatus(5);
+    EXPECT_EQ(conn.stateCode(), 601);
+    EXPECT_EQ(conn.stateText().toStdString(), "The connection is gone");
+}
+
+TEST(LinuxConnectionStatus, FollowsTheLinkThroughChanges)
+{
+    NetFixture net;
+    net.add(link("ppp0", 5));
+    LinuxDialUpConnection conn(configFor(net));
+    const QString name = QStringLiteral("ppp0");
+    const struct {
+        const char* step;
+        void (*change)(NetFixture&, const QString&);
+        std::uint16_t code;
+    } steps[] = {
+        {"connected", [](NetFixture&, const QString&) {}, 8192},
+        {"carrier lost", [](NetFixture& n, const QString& i) { n.setCarrier(i, 0); }, 8193},
+        {"carrier back", [](NetFixture& n, const QString& i) { n.setCarrier(i, 1); }, 8192},
+        {"taken down", [](NetFixture& n, const QString& i) { n.setFlags(i, 0x1090); }, 8193},
+        {"up again", [](NetFixture& n, const QString& i) { n.setFlags(i, 0x1091); }, 8192},
+        {"renamed", [](NetFixture& n, const QString& i) { n.rename(i, QStringLiteral("isp")); },
+         8192},
+        {"gone", [](NetFixture& n, const QString&) { n.remove(QStringLiteral("isp")); }, 601},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        s.change(net, name);
+        conn.readStatus(5);
+        EXPECT_EQ(conn.stateCode(), s.code);
+    }
+}
+
+TEST(LinuxConnectionStatus, AnUnreadableFolderIs601WithItsOwnText)
+{
+    NetFixture net;
+    net.add(link("ppp0", 5));
+    LinuxDialUpConnection conn(configFor(net));
+    net.remove(QString());
+    conn.readStatus(5);
+    EXPECT_EQ(conn.stateCode(), 601);
+    EXPECT_EQ(conn.stateText().toStdString(), "The connection's state cannot be read");
+}
+
+// With no descriptor kept open the table must give the same answers.
+TEST(NetLinkTable, SameAnswersWithoutKeptFiles)
+{
+    for (const std::size_t maxOpen : {std::size_t{0}, std::size_t{1}, std::size_t{64}}) {
+        SCOPED_TRACE(maxOpen);
+        NetFixture net;
+        net.add(link("eth0", 2, 1));
+        NetFixture::Link l = link("ppp0", 5);
+        l.tx = 100;
+        l.rx = 200;
+        net.add(l);
+        NetLinkTable table(net.classNet().toStdString(), maxOpen);
+        ASSERT_EQ(table.scan(), 0);
+        EXPECT_EQ(table.firstPppLink(), 5u);
+        EXPECT_LE(table.openFiles(), maxOpen);
+
+        std::uint64_t v = 0;
+        EXPECT_EQ(table.readPppAttr(5, NetLinkTable::Attr::TxBytes, v), 0);
+        EXPECT_EQ(v, 100u);
+        net.setCounters(QStringLiteral("ppp0"), 150, 260);
+        EXPECT_EQ(table.readPppAttr(5, NetLinkTable::Attr::TxBytes, v), 0);
+        EXPECT_EQ(v, 150u);
+        EXPECT_EQ(table.readPppAttr(5, NetLinkTable::Attr::RxBytes, v), 0);
+        EXPECT_EQ(v, 260u);
+        EXPECT_EQ(table.readPppAttr(5, NetLinkTable::Attr::Flags, v), 0);
+        EXPECT_EQ(v, 0x1091u);
+        EXPECT_EQ(table.readPppAttr(2, NetLinkTable::Attr::TxBytes, v), ENODEV);
+
+        char name[NetLinkTable::NameSize];
+        ASSERT_TRUE(table.pppLinkName(5, name));
+        EXPECT_STREQ(name, "ppp0");
+        EXPECT_FALSE(table.pppLinkName(2, name));
+
+        net.remove(QStringLiteral("ppp0"));
+        ASSERT_EQ(table.scan(), 0);
+        EXPECT_EQ(table.firstPppLink(), 0u);
+        EXPECT_EQ(table.readPppAttr(5, NetLinkTable::Attr::TxBytes, v), ENODEV);
+        EXPECT_LE(table.openFiles(), maxOpen);
+    }
+}
+
+TEST(NetLinkTable, ClosesTheFilesOfLinksThatWent)
+{
+    NetFixture net;
+    net.add(link("ppp0", 5));
+    net.add(link("ppp1", 6));
+    NetLinkTable table(net.classNet().toStdString());
+    ASSERT_EQ(table.scan(), 0);
+    std::uint64_t v = 0;
+    ASSERT_EQ(table.readPppAttr(5, NetLinkTable::Attr::Flags, v), 0);
+    ASSERT_EQ(table.readPppAttr(6, NetLinkTable::Attr::Flags, v), 0);
+    EXPECT_EQ(table.openFiles(), 4u); // type and flags of each
+    net.remove(QStringLiteral("ppp0"));
+    ASSERT_EQ(table.scan(), 0);
+    EXPECT_EQ(table.openFiles(), 2u);
+    net.remove(QString());
+    EXPECT_NE(table.scan(), 0);
+    EXPECT_EQ(table.openFiles(), 0u);
+}
+
+} // namespace
+} // namespace tevrin

@@ -1,0 +1,243 @@
+#include "child_process.h"
+#include "idlewatch/dialup/linux_dialup_connection.h"
+#include "net_fixture.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace tevrin {
+namespace {
+
+using test::NetFixture;
+using test::SleepingChild;
+using Outcome = PppdOwner::Outcome;
+
+// The link's interface folder goes away as soon as the child that stands in
+// for its pppd ends, as the kernel removes a PPP interface when pppd exits.
+class LinkOwnedByChild {
+public:
+    LinkOwnedByChild(NetFixture& net, const QString& name) : net_(net), name_(name)
+    {
+        NetFixture::Link l;
+        l.name = name;
+        l.ifindex = 9;
+        net.add(l);
+        reaper_ = std::thread([this] {
+            status_ = child_.wait();
+            net_.remove(name_);
+        });
+    }
+    ~LinkOwnedByChild() { endAndStatus(); }
+    pid_t pid() const { return child_.pid(); }
+    // The child's wait status; ends it first if it still runs.
+    int endAndStatus()
+    {
+        if (!ended_) {
+            child_.signal(SIGKILL);
+            reaper_.join();
+            ended_ = true;
+        }
+        return status_;
+    }
+
+private:
+    NetFixture& net_;
+    QString name_;
+    SleepingChild child_;
+    int status_ = 0;
+    std::thread reaper_;
+    bool ended_ = false;
+};
+
+struct HangUpCase {
+    const char* name;
+    const char* interfaceName;
+    // Writes the pid files into the two pid folders, given the child's pid.
+    std::function<void(const QString& dir1, const QString& dir2, pid_t pid)> pidFiles;
+    QStringList ownerNames;
+    Outcome outcome;
+};
+
+void writePidFile(const QString& dir, const char* name, const QString& text)
+{
+    NetFixture::writeFile(dir + QLatin1Char('/') + QLatin1String(name), text);
+}
+
+TEST(LinuxHangUp, SignalsTheOwnerFoundThroughItsPidFile)
+{
+    const QStringList sleepOnly = {QStringLiteral("sleep")};
+    const HangUpCase cases[] = {
+        {"pppN.pid with the pid alone", "ppp0",
+         [](const QString& d, const QString&, pid_t pid) {
+             writePidFile(d, "ppp0.pid", QStringLiteral("%1\n").arg(pid));
+         },
+         sleepOnly, Outcome::Signalled},
+        {"pppN.pid with the interface line", "ppp0",
+         [](const QString& d, const QString&, pid_t pid) {
+             writePidFile(d, "ppp0.pid", QStringLiteral("%1\nppp0\n").arg(pid));
+         },
+         sleepOnly, Outcome::Signalled},
+        {"a renamed link's own pid file", "isp0",
+         [](const QString& d, const QString&, pid_t pid) {
+             writePidFile(d, "isp0.pid", QStringLiteral("%1\n").arg(pid));
+         },
+         sleepOnly, Outcome::Signalled},
+        {"a link pid file naming the interface", "isp0",
+         [](const QString& d, const QString&, pid_t pid) {
+             writePidFile(d, "ppp-provider.pid", QStringLiteral("%1\nisp0\n").arg(pid));
+         },
+         sleepOnly, Outcome::Signalled},
+        {"a pid file in the second folder", "ppp0",
+         [](const QString&, const QString& d2, pid_t pid) {
+             writePidFile(d2, "ppp-dsl.pid", QStringLiteral("%1\nppp0\n").arg(pid));
+         },
+         sleepOnly, Outcome::Signalled},
+        {"a stale pid file first, then the live one", "ppp0",
+         [](const QString& d, const QString& d2, pid_t pid) {
+             writePidFile(d, "ppp0.pid", QStringLiteral("4194304\n"));
+             writePidFile(d2, "ppp0.pid", QStringLiteral("%1\n").arg(pid));
+         },
+         sleepOnly, Outcome::Signalled},
+        {"no pid file", "ppp0", [](const QString&, const QString&, pid_t) {}, sleepOnly,
+         Outcome::NoPidFile},
+        {"a link pid file without the interface line", "ppp0",
+         [](const QString& d, const QString&, pid_t pid) {
+             writePidFile(d, "ppp-provider.pid", QStringLiteral("%1\n").arg(pid));
+         },
+         sleepOnly, Outcome::NoPidFile},
+        {"a link pid file naming another interface", "ppp0",
+         [](const QString& d, const QString&, pid_t pid) {
+             writePidFile(d, "ppp-provider.pid", QStringLiteral("%1\nppp1\n").arg(pid));
+         },
+         sleepOnly, Outcome::NoPidFile},
+        {"pppN.pid naming another interface", "ppp0",
+         [](const QString& d, const QString&, pid_t pid) {
+             writePidFile(d, "ppp0.pid", QStringLiteral("%1\nppp3\n").arg(pid));
+         },
+         sleepOnly, Outcome::NoPidFile},
+        {"pid 1", "ppp0",
+         [](const QString& d, const QString&, pid_t) {
+             writePidFile(d, "ppp0.pid", QStringLiteral("1\n"));
+         },
+         sleepOnly, Outcome::NoPidFile},
+        {"a pid that is not alive", "ppp0",
+         [](const QString& d, const QString&, pid_t) {
+             writePidFile(d, "ppp0.pid", QStringLiteral("4194304\n"));
+         },
+         sleepOnly, Outcome::NotRunning},
+        {"a process that is not a pppd",
+         "ppp0",
+         [](const QString& d, const QString&, pid_t pid) {
+             writePidFile(d, "ppp0.pid", QStringLiteral("%1\n").arg(pid));
+         },
+         {QStringLiteral("pppd")},
+         Outcome::NotOwner},
+    };
+    for (const HangUpCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        NetFixture net;
+        const QString dir1 = net.root() + QStringLiteral("/run");
+        const QString dir2 = net.root() + QStringLiteral("/run/pppd");
+        QDir().mkpath(dir2);
+        LinkOwnedByChild link(net, QString::fromLatin1(c.interfaceName));
+        c.pidFiles(dir1, dir2, link.pid());
+
+        LinuxDialUpConfig config;
+        config.classNetDir = net.classNet();
+        config.pidFileDirs = {dir1, dir2};
+        config.ownerNames = c.ownerNames;
+        LinuxDialUpConnection conn(config);
+        const bool signalled = c.outcome == Outcome::Signalled;
+        // A hang-up that reaches the child returns once the link is gone; the
+        // long time-out only bounds a failure. One that cannot reach it runs
+        // into its short time-out.
+        conn.hangUp(9, signalled ? 30'000 : 100, true);
+
+        EXPECT_EQ(conn.lastHangUpOutcome(), c.outcome);
+        EXPECT_EQ(conn.stateCode(), signalled ? 601 : 8192);
+        const int status = link.endAndStatus();
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), signalled ? SIGTERM : SIGKILL);
+    }
+}
+
+TEST(LinuxHangUp, AZombieIsNotSignalled)
+{
+    NetFixture net;
+    NetFixture::Link l;
+    l.name = QStringLiteral("ppp0");
+    l.ifindex = 9;
+    net.add(l);
+    SleepingChild child;
+    NetFixture::writeFile(net.root() + QStringLiteral("/ppp0.pid"),
+                          QStringLiteral("%1\n").arg(child.pid()));
+    child.signal(SIGKILL);
+    child.waitUntilZombie();
+
+    LinuxDialUpConfig config;
+    config.classNetDir = net.classNet();
+    config.pidFileDirs = {net.root()};
+    config.ownerNames = {QStringLiteral("sleep")};
+    LinuxDialUpConnection conn(config);
+    conn.hangUp(9, 0, true);
+    EXPECT_EQ(conn.lastHangUpOutcome(), Outcome::NotRunning);
+    EXPECT_EQ(WTERMSIG(child.wait()), SIGKILL);
+}
+
+TEST(LinuxHangUp, ReturnsAtOnceWhenTheLineIsDownOrGone)
+{
+    const struct {
+        const char* name;
+        std::uint32_t handle;
+        unsigned flags;
+        std::uint16_t code;
+    } cases[] = {
+        {"handle 0", 0, 0x1091, 601},
+        {"unknown handle", 42, 0x1091, 601},
+        {"listed but down", 9, 0x1090, 8193},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NetFixture net;
+        NetFixture::Link l;
+        l.name = QStringLiteral("ppp0");
+        l.ifindex = 9;
+        l.flags = c.flags;
+        net.add(l);
+        LinuxDialUpConfig config;
+        config.classNetDir = net.classNet();
+        config.pidFileDirs = {net.root()};
+        LinuxDialUpConnection conn(config);
+        // Were it to wait for the time-out, the test would run into ctest's.
+        conn.hangUp(c.handle, 3'600'000, true);
+        EXPECT_EQ(conn.stateCode(), c.code);
+    }
+}
+
+TEST(LinuxHangUp, GivesUpAfterTheTimeOut)
+{
+    NetFixture net;
+    NetFixture::Link l;
+    l.name = QStringLiteral("ppp0");
+    l.ifindex = 9;
+    net.add(l);
+    LinuxDialUpConfig config;
+    config.classNetDir = net.classNet();
+    config.pidFileDirs = {net.root()};
+    LinuxDialUpConnection conn(config);
+
+    const auto start = std::chrono::steady_clock::now();
+    conn.hangUp(9, 120, true);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(conn.stateCode(), 8192);
+    // It must have polled for more than the time-out, not given up early.
+    EXPECT_GT(waited, std::chrono::milliseconds(120));
+}
+
+} // namespace
+} // namespace tevrin

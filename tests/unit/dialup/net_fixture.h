@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+
+namespace tevrin::test {
+
+// A class/net folder in a temporary directory, laid out as sysfs lays out an
+// interface: type, ifindex, flags, carrier and statistics/{tx,rx}_bytes.
+// Files are rewritten in place, as sysfs values change in place.
+class NetFixture {
+public:
+    struct Link {
+        QString name;
+        std::uint32_t ifindex = 0;
+        int type = 512;
+        unsigned flags = 0x1091;        // IFF_UP | IFF_POINTOPOINT | IFF_RUNNING | IFF_NOARP
+        std::optional<int> carrier = 1; // nullopt: no carrier file (it can't be read)
+        std::uint64_t tx = 0;
+        std::uint64_t rx = 0;
+    };
+
+    NetFixture()
+    {
+        EXPECT_TRUE(dir_.isValid());
+        QDir(dir_.path()).mkpath(QStringLiteral("net"));
+    }
+
+    QString root() const { return dir_.path(); }
+    QString classNet() const { return dir_.path() + QStringLiteral("/net"); }
+    QString path(const QString& name) const { return classNet() + QLatin1Char('/') + name; }
+
+    void add(const Link& link)
+    {
+        QDir().mkpath(path(link.name) + QStringLiteral("/statistics"));
+        write(link.name, "type", QString::number(link.type));
+        write(link.name, "ifindex", QString::number(link.ifindex));
+        setFlags(link.name, link.flags);
+        if (link.carrier) {
+            setCarrier(link.name, *link.carrier);
+        }
+        setCounters(link.name, link.tx, link.rx);
+    }
+
+    void setFlags(const QString& name, unsigned flags)
+    {
+        write(name, "flags", QStringLiteral("0x%1").arg(flags, 0, 16));
+    }
+    void setCarrier(const QString& name, int carrier)
+    {
+        write(name, "carrier", QString::number(carrier));
+    }
+    void setType(const QString& name, int type) { write(name, "type", QString::number(type)); }
+    void setCounters(const QString& name, std::uint64_t tx, std::uint64_t rx)
+    {
+        write(name, "statistics/tx_bytes", QString::number(tx));
+        write(name, "statistics/rx_bytes", QString::number(rx));
+    }
+    void remove(const QString& name) { QDir(path(name)).removeRecursively(); }
+    void rename(const QString& from, const QString& to) { QDir().rename(path(from), path(to)); }
+    // A plain file in the folder, as bonding_masters is in sysfs.
+    void addPlainFile(const QString& name) { writeFile(path(name), QStringLiteral("")); }
+
+    void write(const QString& name, const char* attr, const QString& value)
+    {
+        writeFile(path(name) + QLatin1Char('/') + QLatin1String(attr), value + QLatin1Char('\n'));
+    }
+
+    static void writeFile(const QString& file, const QString& text)
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << file.toStdString();
+        f.write(text.toUtf8());
+    }
+
+private:
+    QTemporaryDir dir_;
+};
+
+} // namespace tevrin::test

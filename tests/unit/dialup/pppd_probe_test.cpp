@@ -1,0 +1,129 @@
+#include "idlewatch/dialup/linux_dialup_connection.h"
+#include "idlewatch/dialup/pppd_probe.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/utsname.h>
+
+namespace tevrin {
+namespace {
+
+// A folder with a pppd of our own: a script that answers --version.
+class FakePppd {
+public:
+    explicit FakePppd(const QString& body, const QString& name = QStringLiteral("pppd"))
+    {
+        EXPECT_TRUE(dir_.isValid());
+        QFile f(dir_.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(("#!/bin/sh\n" + body + "\n").toUtf8());
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QString dir() const { return dir_.path(); }
+    QString path() const { return dir_.filePath(QStringLiteral("pppd")); }
+
+private:
+    QTemporaryDir dir_;
+};
+
+TEST(PppdProbe, VersionFromWhatPppdPrints)
+{
+    const struct {
+        const char* name;
+        const char* script;
+        const char* version;
+    } cases[] = {
+        {"on stdout, as 2.4.9 does", "echo \"pppd version 2.4.9\"", "2.4.9"},
+        {"on stderr, as older ones do", "echo \"pppd version 2.4.5\" >&2; exit 1", "2.4.5"},
+        {"only for --version", "[ \"$1\" = --version ] && echo \"pppd version 2.5.0\"", "2.5.0"},
+        {"no version in the output", "echo \"pppd: unrecognized option\"", ""},
+        {"no output", "exit 0", ""},
+        {"a pppd that hangs", "exec sleep 60", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FakePppd pppd(QString::fromLatin1(c.script));
+        EXPECT_EQ(pppdVersion(pppd.path(), 300).toStdString(), c.version);
+    }
+    EXPECT_EQ(pppdVersion(QStringLiteral("/nonexistent/pppd"), 300), QString());
+}
+
+TEST(PppdProbe, FindsTheFirstPppdThatIsAFile)
+{
+    const FakePppd first(QStringLiteral("exit 0"));
+    const FakePppd second(QStringLiteral("exit 0"));
+    QTemporaryDir empty;
+    QTemporaryDir withFolder;
+    QDir(withFolder.path()).mkdir(QStringLiteral("pppd"));
+
+    EXPECT_EQ(findPppd({empty.path(), withFolder.path(), second.dir(), first.dir()}),
+              second.path());
+    EXPECT_EQ(findPppd({first.dir(), second.dir()}), first.path());
+    EXPECT_EQ(findPppd({empty.path(), withFolder.path()}), QString());
+    EXPECT_EQ(findPppd({}), QString());
+}
+
+TEST(PppdProbe, DefaultSearchTakesPathThenSbin)
+{
+    const QByteArray saved = qgetenv("PATH");
+    qputenv("PATH", "/opt/a:/usr/sbin::/opt/b");
+    const QStringList dirs = defaultPppdSearchDirs();
+    qputenv("PATH", saved);
+    EXPECT_EQ(dirs, (QStringList{QStringLiteral("/opt/a"), QStringLiteral("/usr/sbin"),
+                                 QStringLiteral("/opt/b"), QStringLiteral("/sbin")}));
+}
+
+TEST(LinuxConnectionInfo, InstalledAndVersionTexts)
+{
+    utsname u{};
+    ASSERT_EQ(uname(&u), 0);
+    const std::string kernel = std::string(u.sysname) + ' ' + u.release;
+
+    const FakePppd withVersion(QStringLiteral("echo \"pppd version 2.4.9\""));
+    const FakePppd silent(QStringLiteral("exit 0"));
+    QTemporaryDir none;
+    const struct {
+        const char* name;
+        QString dir;
+        bool installed;
+        const char* info;
+    } cases[] = {
+        {"pppd with a version", withVersion.dir(), true, "pppd 2.4.9"},
+        {"pppd without one", silent.dir(), true, "pppd"},
+        {"no pppd", none.path(), false, "pppd"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LinuxDialUpConfig config;
+        config.pppdSearchDirs = {c.dir};
+        config.versionTimeoutMs = 2000;
+        LinuxDialUpConnection conn(config);
+        EXPECT_EQ(conn.rasInstalled(), c.installed);
+        EXPECT_EQ(conn.DUNInfo().toStdString(), c.info);
+        EXPECT_EQ(conn.DUNVersion().toStdString(), kernel);
+    }
+}
+
+TEST(LinuxConnectionInfo, PppdIsAskedOnce)
+{
+    QTemporaryDir dir;
+    const QString counter = dir.filePath(QStringLiteral("runs"));
+    const FakePppd pppd(
+        QStringLiteral("echo run >> '%1'; echo \"pppd version 2.4.9\"").arg(counter));
+    LinuxDialUpConfig config;
+    config.pppdSearchDirs = {pppd.dir()};
+    LinuxDialUpConnection conn(config);
+    EXPECT_EQ(conn.DUNInfo(), QStringLiteral("pppd 2.4.9"));
+    EXPECT_EQ(conn.DUNInfo(), QStringLiteral("pppd 2.4.9"));
+    QFile runs(counter);
+    ASSERT_TRUE(runs.open(QIODevice::ReadOnly));
+    EXPECT_EQ(runs.readAll(), QByteArray("run\n"));
+}
+
+} // namespace
+} // namespace tevrin

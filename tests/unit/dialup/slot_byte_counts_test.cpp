@@ -1,0 +1,132 @@
+#include "idlewatch/dialup/slot_byte_counts.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace tevrin {
+namespace {
+
+// One step of a script: a hand-over, a reading, or a reset, and the counts of
+// the slot and of slot 0 after it.
+struct Step {
+    enum Kind { HandOver, Reading, Reset } kind;
+    int slot;
+    std::uint64_t a; // handle, or tx
+    std::uint64_t b; // rx
+    std::int64_t slotTx, slotRx, totalTx, totalRx;
+};
+
+struct Script {
+    const char* name;
+    std::vector<Step> steps;
+};
+
+TEST(SlotByteCounts, CountsFromTheLastResetAcrossHandOvers)
+{
+    const Script scripts[] = {
+        {"the first reading is the base",
+         {{Step::HandOver, 1, 5, 0, 0, 0, 0, 0},
+          {Step::Reading, 1, 1000, 2000, 0, 0, 0, 0},
+          {Step::Reading, 1, 1100, 2300, 100, 300, 100, 300},
+          {Step::Reading, 1, 1100, 2300, 100, 300, 100, 300}}},
+        {"a reset takes the next reading as zero",
+         {{Step::HandOver, 1, 5, 0, 0, 0, 0, 0},
+          {Step::Reading, 1, 10, 10, 0, 0, 0, 0},
+          {Step::Reading, 1, 50, 60, 40, 50, 40, 50},
+          {Step::Reset, 0, 0, 0, 0, 0, 0, 0},
+          {Step::Reading, 1, 70, 80, 0, 0, 0, 0},
+          {Step::Reading, 1, 75, 90, 5, 10, 5, 10}}},
+        {"a new connection carries on without a jump",
+         {{Step::HandOver, 1, 5, 0, 0, 0, 0, 0},
+          {Step::Reading, 1, 100, 100, 0, 0, 0, 0},
+          {Step::Reading, 1, 150, 120, 50, 20, 50, 20},
+          {Step::HandOver, 1, 6, 0, 50, 20, 50, 20},
+          {Step::Reading, 1, 9000, 9000, 50, 20, 50, 20},
+          {Step::Reading, 1, 9001, 9010, 51, 30, 51, 30}}},
+        {"the same handle again changes nothing",
+         {{Step::HandOver, 1, 5, 0, 0, 0, 0, 0},
+          {Step::Reading, 1, 100, 100, 0, 0, 0, 0},
+          {Step::HandOver, 1, 5, 0, 0, 0, 0, 0},
+          {Step::Reading, 1, 110, 100, 10, 0, 10, 0}}},
+        {"counters that start again give a new base",
+         {{Step::HandOver, 1, 5, 0, 0, 0, 0, 0},
+          {Step::Reading, 1, 100, 100, 0, 0, 0, 0},
+          {Step::Reading, 1, 130, 100, 30, 0, 30, 0},
+          {Step::Reading, 1, 10, 100, 30, 0, 30, 0},
+          {Step::Reading, 1, 15, 100, 35, 0, 35, 0}}},
+        {"slot 0 sums the watched slots",
+         {{Step::HandOver, 1, 5, 0, 0, 0, 0, 0},
+          {Step::HandOver, 2, 6, 0, 0, 0, 0, 0},
+          {Step::Reading, 1, 0, 0, 0, 0, 0, 0},
+          {Step::Reading, 2, 0, 0, 0, 0, 0, 0},
+          {Step::Reading, 1, 10, 20, 10, 20, 10, 20},
+          {Step::Reading, 2, 1, 2, 1, 2, 11, 22}}},
+        {"slot 0 and slots out of range watch nothing",
+         {{Step::HandOver, 0, 5, 0, 0, 0, 0, 0},
+          {Step::HandOver, SlotByteCounts::SlotCount, 5, 0, 0, 0, 0, 0},
+          {Step::Reading, 0, 10, 10, 0, 0, 0, 0},
+          {Step::Reading, 0, 20, 20, 0, 0, 0, 0},
+          {Step::Reading, -1, 20, 20, 0, 0, 0, 0}}},
+        {"64-bit counts beyond 32 bits",
+         {{Step::HandOver, 1, 5, 0, 0, 0, 0, 0},
+          {Step::Reading, 1, 0xFFFFFFF0u, 0, 0, 0, 0, 0},
+          {Step::Reading, 1, 0x100000010u, 0x200000000u, 0x20, 0x200000000, 0x20, 0x200000000}}},
+    };
+    for (const Script& script : scripts) {
+        SCOPED_TRACE(script.name);
+        SlotByteCounts counts;
+        int n = 0;
+        for (const Step& s : script.steps) {
+            SCOPED_TRACE(n++);
+            switch (s.kind) {
+            case Step::HandOver:
+                counts.setHandle(s.slot, static_cast<std::uint32_t>(s.a));
+                break;
+            case Step::Reading:
+                counts.addReading(s.slot, s.a, s.b);
+                break;
+            case Step::Reset:
+                counts.forgetCounts();
+                break;
+            }
+            const int slot = s.slot >= 1 && s.slot < SlotByteCounts::SlotCount ? s.slot : 1;
+            EXPECT_EQ(counts.xmit(slot), s.slotTx);
+            EXPECT_EQ(counts.recv(slot), s.slotRx);
+            EXPECT_EQ(counts.xmit(0), s.totalTx);
+            EXPECT_EQ(counts.recv(0), s.totalRx);
+        }
+    }
+}
+
+TEST(SlotByteCounts, HandlesOfSlots)
+{
+    SlotByteCounts counts;
+    counts.setHandle(1, 7);
+    counts.setHandle(3, 9);
+    counts.setHandle(0, 11);
+    EXPECT_EQ(counts.handle(1), 7u);
+    EXPECT_EQ(counts.handle(2), 0u);
+    EXPECT_EQ(counts.handle(3), 9u);
+    EXPECT_EQ(counts.handle(0), 0u);
+    EXPECT_EQ(counts.handle(SlotByteCounts::SlotCount), 0u);
+}
+
+TEST(SlotByteCounts, TotalsSaturateInsteadOfTurningNegative)
+{
+    constexpr std::uint64_t huge = std::numeric_limits<std::uint64_t>::max();
+    SlotByteCounts counts;
+    counts.setHandle(1, 1);
+    counts.setHandle(2, 2);
+    counts.addReading(1, 0, 0);
+    counts.addReading(2, 0, 0);
+    counts.addReading(1, huge, huge);
+    counts.addReading(2, huge, huge);
+    EXPECT_EQ(counts.xmit(1), std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(counts.recv(0), std::numeric_limits<std::int64_t>::max());
+}
+
+} // namespace
+} // namespace tevrin

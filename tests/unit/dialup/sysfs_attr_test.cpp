@@ -1,0 +1,93 @@
+#include "idlewatch/dialup/sysfs_attr.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <fstream>
+#include <optional>
+#include <string>
+
+namespace tevrin::sysfs {
+namespace {
+
+TEST(SysfsAttr, ParsesDecimalCounts)
+{
+    const struct {
+        const char* text;
+        std::optional<std::uint64_t> value;
+    } cases[] = {
+        {"0", 0},
+        {"512", 512},
+        {"18446744073709551615", UINT64_MAX},
+        {"18446744073709551616", std::nullopt},
+        {"", std::nullopt},
+        {"-1", std::nullopt},
+        {"12 ", std::nullopt},
+        {"0x10", std::nullopt},
+        {"1a", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        std::uint64_t v = 99;
+        EXPECT_EQ(parseDecimal(c.text, v), c.value.has_value()) << '"' << c.text << '"';
+        EXPECT_EQ(v, c.value.value_or(99)) << '"' << c.text << '"';
+    }
+}
+
+TEST(SysfsAttr, ParsesHexFlags)
+{
+    const struct {
+        const char* text;
+        std::optional<std::uint64_t> value;
+    } cases[] = {
+        {"0x1091", 0x1091},
+        {"0x0", 0},
+        {"0xAbC", 0xabc},
+        {"0xffffffffffffffff", UINT64_MAX},
+        {"0x10000000000000000", std::nullopt},
+        {"0x", std::nullopt},
+        {"1091", std::nullopt},
+        {"0x10g", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        std::uint64_t v = 99;
+        EXPECT_EQ(parseHex(c.text, v), c.value.has_value()) << '"' << c.text << '"';
+        EXPECT_EQ(v, c.value.value_or(99)) << '"' << c.text << '"';
+    }
+}
+
+TEST(SysfsAttr, ReadsFromTheStartEachTimeAndTrimsTheLineEnd)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string path = dir.filePath(QStringLiteral("value")).toStdString();
+    std::ofstream(path) << "1234\n";
+
+    char buf[16];
+    EXPECT_EQ(readFile(path.c_str(), buf, sizeof buf), 4);
+    EXPECT_STREQ(buf, "1234");
+
+    const int fd = open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(readAt0(fd, buf, sizeof buf), 4);
+    std::ofstream(path) << "987654 \n";
+    EXPECT_EQ(readAt0(fd, buf, sizeof buf), 6);
+    EXPECT_STREQ(buf, "987654");
+    // A value longer than the buffer is cut, never overrun.
+    EXPECT_EQ(readAt0(fd, buf, 4), 3);
+    EXPECT_STREQ(buf, "987");
+    close(fd);
+
+    EXPECT_EQ(
+        readFile(dir.filePath(QStringLiteral("missing")).toUtf8().constData(), buf, sizeof buf),
+        -ENOENT);
+}
+
+} // namespace
+} // namespace tevrin::sysfs
