@@ -1,0 +1,156 @@
+#!/usr/bin/python3
+"""Start-up cost of tevrin beside the floor, a bare Qt tray program.
+
+For each program, on a private Xvfb + openbox + trayer desktop, with fresh user
+folders per run, it measures
+  - the time from exec to the tray icon being shown (mapped inside the tray),
+    watched through X events, not by polling;
+  - the resident memory (VmRSS) once the icon is there and the process has
+    been idle for a second;
+and prints the medians of several runs and tevrin's ratio to the floor.
+
+    /usr/bin/python3 bench/startup/startup.py --tevrin build/src/app/tevrin \
+        --floor build/bench/startup/minimal_tray [--runs 9]
+
+It prints what it measured; it does not judge.
+"""
+
+import argparse
+import os
+import re
+import select
+import signal
+import statistics
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                "..", "..", "tests", "e2e"))
+from harness import Desktop  # noqa: E402
+
+from Xlib import X  # noqa: E402
+from Xlib import display as xdisplay  # noqa: E402
+
+IDLE_SECONDS = 1.0
+TIMEOUT = 20.0
+
+
+class IconWatch:
+    """Watches one desktop for a program's tray icon coming up."""
+
+    def __init__(self, display):
+        self.d = xdisplay.Display(display)
+        self.root = self.d.screen().root
+        self.root.change_attributes(event_mask=X.SubstructureNotifyMask)
+        self.pid_atom = self.d.intern_atom("_NET_WM_PID")
+        self.d.sync()
+
+    def close(self):
+        self.d.close()
+
+    def drain(self):
+        self.d.sync()
+        while self.d.pending_events():
+            self.d.next_event()
+
+    def _pid(self, win):
+        try:
+            prop = win.get_full_property(self.pid_atom, X.AnyPropertyType)
+        except Exception:
+            return None
+        return prop.value[0] if prop and len(prop.value) else None
+
+    def _next_event(self, deadline):
+        while not self.d.pending_events():
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise TimeoutError("no tray icon came up")
+            select.select([self.d.fileno()], [], [], left)
+            self.d.pending_events()  # reads what arrived
+        return self.d.next_event()
+
+    def wait_for_icon(self, pid, deadline):
+        """Returns the monotonic time at which pid's tray icon was mapped in the tray."""
+        icon = None
+        while True:
+            ev = self._next_event(deadline)
+            now = time.monotonic()
+            if icon is None:
+                # The icon leaves the root for the tray; a window manager's frame is
+                # a child of the root, the tray's socket is not.
+                if ev.type != X.ReparentNotify or ev.event.id != self.root.id:
+                    continue
+                try:
+                    into_frame = ev.parent.query_tree().parent.id == self.root.id
+                except Exception:  # gone already
+                    continue
+                if into_frame or self._pid(ev.window) != pid:
+                    continue
+                icon = ev.window
+                icon.change_attributes(event_mask=X.StructureNotifyMask)
+                if icon.get_attributes().map_state == X.IsViewable:
+                    return time.monotonic()
+            elif ev.type == X.MapNotify and ev.window.id == icon.id:
+                return now
+
+
+def rss_kib(pid):
+    with open(f"/proc/{pid}/status") as f:
+        return int(re.search(r"^VmRSS:\s+(\d+) kB", f.read(), re.M).group(1))
+
+
+def one_run(desk, watch, argv, n):
+    profile = desk.new_profile(f"run-{n}")
+    watch.drain()
+    start = time.monotonic()
+    app = desk.launch(argv, profile=profile)
+    try:
+        shown = watch.wait_for_icon(app.pid, start + TIMEOUT)
+        # Idle means: the event loop is waiting and start-up work is over.
+        time.sleep(IDLE_SECONDS)
+        rss = rss_kib(app.pid)
+    finally:
+        app.send_signal(signal.SIGTERM)
+        app.wait()
+        desk.apps.remove(app)
+    return (shown - start) * 1000.0, rss
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--tevrin", required=True)
+    parser.add_argument("--floor", required=True, help="the minimal_tray program")
+    parser.add_argument("--runs", type=int, default=9)
+    args = parser.parse_args()
+
+    programs = [("minimal_tray (floor)", [os.path.abspath(args.floor)]),
+                ("tevrin", [os.path.abspath(args.tevrin)])]
+    results = {name: [] for name, _ in programs}
+    with Desktop(tray=True) as desk:
+        watch = IconWatch(desk.display)
+        try:
+            # One unmeasured start each fills the page cache and font caches.
+            for n, (_, argv) in enumerate(programs):
+                one_run(desk, watch, argv, f"warm-{n}")
+            # Alternate the programs so drift on the machine hits both alike.
+            for n in range(args.runs):
+                for name, argv in programs:
+                    results[name].append(one_run(desk, watch, argv, f"{n}-{len(results[name])}"))
+        finally:
+            watch.close()
+
+    print(f"start-up to tray icon shown, and resident memory {IDLE_SECONDS:g} s later; "
+          f"median of {args.runs} runs (min..max)")
+    medians = {}
+    for name, _ in programs:
+        times = [t for t, _ in results[name]]
+        rss = [r for _, r in results[name]]
+        medians[name] = (statistics.median(times), statistics.median(rss))
+        print(f"  {name:22s} {medians[name][0]:7.1f} ms ({min(times):.1f}..{max(times):.1f})"
+              f"   {medians[name][1] / 1024:6.1f} MiB ({min(rss) / 1024:.1f}..{max(rss) / 1024:.1f})")
+    floor, tevrin = medians[programs[0][0]], medians["tevrin"]
+    print(f"  tevrin / floor: time {tevrin[0] / floor[0]:.2f}x, memory {tevrin[1] / floor[1]:.2f}x")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,38 @@
+"""What the end-to-end suites share: the binary under test and the checks on its output."""
+
+import argparse
+import os
+import re
+import shutil
+import sys
+
+BANNER = "Tevrin v1.0.0.14 by the Tevrin developers"
+NO_RAS = "RAS is not installed."
+TITLE = "Tevrin"
+
+# Lines a sound run never writes: the C++ runtime, the sanitizers, Qt's own
+# complaints about objects torn down in the wrong order.
+CRASH_MARKERS = re.compile(
+    r"terminate called|Sanitizer|runtime error:|Segmentation fault|Aborted|core dumped"
+    r"|QThread: Destroyed|QObject::~QObject|QBasicTimer::|QSocketNotifier: |Unhandled exception"
+)
+
+SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+
+def has_pppd():
+    return any(shutil.which("pppd", path=p) for p in ("/usr/sbin", "/sbin", "/usr/bin"))
+
+
+def crash_lines(text):
+    return [line for line in text.splitlines() if CRASH_MARKERS.search(line)]
+
+
+def parse_args(*names):
+    """Takes this suite's own options (e.g. "--binary") off the command line; the rest
+    goes to unittest. Returns (options, argv for unittest.main)."""
+    parser = argparse.ArgumentParser(add_help=False)
+    for name in names:
+        parser.add_argument(name, required=True)
+    args, rest = parser.parse_known_args()
+    return args, [sys.argv[0]] + rest

@@ -1,0 +1,553 @@
+"""A private X desktop for end-to-end tests of the real binary.
+
+Each Desktop owns a fresh temporary folder holding HOME and the XDG folders,
+an Xvfb server, the openbox window manager, optionally a trayer tray host, and
+every program started on it. Leaving the ``with`` block (normally or through
+an exception) terminates all of them and reaps them, then removes the folder.
+
+Runs under Debian's /usr/bin/python3, which has python3-xlib.
+
+    with Desktop(tray=True) as desk:
+        app = desk.launch([binary])
+        win = desk.wait_for_window("Tevrin", pid=app.pid)
+        desk.close_window(win)
+        desk.wait_until(lambda: desk.map_state(win) == "IsUnMapped", "window hidden")
+
+Every wait is a bounded poll of a condition; nothing here sleeps a fixed time
+to let something happen.
+"""
+
+import os
+import re
+import select
+import shutil
+import subprocess
+import tempfile
+import time
+
+from Xlib import X
+from Xlib import display as xdisplay
+from Xlib.protocol import event as xevent
+
+POLL_STEP = 0.05
+TIMEOUT = 15.0
+LOG_PREFIX = "tevrin.log: "
+
+
+class HarnessError(Exception):
+    pass
+
+
+def wait_until(predicate, what, timeout=TIMEOUT, step=POLL_STEP):
+    """Polls predicate until it returns something true, and returns that."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            raise TimeoutError(f"gave up after {timeout:g} s waiting for {what}")
+        time.sleep(step)
+
+
+def _stop(proc, grace=5.0):
+    """Ends a child (SIGTERM, then SIGKILL) and reaps it. Returns its exit code."""
+    if proc.poll() is None:
+        try:
+            proc.terminate()
+            return proc.wait(timeout=grace)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+    return proc.wait()
+
+
+class Profile:
+    """A user's folders: HOME, the XDG base folders and a 0700 runtime folder."""
+
+    def __init__(self, root):
+        self.root = root
+        self.home = os.path.join(root, "home")
+        self.config = os.path.join(self.home, ".config")
+        self.data = os.path.join(self.home, ".local", "share")
+        self.state = os.path.join(self.home, ".local", "state")
+        self.cache = os.path.join(self.home, ".cache")
+        self.runtime = os.path.join(root, "runtime")
+        for path in (self.config, self.data, self.state, self.cache):
+            os.makedirs(path, mode=0o700, exist_ok=True)
+        os.makedirs(self.runtime, mode=0o700, exist_ok=True)
+        os.chmod(self.runtime, 0o700)
+
+    @property
+    def hive(self):
+        """Where the program keeps its settings."""
+        return os.path.join(self.config, "tevrin", "registry.reg")
+
+    def env(self):
+        return {
+            "HOME": self.home,
+            "XDG_CONFIG_HOME": self.config,
+            "XDG_DATA_HOME": self.data,
+            "XDG_STATE_HOME": self.state,
+            "XDG_CACHE_HOME": self.cache,
+            "XDG_RUNTIME_DIR": self.runtime,
+        }
+
+
+class App:
+    """A program started on the desktop, its stderr kept in a file."""
+
+    def __init__(self, argv, env, stderr_path, cwd):
+        self.argv = list(argv)
+        self.stderr_path = stderr_path
+        with open(stderr_path, "wb") as err:
+            self.proc = subprocess.Popen(self.argv, env=env, cwd=cwd, stdin=subprocess.DEVNULL,
+                                         stdout=subprocess.DEVNULL, stderr=err)
+        self.started = time.monotonic()
+
+    @property
+    def pid(self):
+        return self.proc.pid
+
+    def running(self):
+        return self.proc.poll() is None
+
+    def wait(self, timeout=TIMEOUT):
+        """Waits for the exit and returns the exit code (negative: killed by that signal)."""
+        try:
+            return self.proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise TimeoutError(f"{self.argv[0]} still running after {timeout:g} s") from None
+
+    def send_signal(self, signum):
+        self.proc.send_signal(signum)
+
+    def stop(self):
+        return _stop(self.proc)
+
+    def stderr(self):
+        with open(self.stderr_path, "rb") as err:
+            return err.read().decode("utf-8", "replace")
+
+    def log_lines(self):
+        """The program's log lines in the order it wrote them."""
+        return [line[len(LOG_PREFIX):] for line in self.stderr().splitlines()
+                if line.startswith(LOG_PREFIX)]
+
+    def wait_for_log(self, text, timeout=TIMEOUT):
+        """Waits for a log line equal to text (or matching it, if text is a compiled regex)."""
+        def found():
+            for line in self.log_lines():
+                if (text.search(line) if isinstance(text, re.Pattern) else line == text):
+                    return line
+            if not self.running():
+                raise HarnessError(f"{self.argv[0]} ended ({self.proc.returncode}) before "
+                                   f"logging {text!r}; stderr:\n{self.stderr()}")
+            return None
+        return wait_until(found, f"log line {text!r}", timeout)
+
+
+class Desktop:
+    """Xvfb + openbox (+ trayer) in a fresh temporary folder; see the module text."""
+
+    TRAYER = ["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel",
+              "--width", "200", "--height", "26"]
+
+    def __init__(self, tray=True, screen="1024x768x24"):
+        self.want_tray = tray
+        self.screen = screen
+        self.root_dir = None
+        self.profile = None
+        self.display = None
+        self.xvfb = self.openbox = self.trayer = None
+        self.apps = []
+        self._x = None
+        self._ping_serial = 0
+        self._pongs = set()
+        self._managed_maps = []
+        self._logs = 0
+
+    # ----- life cycle -----
+
+    def __enter__(self):
+        try:
+            self.start()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def start(self):
+        self.root_dir = tempfile.mkdtemp(prefix="tevrin-e2e-")
+        self.profile = Profile(os.path.join(self.root_dir, "user"))
+        self._start_xvfb()
+        self._start_openbox()
+        self.x()
+        if self.want_tray:
+            self.start_tray()
+
+    def close(self):
+        """Ends everything this desktop started, newest first, and reaps it. Never raises."""
+        for app in reversed(self.apps):
+            _stop(app.proc)
+        self.apps.clear()
+        if self._x is not None:
+            try:
+                self._x.close()
+            except Exception:
+                pass
+            self._x = None
+        for name in ("trayer", "openbox", "xvfb"):
+            proc = getattr(self, name)
+            if proc is not None:
+                _stop(proc)
+                setattr(self, name, None)
+        if self.root_dir and not os.environ.get("TEVRIN_E2E_KEEP"):
+            shutil.rmtree(self.root_dir, ignore_errors=True)
+
+    def _log_file(self, name):
+        self._logs += 1
+        return open(os.path.join(self.root_dir, f"{self._logs:02d}-{name}.log"), "wb")
+
+    def _spawn(self, argv, name, **kwargs):
+        with self._log_file(name) as log:
+            return subprocess.Popen(argv, env=self.base_env(), stdin=subprocess.DEVNULL,
+                                    stdout=log, stderr=log, cwd=self.root_dir, **kwargs)
+
+    def _start_xvfb(self):
+        rfd, wfd = os.pipe()
+        try:
+            with self._log_file("xvfb") as log:
+                self.xvfb = subprocess.Popen(
+                    ["Xvfb", "-displayfd", str(wfd), "-screen", "0", self.screen,
+                     "-nolisten", "tcp"],
+                    stdin=subprocess.DEVNULL, stdout=log, stderr=log, pass_fds=(wfd,),
+                    cwd=self.root_dir)
+            os.close(wfd)
+            wfd = -1
+            # Xvfb writes the display number once it accepts clients.
+            text = b""
+            deadline = time.monotonic() + TIMEOUT
+            while not text.endswith(b"\n"):
+                left = deadline - time.monotonic()
+                if left <= 0 or not select.select([rfd], [], [], left)[0]:
+                    raise HarnessError("Xvfb did not report its display")
+                chunk = os.read(rfd, 64)
+                if not chunk:
+                    raise HarnessError(f"Xvfb ended ({self.xvfb.wait()}) without a display")
+                text += chunk
+            self.display = ":" + text.decode().strip()
+        finally:
+            os.close(rfd)
+            if wfd >= 0:
+                os.close(wfd)
+
+    def _start_openbox(self):
+        self.openbox = self._spawn(["openbox", "--sm-disable"], "openbox")
+        wait_until(lambda: self._check_wm(), "openbox to manage the screen")
+
+    def _check_wm(self):
+        if self.openbox.poll() is not None:
+            raise HarnessError(f"openbox ended ({self.openbox.returncode})")
+        out = self.xtool("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False)
+        return "window id #" in out
+
+    # ----- the tray host -----
+
+    def start_tray(self):
+        """Starts trayer and waits until it owns the tray selection."""
+        if self.trayer is not None:
+            raise HarnessError("a tray host is already running")
+        self.trayer = self._spawn(self.TRAYER, "trayer")
+        wait_until(self.tray_owner, "trayer to own the tray selection")
+
+    def stop_tray(self):
+        if self.trayer is not None:
+            _stop(self.trayer)
+            self.trayer = None
+        # A reaped trayer no longer owns the selection; wait until the server agrees.
+        wait_until(lambda: not self.tray_owner(), "the tray selection to be free")
+
+    def restart_tray(self):
+        self.stop_tray()
+        self.start_tray()
+
+    def tray_owner(self):
+        """Window id owning _NET_SYSTEM_TRAY_S0, or 0."""
+        d = self.x()
+        owner = d.get_selection_owner(d.intern_atom("_NET_SYSTEM_TRAY_S0"))
+        return getattr(owner, "id", owner) or 0
+
+    # ----- programs -----
+
+    def base_env(self):
+        env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "USER": os.environ.get("USER", "tester"),
+            "LOGNAME": os.environ.get("LOGNAME", "tester"),
+            "DISPLAY": self.display or "",
+            "LC_ALL": "C.UTF-8",
+            "LANG": "C.UTF-8",
+            "TZ": "UTC",
+            # No session bus: the tray goes through XEmbed, and nothing is autolaunched.
+            "DBUS_SESSION_BUS_ADDRESS": "unix:path=" + os.path.join(self.root_dir, "no-bus"),
+        }
+        env.update(self.profile.env())
+        return env
+
+    def launch(self, argv, extra_env=None, profile=None):
+        """Starts a program under test on this desktop with the user's folders of profile."""
+        env = self.base_env()
+        env["QT_QPA_PLATFORM"] = "xcb"
+        env.update((profile or self.profile).env())
+        env.update(extra_env or {})
+        name = os.path.basename(argv[0])
+        path = os.path.join(self.root_dir, f"{name}-{len(self.apps) + 1}.stderr")
+        app = App(argv, env, path, self.root_dir)
+        self.apps.append(app)
+        return app
+
+    def new_profile(self, name):
+        return Profile(os.path.join(self.root_dir, name))
+
+    # ----- command-line X tools -----
+
+    def xtool(self, *argv, check=True):
+        res = subprocess.run(argv, env=self.base_env(), stdin=subprocess.DEVNULL,
+                             capture_output=True, text=True, timeout=TIMEOUT)
+        if check and res.returncode != 0:
+            raise HarnessError(f"{' '.join(argv)} failed ({res.returncode}): {res.stderr.strip()}")
+        return res.stdout
+
+    def search(self, *criteria):
+        """xdotool search; an empty list when nothing matches."""
+        out = self.xtool("xdotool", "search", *criteria, check=False)
+        return [int(w) for w in out.split()]
+
+    def prop(self, win, name):
+        """xprop's text for one property of win ("" when the window is gone)."""
+        return self.xtool("xprop", "-id", str(win), name, check=False)
+
+    def pid_of(self, win):
+        m = re.search(r"= (\d+)", self.prop(win, "_NET_WM_PID"))
+        return int(m.group(1)) if m else None
+
+    def title(self, win):
+        m = re.search(r'= "(.*)"', self.prop(win, "_NET_WM_NAME"))
+        if not m:
+            m = re.search(r'= "(.*)"', self.prop(win, "WM_NAME"))
+        return m.group(1) if m else None
+
+    def parent(self, win):
+        m = re.search(r"Parent window id: (0x[0-9a-f]+)",
+                      self.xtool("xwininfo", "-tree", "-id", str(win), check=False))
+        return int(m.group(1), 16) if m else None
+
+    def root_window(self):
+        return self.x().screen().root.id
+
+    def map_state(self, win):
+        """"IsViewable", "IsUnMapped", "IsUnviewable", or None when the window is gone."""
+        m = re.search(r"Map State: (\w+)", self.xtool("xwininfo", "-id", str(win), check=False))
+        return m.group(1) if m else None
+
+    def geometry(self, win):
+        """(x, y, width, height) of win on the screen, without the frame."""
+        out = self.xtool("xwininfo", "-id", str(win))
+        vals = [int(re.search(rf"{key}:\s+(-?\d+)", out).group(1))
+                for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")]
+        return tuple(vals)
+
+    def wm_state(self, win):
+        """ICCCM WM_STATE: "Normal", "Iconic", "Withdrawn", or None when unset."""
+        m = re.search(r"window state: (\w+)", self.prop(win, "WM_STATE"))
+        return m.group(1) if m else None
+
+    def net_wm_state(self, win):
+        out = self.prop(win, "_NET_WM_STATE")
+        return set(re.findall(r"_NET_WM_STATE_\w+", out))
+
+    def client_list(self):
+        """Windows the window manager lists for taskbars (_NET_CLIENT_LIST)."""
+        out = self.xtool("xprop", "-root", "_NET_CLIENT_LIST", check=False)
+        return {int(w, 16) for w in re.findall(r"0x[0-9a-f]+", out)}
+
+    def in_taskbar(self, win):
+        return win in self.client_list() and "_NET_WM_STATE_SKIP_TASKBAR" not in self.net_wm_state(win)
+
+    def presence(self, win):
+        """How a user can reach the window:
+        "shown"     mapped on the screen,
+        "iconic"    minimised by the window manager (a taskbar can bring it back),
+        "withdrawn" unmapped and given up by the window manager,
+        "gone"      destroyed,
+        "changing"  unmapped while the window manager has not caught up yet."""
+        state = self.map_state(win)
+        if state is None:
+            return "gone"
+        if state == "IsViewable":
+            return "shown"
+        wm = self.wm_state(win)
+        if wm == "Iconic" or "_NET_WM_STATE_HIDDEN" in self.net_wm_state(win):
+            return "iconic"
+        if wm in (None, "Withdrawn"):
+            return "withdrawn"
+        return "changing"
+
+    def settled_presence(self, win, timeout=TIMEOUT):
+        """presence() once the program and the window manager are done with win."""
+        self.sync(win)
+        return self.wait_until(lambda: self.presence(win) if self.presence(win) != "changing"
+                               else None, "the window manager to settle the window", timeout)
+
+    # ----- finding windows -----
+
+    def windows_titled(self, title, pid=None):
+        """Visible managed windows whose title is exactly title."""
+        found = []
+        for win in self.search("--onlyvisible", "--name", "^" + re.escape(title) + "$"):
+            # The tray icon can carry the program's name too; it is never managed.
+            if self.title(win) != title or self.wm_state(win) is None:
+                continue
+            if pid is not None and self.pid_of(win) != pid:
+                continue
+            found.append(win)
+        return found
+
+    def wait_for_window(self, title, pid=None, timeout=TIMEOUT):
+        return wait_until(lambda: (self.windows_titled(title, pid) or [None])[0],
+                          f"a window titled {title!r}", timeout)
+
+    def tray_icons(self, classname="tevrin", pid=None):
+        """Icons docked in the tray: visible windows of that class that were reparented
+        (parent not the root) yet never managed by the window manager (no WM_STATE)."""
+        root = self.root_window()
+        icons = []
+        for win in self.search("--onlyvisible", "--classname", "^" + re.escape(classname) + "$"):
+            parent = self.parent(win)
+            if parent in (None, root) or self.wm_state(win) is not None:
+                continue
+            if pid is not None and self.pid_of(win) != pid:
+                continue
+            icons.append(win)
+        return icons
+
+    def wait_for_tray_icon(self, classname="tevrin", pid=None, timeout=TIMEOUT):
+        return wait_until(lambda: (self.tray_icons(classname, pid) or [None])[0],
+                          f"the tray icon of {classname}", timeout)
+
+    def wait_until(self, predicate, what, timeout=TIMEOUT):
+        return wait_until(predicate, what, timeout)
+
+    # ----- acting on windows -----
+
+    def click(self, win, x=None, y=None, button=1, repeat=1):
+        """Clicks at (x, y) in win, its centre by default."""
+        if x is None or y is None:
+            _, _, w, h = self.geometry(win)
+            x, y = w // 2, h // 2
+        self.xtool("xdotool", "mousemove", "--sync", "--window", str(win), str(x), str(y),
+                   "click", "--repeat", str(repeat), "--delay", "80", str(button))
+
+    def double_click(self, win, x=None, y=None, button=1):
+        self.click(win, x, y, button, repeat=2)
+
+    def activate(self, win):
+        self.xtool("xdotool", "windowactivate", "--sync", str(win))
+
+    def key(self, *keys, win=None):
+        """Presses keys (xdotool names, e.g. "Return", "alt+F4"), in win when given."""
+        if win is not None:
+            self.activate(win)
+        self.xtool("xdotool", "key", "--clearmodifiers", "--delay", "30", *keys)
+
+    def type_text(self, text):
+        self.xtool("xdotool", "type", "--delay", "20", text)
+
+    def close_window(self, win):
+        """The close box: the window manager asks the program to close win."""
+        self.xtool("wmctrl", "-i", "-c", hex(win))
+
+    def minimize(self, win):
+        self.xtool("xdotool", "windowminimize", str(win))
+
+    def screenshot(self, win, path, frame=False):
+        """Saves win as PNG; with frame=True the window manager's frame is included."""
+        argv = ["import", "-window", str(win)]
+        if frame:
+            argv.append("-frame")
+        self.xtool(*argv, path)
+        return path
+
+    # ----- Xlib: ordering and events the tools cannot give -----
+
+    def x(self):
+        """This desktop's own Xlib connection; it watches the root window from the start."""
+        if self._x is None:
+            self._x = xdisplay.Display(self.display)
+            # StructureNotify: Qt sends its _NET_WM_PING replies to the root with it.
+            # SubstructureNotify: MapNotify of every top-level window and frame.
+            self._x.screen().root.change_attributes(
+                event_mask=X.StructureNotifyMask | X.SubstructureNotifyMask)
+            self._x.sync()
+        return self._x
+
+    def _atom(self, name):
+        return self.x().intern_atom(name)
+
+    def _pump(self):
+        """Reads every event the server has sent so far and keeps what the helpers need."""
+        d = self.x()
+        d.sync()
+        root = d.screen().root.id
+        protocols, ping = self._atom("WM_PROTOCOLS"), self._atom("_NET_WM_PING")
+        while d.pending_events():
+            ev = d.next_event()
+            if ev.type == X.MapNotify and ev.event.id == root and not ev.override:
+                self._managed_maps.append(ev.window.id)
+            elif (ev.type == X.ClientMessage and ev.client_type == protocols
+                  and ev.data[1][0] == ping):
+                self._pongs.add(ev.data[1][1])
+
+    def maps_mark(self):
+        """A point in the stream of managed windows mapped on this desktop."""
+        self._pump()
+        return len(self._managed_maps)
+
+    def managed_maps_since(self, mark):
+        """Top-level windows (frames of managed windows) mapped since mark. Menus and
+        tips are override-redirect and do not count; tray icons map inside the tray."""
+        self._pump()
+        return self._managed_maps[mark:]
+
+    def request_close(self, win):
+        """Sends win what the close box sends (WM_DELETE_WINDOW), straight from this
+        connection, so that a following sync() is ordered after it."""
+        target = self.x().create_resource_object("window", win)
+        msg = xevent.ClientMessage(
+            window=target, client_type=self._atom("WM_PROTOCOLS"),
+            data=(32, [self._atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]))
+        target.send_event(msg, event_mask=0)
+        self.x().flush()
+
+    def sync(self, win, timeout=TIMEOUT):
+        """Round trip through the program's event loop: sends _NET_WM_PING to win and waits
+        for the reply. When it returns, the program has handled every X event this
+        connection sent it before, and the server has run what it asked for meanwhile.
+        Done twice, so that work the program deferred to the next loop pass is done too."""
+        for _ in range(2):
+            self._ping(win, timeout)
+
+    def _ping(self, win, timeout):
+        self._ping_serial += 1
+        stamp = self._ping_serial
+        target = self.x().create_resource_object("window", win)
+        msg = xevent.ClientMessage(window=target, client_type=self._atom("WM_PROTOCOLS"),
+                                   data=(32, [self._atom("_NET_WM_PING"), stamp, win, 0, 0]))
+        target.send_event(msg, event_mask=0)
+        self.x().flush()
+        wait_until(lambda: self._pump() or stamp in self._pongs,
+                   f"window {win:#x} to answer _NET_WM_PING", timeout, step=0.005)

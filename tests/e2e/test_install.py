@@ -1,0 +1,93 @@
+#!/usr/bin/python3
+"""The installed layout: `cmake --install` into a temporary prefix gives the files a
+desktop needs, and the installed binary starts and ends cleanly.
+
+    /usr/bin/python3 test_install.py --build-dir build [unittest options]
+"""
+
+import os
+import signal
+import subprocess
+import tempfile
+import unittest
+
+from e2e_common import BANNER, SOURCE_DIR, TITLE, crash_lines, parse_args
+from harness import Desktop
+
+BUILD_DIR = None
+ICON_SIZES = (16, 32, 48)
+ICONS = [f"share/icons/hicolor/{n}x{n}/apps/tevrin.png" for n in ICON_SIZES]
+BINARY = "bin/tevrin"
+DESKTOP_ENTRY = "share/applications/tevrin.desktop"
+
+
+class InstallTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.TemporaryDirectory(prefix="tevrin-install-")
+        cls.prefix = cls.tmp.name
+        cls.install = subprocess.run(["cmake", "--install", BUILD_DIR, "--prefix", cls.prefix],
+                                     stdin=subprocess.DEVNULL, capture_output=True, text=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def installed(self, rel):
+        return os.path.join(self.prefix, rel)
+
+    def test_install_succeeds(self):
+        absent = [f"packaging/icons/{n}/tevrin.png" for n in ICON_SIZES
+                  if not os.path.isfile(os.path.join(SOURCE_DIR, "packaging", "icons", str(n),
+                                                     "tevrin.png"))]
+        hint = f"\nthe source tree lacks the icons {', '.join(absent)}" if absent else ""
+        self.assertEqual(self.install.returncode, 0,
+                         f"cmake --install failed:\n{self.install.stderr.strip()}{hint}")
+
+    def test_installed_files(self):
+        for rel in [BINARY, DESKTOP_ENTRY]:
+            with self.subTest(rel):
+                self.assertTrue(os.path.isfile(self.installed(rel)), f"{rel} not installed")
+        self.assertTrue(os.access(self.installed(BINARY), os.X_OK))
+        missing = [rel for rel in ICONS if not os.path.isfile(self.installed(rel))]
+        self.assertEqual(missing, [], "program icons not installed (they come from "
+                                      "packaging/icons/<size>/tevrin.png)")
+        for rel in ICONS:
+            size = int(rel.split("/")[3].split("x")[0])
+            with self.subTest(rel), open(self.installed(rel), "rb") as f:
+                head = f.read(24)
+            self.assertEqual(head[:8], b"\x89PNG\r\n\x1a\n", f"{rel} is not a PNG")
+            width, height = int.from_bytes(head[16:20], "big"), int.from_bytes(head[20:24], "big")
+            self.assertEqual((width, height), (size, size), rel)
+
+    def test_desktop_entry(self):
+        path = self.installed(DESKTOP_ENTRY)
+        if not os.path.isfile(path):
+            self.fail(f"{DESKTOP_ENTRY} not installed")
+        res = subprocess.run(["desktop-file-validate", path], capture_output=True, text=True)
+        self.assertEqual((res.returncode, res.stdout + res.stderr), (0, ""))
+        with open(path, encoding="utf-8") as f:
+            keys = dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
+        # Both name what was installed: the binary on PATH and the themed icon.
+        self.assertEqual(keys.get("Exec", "").split()[0], "tevrin")
+        self.assertEqual(keys.get("Icon"), "tevrin")
+
+    def test_installed_binary_starts_and_ends(self):
+        binary = self.installed(BINARY)
+        if not os.access(binary, os.X_OK):
+            self.fail(f"{BINARY} not installed")
+        with Desktop(tray=True) as desk:
+            app = desk.launch([binary])
+            win = desk.wait_for_window(TITLE, pid=app.pid)
+            app.wait_for_log(BANNER)
+            desk.sync(win)
+            desk.wait_for_tray_icon(pid=app.pid)
+            app.send_signal(signal.SIGTERM)
+            self.assertEqual(app.wait(), 0, app.stderr())
+            self.assertEqual(crash_lines(app.stderr()), [], app.stderr())
+
+
+if __name__ == "__main__":
+    args, argv = parse_args("--build-dir")
+    BUILD_DIR = os.path.abspath(args.build_dir)
+    unittest.main(argv=argv, verbosity=2)

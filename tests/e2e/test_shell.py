@@ -1,0 +1,234 @@
+#!/usr/bin/python3
+"""The application shell run as a user runs it: single instance, start-up log,
+the close box and minimising with and without a tray, the end of the session.
+
+    /usr/bin/python3 test_shell.py --binary build/src/app/tevrin [unittest options]
+
+TEVRIN_SCREENSHOTS=1 also refreshes docs/screenshots/main-window.png.
+"""
+
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import unittest
+
+from e2e_common import (BANNER, NO_RAS, SOURCE_DIR, TITLE, crash_lines, has_pppd,
+                        parse_args)
+from harness import Desktop
+
+BINARY = os.environ.get("TEVRIN_BINARY")
+
+
+def read_or_none(path):
+    try:
+        with open(path, encoding="utf-8") as f:
+            return f.read()
+    except FileNotFoundError:
+        return None
+
+
+class ShellCase(unittest.TestCase):
+    def desktop(self, tray=True):
+        return self.enterContext(Desktop(tray=tray))
+
+    def start(self, desk, profile=None, wait_icon=None):
+        """Starts the program and returns (app, main window) once start-up is over."""
+        app = desk.launch([BINARY], profile=profile)
+        win = desk.wait_for_window(TITLE, pid=app.pid)
+        app.wait_for_log(BANNER)
+        # The event loop answers only after the start-up steps are done.
+        desk.sync(win)
+        if wait_icon is None:
+            wait_icon = desk.trayer is not None
+        if wait_icon:
+            desk.wait_for_tray_icon(pid=app.pid)
+        return app, win
+
+    def assertRunning(self, app):
+        self.assertTrue(app.running(), f"the program ended ({app.proc.returncode}); "
+                                       f"stderr:\n{app.stderr()}")
+
+    def assertNoCrash(self, app):
+        self.assertEqual(crash_lines(app.stderr()), [], f"stderr:\n{app.stderr()}")
+
+
+class StartUpTest(ShellCase):
+    def test_log_holds_banner_then_dial_up_lines(self):
+        desk = self.desktop()
+        app, _ = self.start(desk)
+        lines = app.log_lines()
+        self.assertEqual(lines[:1], [BANNER], app.stderr())
+        if has_pppd():
+            self.skipTest("pppd is installed here, so the dial-up lines differ")
+        # Without dial-up software the tick stops at its first check.
+        self.assertEqual(lines, [BANNER, NO_RAS])
+
+    def test_second_copy_exits_at_once_and_leaves_the_first_alone(self):
+        desk = self.desktop()
+        first, win = self.start(desk)
+        second = desk.launch([BINARY])
+        self.assertEqual(second.wait(timeout=10), 0, second.stderr())
+        self.assertEqual(second.log_lines(), [], "the second copy must not start up")
+        desk.sync(win)
+        self.assertRunning(first)
+        self.assertEqual(desk.presence(win), "shown")
+        self.assertEqual(desk.windows_titled(TITLE), [win])
+        self.assertEqual(len(desk.tray_icons()), 1)
+
+
+class WindowTest(ShellCase):
+    def test_frame_has_close_and_minimise_but_no_resizing(self):
+        desk = self.desktop()
+        _, win = self.start(desk)
+        actions = set(re.findall(r"_NET_WM_ACTION_\w+", desk.prop(win, "_NET_WM_ALLOWED_ACTIONS")))
+        self.assertLessEqual({"_NET_WM_ACTION_CLOSE", "_NET_WM_ACTION_MINIMIZE",
+                              "_NET_WM_ACTION_MOVE"}, actions)
+        self.assertEqual(actions & {"_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
+                                    "_NET_WM_ACTION_MAXIMIZE_VERT"}, set())
+
+
+class TrayTest(ShellCase):
+    # How a user sends the window away; with a tray it goes into the tray.
+    ACTIONS = [
+        ("close box", lambda desk, win: desk.close_window(win)),
+        ("Alt+F4", lambda desk, win: desk.key("alt+F4", win=win)),
+        ("minimise box", lambda desk, win: desk.minimize(win)),
+    ]
+
+    def test_window_goes_into_the_tray_and_the_program_runs_on(self):
+        for name, action in self.ACTIONS:
+            with self.subTest(name), Desktop(tray=True) as desk:
+                app, win = self.start(desk)
+                stored = read_or_none(desk.profile.hive)
+                action(desk, win)
+                desk.wait_until(lambda: desk.presence(win) == "withdrawn", "the window hidden")
+                self.assertFalse(desk.in_taskbar(win), "hidden in the tray: no taskbar entry")
+                desk.sync(win)
+                self.assertRunning(app)
+                self.assertEqual(len(desk.tray_icons(pid=app.pid)), 1)
+                self.assertEqual(read_or_none(desk.profile.hive), stored,
+                                 "sending the window to the tray must not save the settings")
+
+    def test_double_click_on_tray_icon_brings_window_back(self):
+        desk = self.desktop()
+        app, win = self.start(desk)
+        desk.close_window(win)
+        desk.wait_until(lambda: desk.presence(win) == "withdrawn", "the window hidden")
+        desk.double_click(desk.wait_for_tray_icon(pid=app.pid))
+        desk.wait_until(lambda: desk.presence(win) == "shown", "the window shown again")
+        self.assertTrue(desk.in_taskbar(win))
+
+    def test_tray_appearing_later_takes_over(self):
+        desk = self.desktop(tray=False)
+        app, win = self.start(desk)
+        desk.start_tray()
+        desk.wait_for_tray_icon(pid=app.pid)
+        desk.close_window(win)
+        desk.wait_until(lambda: desk.presence(win) == "withdrawn", "the window hidden")
+        self.assertRunning(app)
+
+
+class NoTrayTest(ShellCase):
+    # Without a tray host the window must stay where a taskbar can reach it.
+    ACTIONS = [
+        # Straight from the test's connection, so the sync below comes after it.
+        ("close box", lambda desk, win: desk.request_close(win), ("shown", "iconic")),
+        ("minimise box", lambda desk, win: desk.minimize(win), ("iconic",)),
+    ]
+
+    def test_window_stays_reachable(self):
+        for name, action, allowed in self.ACTIONS:
+            with self.subTest(name), Desktop(tray=False) as desk:
+                app, win = self.start(desk, wait_icon=False)
+                self.assertEqual(desk.tray_icons(pid=app.pid), [])
+                action(desk, win)
+                if "shown" not in allowed:
+                    desk.wait_until(lambda: desk.presence(win) != "shown",
+                                    "the window manager to minimise the window")
+                # Whatever the program does about it, it has done it after this.
+                self.assertIn(desk.settled_presence(win), allowed)
+                self.assertTrue(desk.in_taskbar(win), "with no tray the taskbar is the way back")
+                self.assertRunning(app)
+
+
+class SessionEndTest(ShellCase):
+    SAVED = [r'"MainTop"=dword:', r'"MainLeft"=dword:', r'"Web"="', r'"ByteCheck"="80"',
+             r'"Interval"="300"', r'"Disconnect"="298"', r'"StartMinimized"=dword:00000000',
+             r'"LoadOnStartup"=dword:00000000', r'"HangUp"=dword:00000000',
+             r'"Tevrin"=dword:00000000']
+
+    # signal, sent while the window is in the tray, expected exit code, saves the settings
+    CASES = [
+        (signal.SIGTERM, False, 0, True),
+        (signal.SIGTERM, True, 0, True),
+        (signal.SIGHUP, False, 0, True),
+        (signal.SIGINT, False, 0, True),
+        (signal.SIGKILL, False, -signal.SIGKILL, False),
+    ]
+
+    def test_signals(self):
+        for signum, in_tray, code, saves in self.CASES:
+            name = signal.Signals(signum).name + (" in the tray" if in_tray else "")
+            with self.subTest(name), Desktop(tray=True) as desk:
+                app, win = self.start(desk)
+                if in_tray:
+                    desk.close_window(win)
+                    desk.wait_until(lambda: desk.presence(win) == "withdrawn", "window hidden")
+                app.send_signal(signum)
+                self.assertEqual(app.wait(), code, app.stderr())
+                self.assertNoCrash(app)
+                hive = read_or_none(desk.profile.hive)
+                if not saves:
+                    self.assertIsNone(hive, "a killed program saves nothing")
+                    continue
+                self.assertIsNotNone(hive, "the settings were not saved")
+                for pattern in self.SAVED:
+                    self.assertRegex(hive, pattern)
+
+    def test_start_minimized_starts_in_the_tray(self):
+        desk = self.desktop()
+        app, _ = self.start(desk)
+        app.send_signal(signal.SIGTERM)
+        self.assertEqual(app.wait(), 0, app.stderr())
+        hive = read_or_none(desk.profile.hive) or ""
+        switched = re.sub(r'("StartMinimized"=dword:)0+\b', r"\g<1>00000001", hive)
+        self.assertNotEqual(switched, hive, f"no StartMinimized value saved:\n{hive}")
+        with open(desk.profile.hive, "w", encoding="utf-8") as f:
+            f.write(switched)
+
+        mark = desk.maps_mark()
+        again = desk.launch([BINARY])
+        icon = desk.wait_for_tray_icon(pid=again.pid)
+        again.wait_for_log(BANNER)
+        desk.sync(icon)
+        self.assertEqual(desk.managed_maps_since(mark), [],
+                         "the main window showed during a minimised start")
+        self.assertEqual(desk.windows_titled(TITLE), [])
+        self.assertRunning(again)
+
+
+class ScreenshotTest(ShellCase):
+    def test_main_window_paints(self):
+        desk = self.desktop()
+        _, win = self.start(desk)
+        shot = desk.screenshot(win, os.path.join(desk.root_dir, "main-window.png"))
+        colours = int(subprocess.run(["identify", "-format", "%k", shot], check=True,
+                                     capture_output=True, text=True).stdout)
+        # An unpainted window is one flat colour; text and controls give many.
+        self.assertGreater(colours, 16)
+        if os.environ.get("TEVRIN_SCREENSHOTS") == "1":
+            target = os.path.join(SOURCE_DIR, "docs", "screenshots", "main-window.png")
+            os.makedirs(os.path.dirname(target), exist_ok=True)
+            framed = desk.screenshot(win, os.path.join(desk.root_dir, "framed.png"), frame=True)
+            shutil.copyfile(framed, target)
+
+
+if __name__ == "__main__":
+    args, argv = parse_args("--binary")
+    BINARY = os.path.abspath(args.binary)
+    if not os.access(BINARY, os.X_OK):
+        sys.exit(f"not an executable: {BINARY}")
+    unittest.main(argv=argv, verbosity=2)
