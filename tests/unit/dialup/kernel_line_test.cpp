@@ -1,0 +1,193 @@
+// The Linux dial-up layer on a real kernel: a line made by fakemodem (two TUN
+// devices of link type 512 in two network namespaces). kernel_driver.py makes
+// the line and runs this program inside namespace A, with that namespace's
+// /sys; run alone, the tests skip.
+
+#include "idlewatch/dialup/linux_dialup_connection.h"
+#include "idlewatch/dialup/linux_dialup_statistics.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tevrin {
+namespace {
+
+struct LineEnv {
+    std::string nsB, ifA, addrA, addrB, pidFile, pidFileDir;
+};
+
+std::optional<LineEnv> lineEnv()
+{
+    const char* names[] = {"LINE_NS_B",   "LINE_IF_A",    "LINE_ADDR_A",
+                           "LINE_ADDR_B", "LINE_PIDFILE", "LINE_PIDFILE_DIR"};
+    std::vector<std::string> v;
+    for (const char* n : names) {
+        const char* value = std::getenv(n);
+        if (value == nullptr || *value == '\0') {
+            return std::nullopt;
+        }
+        v.emplace_back(value);
+    }
+    return LineEnv{v[0], v[1], v[2], v[3], v[4], v[5]};
+}
+
+constexpr std::uint16_t Port = 40123;
+constexpr std::int64_t Ipv4Header = 20;
+constexpr std::int64_t UdpHeader = 8;
+
+sockaddr_in address(const std::string& ip, std::uint16_t port)
+{
+    sockaddr_in sin{};
+    sin.sin_family = AF_INET;
+    sin.sin_port = htons(port);
+    EXPECT_EQ(inet_pton(AF_INET, ip.c_str(), &sin.sin_addr), 1) << ip;
+    return sin;
+}
+
+// A UDP socket bound to ip:port, made in the named namespace (or the current
+// one when ns is empty). A socket keeps the namespace it was made in.
+int udpSocket(const std::string& ns, const std::string& ip, std::uint16_t port)
+{
+    int home = -1;
+    if (!ns.empty()) {
+        home = open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+        const int target = open(("/run/netns/" + ns).c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_GE(target, 0) << ns;
+        EXPECT_EQ(setns(target, CLONE_NEWNET), 0);
+        close(target);
+    }
+    const int sock = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    EXPECT_GE(sock, 0);
+    const sockaddr_in sin = address(ip, port);
+    EXPECT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&sin), sizeof sin), 0);
+    if (home >= 0) {
+        EXPECT_EQ(setns(home, CLONE_NEWNET), 0);
+        close(home);
+    }
+    return sock;
+}
+
+// Sends `count` datagrams of `size` bytes from one socket to the other's
+// address and waits until all of them have arrived.
+void sendAcross(int from, int to, const std::string& toIp, int count, std::size_t size)
+{
+    const std::vector<char> payload(size, 'x');
+    const sockaddr_in dest = address(toIp, Port);
+    for (int i = 0; i < count; ++i) {
+        ASSERT_EQ(sendto(from, payload.data(), size, 0, reinterpret_cast<const sockaddr*>(&dest),
+                         sizeof dest),
+                  static_cast<ssize_t>(size));
+    }
+    std::vector<char> buf(size + 1);
+    for (int i = 0; i < count; ++i) {
+        pollfd p{to, POLLIN, 0};
+        ASSERT_EQ(poll(&p, 1, 10'000), 1) << "datagram " << i << " did not arrive";
+        ASSERT_EQ(recv(to, buf.data(), buf.size(), 0), static_cast<ssize_t>(size));
+    }
+}
+
+class KernelLine : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto env = lineEnv();
+        if (!env) {
+            GTEST_SKIP() << "needs a fakemodem line: run through kernel_driver.py (ctest "
+                            "test_dialup_kernel, as root)";
+        }
+        line_ = *env;
+        config_.pidFileDirs = {QFile::decodeName(line_.pidFileDir.c_str())};
+    }
+
+    LineEnv line_;
+    LinuxDialUpConfig config_; // the real /sys/class/net of namespace A
+};
+
+TEST_F(KernelLine, SeesTheLineConnected)
+{
+    LinuxDialUpConnection conn(config_);
+    conn.refreshConnections();
+    EXPECT_EQ(conn.currentHandle(), if_nametoindex(line_.ifA.c_str()));
+    ASSERT_NE(conn.currentHandle(), 0u);
+    conn.readStatus(conn.currentHandle());
+    EXPECT_EQ(conn.stateCode(), StateConnected);
+    EXPECT_EQ(conn.stateText(), QStringLiteral("Connected/Online"));
+}
+
+TEST_F(KernelLine, CountsTheBytesThatCrossed)
+{
+    LinuxDialUpConnection conn(config_);
+    LinuxDialUpStatistics stats(config_);
+    ASSERT_TRUE(stats.startStatistics(true, true)) << stats.errInfo().toStdString();
+    conn.refreshConnections();
+    ASSERT_NE(conn.currentHandle(), 0u);
+    stats.setSlotConnection(1, conn.currentHandle());
+    stats.refreshStatistics();
+    const std::int64_t tx0 = stats.xmitCount(0);
+    const std::int64_t rx0 = stats.recvCount(0);
+
+    const int sideA = udpSocket({}, line_.addrA, Port);
+    const int sideB = udpSocket(line_.nsB, line_.addrB, Port);
+
+    // Out through the line: 7 datagrams of 200 bytes and 3 of 1000, each with
+    // its IPv4 and UDP headers (a TUN device adds no link header).
+    sendAcross(sideA, sideB, line_.addrB, 7, 200);
+    sendAcross(sideA, sideB, line_.addrB, 3, 1000);
+    stats.refreshStatistics();
+    const std::int64_t sent =
+        7 * (Ipv4Header + UdpHeader + 200) + 3 * (Ipv4Header + UdpHeader + 1000);
+    EXPECT_EQ(stats.xmitCount(0) - tx0, sent);
+    EXPECT_EQ(stats.recvCount(0) - rx0, 0);
+
+    // And back in.
+    sendAcross(sideB, sideA, line_.addrA, 5, 333);
+    stats.refreshStatistics();
+    EXPECT_EQ(stats.xmitCount(0) - tx0, sent);
+    EXPECT_EQ(stats.recvCount(0) - rx0, 5 * (Ipv4Header + UdpHeader + 333));
+
+    // A reset takes the readings as the new zero.
+    stats.resetStatistics();
+    EXPECT_EQ(stats.xmitCount(0), 0);
+    sendAcross(sideA, sideB, line_.addrB, 1, 10);
+    stats.refreshStatistics();
+    EXPECT_EQ(stats.xmitCount(0), Ipv4Header + UdpHeader + 10);
+    EXPECT_EQ(stats.recvCount(0), 0);
+
+    close(sideA);
+    close(sideB);
+}
+
+// Last: it ends the line.
+TEST_F(KernelLine, HangUpEndsTheModem)
+{
+    LinuxDialUpConnection conn(config_);
+    conn.refreshConnections();
+    const std::uint32_t handle = conn.currentHandle();
+    ASSERT_NE(handle, 0u);
+    conn.hangUp(handle, 3000, true);
+    EXPECT_EQ(conn.lastHangUpOutcome(), PppdOwner::Outcome::Signalled);
+    EXPECT_EQ(conn.stateCode(), StateNoConnection) << "the line was still there after 3000 ms";
+    EXPECT_EQ(conn.stateText(), QStringLiteral("The connection is gone"));
+    EXPECT_FALSE(QFile::exists(QFile::decodeName(line_.pidFile.c_str())));
+    conn.refreshConnections();
+    EXPECT_EQ(conn.currentHandle(), 0u);
+}
+
+} // namespace
+} // namespace tevrin
