@@ -31,6 +31,12 @@ void drag(TAboutForm& form, Qt::MouseButton button, QPoint delta)
     sendMouse(image, QEvent::MouseButtonRelease, button, Qt::NoButton, start + delta);
 }
 
+// Sizes in screen pixels, whatever the screen's scale.
+QSize screenPixels(const QWidget& widget, QSize size)
+{
+    return size * widget.devicePixelRatioF();
+}
+
 int aboutWindows()
 {
     int count = 0;
@@ -51,11 +57,25 @@ TEST(AboutForm, IsABorderlessTopmostToolWindowOfItsOwn)
     EXPECT_TRUE(flags.testFlag(Qt::FramelessWindowHint));
     EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Quillon - About"));
-    EXPECT_EQ(form.size(), QSize(500, 350));
-    EXPECT_EQ(form.minimumSize(), QSize(500, 350)) << "fixed size";
-    EXPECT_EQ(form.maximumSize(), QSize(500, 350)) << "fixed size";
+    EXPECT_EQ(screenPixels(form, form.size()), QSize(500, 350));
+    EXPECT_EQ(form.minimumSize(), form.size()) << "fixed size";
+    EXPECT_EQ(form.maximumSize(), form.size()) << "fixed size";
     EXPECT_EQ(form.backgroundRole(), QPalette::Window);
     EXPECT_TRUE(form.autoFillBackground());
+}
+
+// 500 x 350 screen pixels also on a scaled screen (ctest runs the suite
+// again with QT_SCALE_FACTOR=2).
+TEST(AboutForm, CoversFiveHundredByThreeHundredFiftyScreenPixels)
+{
+    TAboutForm form;
+    form.showAbout();
+    const qreal ratio = form.devicePixelRatioF();
+    EXPECT_EQ(screenPixels(form, form.size()), QSize(500, 350)) << "scale " << ratio;
+    const QPixmap picture = form.Image()->pixmap();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), QSize(500, 350)) << "drawn one to one";
+    EXPECT_EQ(picture.devicePixelRatio(), ratio);
 }
 
 TEST(AboutForm, PictureFillsTheWindowUnderAHandCursor)
@@ -65,7 +85,7 @@ TEST(AboutForm, PictureFillsTheWindowUnderAHandCursor)
     QLabel* image = form.Image();
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->objectName(), QStringLiteral("Image"));
-    EXPECT_EQ(image->geometry(), QRect(0, 0, 500, 350));
+    EXPECT_EQ(image->geometry(), form.rect());
     EXPECT_EQ(image->cursor().shape(), Qt::PointingHandCursor);
     EXPECT_EQ(image->alignment(), Qt::AlignCenter);
     EXPECT_TRUE(form.pictureError().isEmpty()) << qPrintable(form.pictureError());
@@ -155,7 +175,7 @@ TEST(AboutForm, BrokenPictureLeavesAWorkingEmptyWindowAndSaysWhy)
     EXPECT_TRUE(form.Image()->pixmap().isNull());
     form.showAbout();
     EXPECT_TRUE(form.isVisible());
-    EXPECT_EQ(form.size(), QSize(500, 350));
+    EXPECT_EQ(screenPixels(form, form.size()), QSize(500, 350));
     QTest::mouseDClick(form.Image(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
     EXPECT_FALSE(form.isVisible());
 }
