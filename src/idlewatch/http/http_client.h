@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/errors.h"
+#include "idlewatch/http/host_lookup.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -33,7 +34,17 @@ QString SocketErrorDescription(int code);
 // The keep-alive HTTP/1.0 client. A fetch runs beside its caller on the
 // calling (UI) thread's event loop: Get() returns at once, the events follow
 // as the transfer goes, and Finished() is emitted last, exactly once per
-// fetch that Get() accepted.
+// fetch that Get() accepted, always from the event loop (never inside Get()
+// or Interrupt()).
+//
+// The response is read until the server closes the connection; redirects are
+// never followed. The time limit counts from Get() and is not extended by
+// arriving data. When it runs out while the connection is open, the
+// connection is closed, OnDisconnected runs with 301 "Timeout." (there is no
+// OnEndTransfer) and the fetch fails with 301 "Timeout."; before that it
+// fails the same way without an event. At most MaxTransferredData bytes of
+// body are kept: past that OnError reports "Error appending to
+// TransferredData." once and the rest is read and dropped.
 class HttpClient : public QObject {
     Q_OBJECT
 public:
@@ -42,6 +53,10 @@ public:
 
     explicit HttpClient(int timeoutMs = DefaultTimeoutMs, QObject* parent = nullptr);
     ~HttpClient() override;
+
+    // Replaces the name lookup (the system's resolver by default). Host
+    // names that are IP addresses are never looked up.
+    void setResolver(Resolver resolver);
 
     QString Accept = QStringLiteral("image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */* ");
     QString UserAgent = QStringLiteral("Mozilla/4.0 (compatible; MSIE 5.5; Windows NT 5.2)");

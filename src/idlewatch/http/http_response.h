@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace tevrin {
+
+// Splits an HTTP/1.0 response, read until the peer closes, into its status
+// line, its header lines and its body, as the bytes arrive. Lines may end in
+// CR LF or a bare LF. At most `limit` bytes of body and of header block are
+// kept; what comes past that is counted out and dropped.
+class ResponseParser {
+public:
+    // What a feed() ran into for the first time.
+    enum Overflow : unsigned {
+        NoOverflow = 0,
+        HeaderOverflow = 1, // the header block passed the limit
+        BodyOverflow = 2,   // the body passed the limit
+    };
+
+    explicit ResponseParser(qsizetype limit) : limit_(limit) {}
+
+    void reset();
+    // Takes the next received bytes; returns the Overflow bits newly raised.
+    unsigned feed(const char* data, qsizetype size);
+    // The peer has closed: a header line it left unfinished still counts.
+    void finish();
+
+    const QString& statusLine() const { return statusLine_; }
+    // Header lines in the order received, each followed by CR LF.
+    const QString& headers() const { return headers_; }
+    const QByteArray& body() const { return body_; }
+
+    // Whether the status code (after the first blank) begins with 2.
+    bool statusOk() const;
+    // The status line after its first blank ("404 Not Found").
+    QString statusDescription() const;
+
+    // Text of bytes from the server: UTF-8 where it is valid, else Latin-1.
+    static QString decodeText(const char* data, qsizetype size);
+
+private:
+    unsigned appendBody(const char* data, qsizetype size);
+    void endLine();
+
+    qsizetype limit_;
+    bool inBody_ = false;
+    bool seenStatusLine_ = false;
+    QByteArray line_;           // the header line being received
+    qsizetype lineBytes_ = 0;   // its length so far, also when not kept
+    bool lineStartsWithCR_ = false;
+    qsizetype headerBytes_ = 0; // the whole header block so far
+    bool headerOverflow_ = false;
+    bool bodyOverflow_ = false;
+    QString statusLine_;
+    QString headers_;
+    QByteArray body_;
+};
+
+} // namespace tevrin

@@ -1,0 +1,106 @@
+#include "idlewatch/http/http_client.h"
+#include "idlewatch/http/http_request.h"
+
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace tevrin::test {
+namespace {
+
+struct RequestCase {
+    const char* url;
+    const char* target;
+    const char* host;
+};
+
+class RequestTargetAndHost : public ::testing::TestWithParam<RequestCase> {};
+
+TEST_P(RequestTargetAndHost, AreFormedFromTheAddress)
+{
+    const RequestCase& c = GetParam();
+    const QUrl url(QString::fromUtf8(c.url));
+    EXPECT_EQ(RequestTarget(url).toStdString(), c.target);
+    EXPECT_EQ(HostHeaderValue(url).toStdString(), c.host);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, RequestTargetAndHost,
+    ::testing::Values(
+        RequestCase{"http://example.com", "/", "example.com"},
+        RequestCase{"http://example.com/", "/", "example.com"},
+        RequestCase{"http://example.com:80/a", "/a", "example.com"},
+        RequestCase{"http://example.com:8080/a", "/a", "example.com:8080"},
+        RequestCase{"http://example.com:0/", "/", "example.com:0"},
+        RequestCase{"http://example.com?x=1", "/?x=1", "example.com"},
+        RequestCase{"http://example.com/p?", "/p?", "example.com"},
+        RequestCase{"http://Example.COM/Path/Is/Kept", "/Path/Is/Kept", "example.com"},
+        RequestCase{"http://user:secret@example.com/a#section", "/a", "example.com"},
+        RequestCase{"http://[::1]/", "/", "[::1]"},
+        RequestCase{"http://[::1]:81/", "/", "[::1]:81"},
+        RequestCase{"http://10.0.0.1:8000/x", "/x", "10.0.0.1:8000"},
+        RequestCase{"http://b\xC3\xBC" "cher.de/\xC3\xA4?\xC3\xB6=1", "/%C3%A4?%C3%B6=1",
+                    "xn--bcher-kva.de"},
+        RequestCase{"http://example.com/a b?c d", "/a%20b?c%20d", "example.com"},
+        RequestCase{"http://example.com/a\r\nX-Injected: 1", "/a%0D%0AX-Injected:%201",
+                    "example.com"},
+        RequestCase{"http://example.com/tab\there", "/tab%09here", "example.com"},
+        RequestCase{"http://example.com/%7Euser/%2F", "/~user/%2F", "example.com"}));
+
+TEST(Request, IsTheGetLineAndTheThreeHeadersEndedByAnEmptyLine)
+{
+    const HttpClient client;
+    const QByteArray request =
+        BuildRequest(QUrl(QStringLiteral("http://u:p@example.com:8080/a b?q=1#f")), client.Accept,
+                     client.UserAgent);
+    EXPECT_EQ(request.toStdString(),
+              "GET /a%20b?q=1 HTTP/1.0\r\n"
+              "Host: example.com:8080\r\n"
+              "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */* \r\n"
+              "User-Agent: Mozilla/4.0 (compatible; MSIE 5.5; Windows NT 5.2)\r\n"
+              "\r\n");
+}
+
+TEST(Request, TheAcceptValueIsFiftySevenCharactersEndingInABlank)
+{
+    const HttpClient client;
+    EXPECT_EQ(client.Accept.size(), 57);
+    EXPECT_TRUE(client.Accept.endsWith(QLatin1Char(' ')));
+}
+
+TEST(Request, AHeaderWithAnEmptyValueIsNotSent)
+{
+    struct Case {
+        const char* accept;
+        const char* userAgent;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"", "UA", "GET / HTTP/1.0\r\nHost: h\r\nUser-Agent: UA\r\n\r\n"},
+        {"*/*", "", "GET / HTTP/1.0\r\nHost: h\r\nAccept: */*\r\n\r\n"},
+        {"", "", "GET / HTTP/1.0\r\nHost: h\r\n\r\n"},
+    };
+    for (const Case& c : cases) {
+        const QByteArray request = BuildRequest(QUrl(QStringLiteral("http://h/")),
+                                                QString::fromUtf8(c.accept),
+                                                QString::fromUtf8(c.userAgent));
+        EXPECT_EQ(request.toStdString(), c.expected);
+    }
+}
+
+TEST(Request, NeverHoldsARawBlankOrLineBreakInTheRequestLine)
+{
+    const char* urls[] = {"http://h/a b", "http://h/a\rb", "http://h/a\nb", "http://h/?a b\r\n",
+                          "http://h/%zz x", "http://h/\x7F"};
+    for (const char* text : urls) {
+        const QByteArray request =
+            BuildRequest(QUrl(QString::fromUtf8(text)), QString(), QString());
+        const QByteArray line = request.left(request.indexOf("\r\n"));
+        EXPECT_EQ(line.count(' '), 2) << text;
+        EXPECT_FALSE(line.contains('\r')) << text;
+        EXPECT_FALSE(line.contains('\n')) << text;
+        EXPECT_FALSE(line.contains('\x7F')) << text;
+    }
+}
+
+} // namespace
+} // namespace tevrin::test

@@ -1,0 +1,140 @@
+#include "idlewatch/http/http_response.h"
+
+#include <gtest/gtest.h>
+
+namespace tevrin::test {
+namespace {
+
+struct ResponseCase {
+    const char* name;
+    QByteArray wire;
+    const char* status;
+    const char* headers;
+    QByteArray body;
+    bool ok;
+    const char* description;
+};
+
+QByteArray allByteValues()
+{
+    QByteArray bytes;
+    for (int i = 0; i < 256; ++i)
+        bytes += static_cast<char>(i);
+    return bytes;
+}
+
+const ResponseCase Cases[] = {
+    {"crlf", "HTTP/1.0 200 OK\r\nA: 1\r\nB: two\r\n\r\nbody", "HTTP/1.0 200 OK",
+     "A: 1\r\nB: two\r\n", "body", true, "200 OK"},
+    {"bare_lf", "HTTP/1.1 200 OK\nA: 1\n\nline\r\n", "HTTP/1.1 200 OK", "A: 1\r\n", "line\r\n",
+     true, "200 OK"},
+    {"no_headers", "HTTP/1.0 204 No Content\r\n\r\n", "HTTP/1.0 204 No Content", "", "", true,
+     "204 No Content"},
+    {"not_found", "HTTP/1.0 404 Not Found\r\nServer: x\r\n\r\n<p>no</p>",
+     "HTTP/1.0 404 Not Found", "Server: x\r\n", "<p>no</p>", false, "404 Not Found"},
+    {"redirect", "HTTP/1.1 301 Moved Permanently\r\nLocation: http://elsewhere/\r\n\r\n",
+     "HTTP/1.1 301 Moved Permanently", "Location: http://elsewhere/\r\n", "", false,
+     "301 Moved Permanently"},
+    {"binary_body", "HTTP/1.0 200 OK\r\n\r\n" + allByteValues() + "\r\n\r\n" + allByteValues(),
+     "HTTP/1.0 200 OK", "", allByteValues() + "\r\n\r\n" + allByteValues(), true, "200 OK"},
+    {"cut_in_headers", "HTTP/1.0 200 OK\r\nA: 1\r\nB: unfinished", "HTTP/1.0 200 OK",
+     "A: 1\r\nB: unfinished\r\n", "", true, "200 OK"},
+    {"cut_in_status_line", "HTTP/1.0 50", "HTTP/1.0 50", "", "", false, "50"},
+    {"nothing", "", "", "", "", false, ""},
+    {"no_blank_in_status", "HTTP/1.0\r\n\r\nx", "HTTP/1.0", "", "x", false, ""},
+    {"leading_blank_line", "\r\nHTTP/1.0 200 OK\r\n\r\n", "", "HTTP/1.0 200 OK\r\n", "", false,
+     ""},
+    {"latin1_header", "HTTP/1.0 200 \xC4rger\r\nX: caf\xE9\r\n\r\n", "HTTP/1.0 200 \xC3\x84rger",
+     "X: caf\xC3\xA9\r\n", "", true, "200 \xC3\x84rger"},
+    {"utf8_header", "HTTP/1.0 200 OK\r\nX: caf\xC3\xA9\r\n\r\n", "HTTP/1.0 200 OK",
+     "X: caf\xC3\xA9\r\n", "", true, "200 OK"},
+};
+
+class ResponseSplit : public ::testing::TestWithParam<ResponseCase> {
+protected:
+    void expectParsed(const ResponseParser& parser)
+    {
+        const ResponseCase& c = GetParam();
+        EXPECT_EQ(parser.statusLine().toStdString(), c.status);
+        EXPECT_EQ(parser.headers().toStdString(), c.headers);
+        EXPECT_EQ(parser.body(), c.body);
+        EXPECT_EQ(parser.statusOk(), c.ok);
+        EXPECT_EQ(parser.statusDescription().toStdString(), c.description);
+    }
+};
+
+TEST_P(ResponseSplit, AtOnce)
+{
+    ResponseParser parser(1 << 20);
+    const QByteArray& wire = GetParam().wire;
+    EXPECT_EQ(parser.feed(wire.constData(), wire.size()), ResponseParser::NoOverflow);
+    parser.finish();
+    expectParsed(parser);
+}
+
+TEST_P(ResponseSplit, ByteByByte)
+{
+    ResponseParser parser(1 << 20);
+    const QByteArray& wire = GetParam().wire;
+    for (char c : wire)
+        EXPECT_EQ(parser.feed(&c, 1), ResponseParser::NoOverflow);
+    parser.finish();
+    expectParsed(parser);
+}
+
+TEST_P(ResponseSplit, AfterAResetOfAnEarlierResponse)
+{
+    ResponseParser parser(1 << 20);
+    const QByteArray earlier = "HTTP/1.0 500 Bad\r\nOld: 1\r\n\r\nold body";
+    parser.feed(earlier.constData(), earlier.size());
+    parser.finish();
+    parser.reset();
+    const QByteArray& wire = GetParam().wire;
+    parser.feed(wire.constData(), wire.size());
+    parser.finish();
+    expectParsed(parser);
+}
+
+INSTANTIATE_TEST_SUITE_P(Responses, ResponseSplit, ::testing::ValuesIn(Cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ResponseLimit, KeepsTheFirstBytesOfTheBodyAndSaysSoOnce)
+{
+    ResponseParser parser(20);
+    const QByteArray head = "HTTP/1.0 200 OK\r\n\r\n0123456"; // 19 bytes of header block
+    EXPECT_EQ(parser.feed(head.constData(), head.size()), ResponseParser::NoOverflow);
+    EXPECT_EQ(parser.feed("789abcdefghij", 13), ResponseParser::NoOverflow);
+    EXPECT_EQ(parser.feed("X", 1), ResponseParser::BodyOverflow);
+    EXPECT_EQ(parser.feed("YZ", 2), ResponseParser::NoOverflow);
+    parser.finish();
+    EXPECT_EQ(parser.body(), "0123456789abcdefghij");
+    EXPECT_TRUE(parser.statusOk());
+}
+
+TEST(ResponseLimit, AnEndlessHeaderBlockIsDroppedButItsEndStillFound)
+{
+    ResponseParser parser(32);
+    const QByteArray first = "HTTP/1.0 200 OK\r\nShort: 1\r\n";
+    EXPECT_EQ(parser.feed(first.constData(), first.size()), ResponseParser::NoOverflow);
+    const QByteArray endless(100, 'x');
+    EXPECT_EQ(parser.feed(endless.constData(), endless.size()), ResponseParser::HeaderOverflow);
+    EXPECT_EQ(parser.feed(endless.constData(), endless.size()), ResponseParser::NoOverflow);
+    const QByteArray rest = "\r\nMore: 2\r\n\r\nbody";
+    EXPECT_EQ(parser.feed(rest.constData(), rest.size()), ResponseParser::NoOverflow);
+    parser.finish();
+    EXPECT_EQ(parser.statusLine().toStdString(), "HTTP/1.0 200 OK");
+    EXPECT_EQ(parser.headers().toStdString(), "Short: 1\r\n");
+    EXPECT_EQ(parser.body(), "body");
+}
+
+TEST(ResponseText, IsUtf8WhereValidElseLatin1)
+{
+    EXPECT_EQ(ResponseParser::decodeText("a\xC3\xA9", 3), QStringLiteral(u"a\u00E9"));
+    EXPECT_EQ(ResponseParser::decodeText("a\xE9", 2), QStringLiteral(u"a\u00E9"));
+    EXPECT_EQ(ResponseParser::decodeText("\xEF\xBB\xBFx", 4), QStringLiteral(u"\uFEFFx"));
+    EXPECT_EQ(ResponseParser::decodeText("\xC3", 1), QStringLiteral(u"\u00C3"));
+    EXPECT_EQ(ResponseParser::decodeText("", 0), QString());
+}
+
+} // namespace
+} // namespace tevrin::test
