@@ -39,16 +39,20 @@ public:
     auto guard(F f) const
     {
         return [this, f = std::move(f)](auto&&... args) {
-            run([&] {
-                if constexpr (std::is_invocable_v<const F&, decltype(args)...>)
-                    f(std::forward<decltype(args)>(args)...);
-                else
-                    f();
-            });
+            call(f, std::forward<decltype(args)>(args)...);
         };
     }
 
 private:
+    template <class F, class... Args>
+    void call(const F& f, Args&&... args) const
+    {
+        if constexpr (std::is_invocable_v<const F&, Args...>)
+            run([&] { f(std::forward<Args>(args)...); });
+        else
+            run([&] { f(); });
+    }
+
     Handler handler_;
 };
 

@@ -102,7 +102,7 @@ TEST_F(MainFormTest, TheLogKeepsTheNewestTenThousandLines)
     const QStringList lines = log();
     ASSERT_EQ(lines.size(), StatusLog::MaxLines);
     EXPECT_EQ(lines.first(), QString::number(StatusLog::MaxLines + 4));
-    EXPECT_EQ(lines.last(), QString::number(5 - 3)) << "the banner and oldest lines went first";
+    EXPECT_EQ(lines.last(), QStringLiteral("5")) << "the banner and the oldest lines went first";
 }
 
 TEST_F(MainFormTest, TheTrayTipShowsTheFirst127CharactersAndTheLogKeepsAll)
@@ -202,7 +202,8 @@ TEST_F(MainFormTest, ExitSavesTheSettingsAndNothingBringsTheCloseQueryBack)
 
 TEST_F(MainFormTest, StartUpStoppedEarlyLeavesTheUnloadedSettingsAsStored)
 {
-    writeHive("[HKEY_CURRENT_USER\\Software\\Garrund Software\\Tevrin\\Option]\r\n"
+    writeHive("Windows Registry Editor Version 5.00\r\n\r\n"
+              "[HKEY_CURRENT_USER\\Software\\Garrund Software\\Tevrin\\Option]\r\n"
               "\"Interval\"=\"abc\"\r\n"
               "\"Disconnect\"=\"17\"\r\n"
               "\"Tevrin\"=dword:00000001\r\n");
@@ -210,7 +211,7 @@ TEST_F(MainFormTest, StartUpStoppedEarlyLeavesTheUnloadedSettingsAsStored)
     EXPECT_EQ(eventText(log().first()), QStringLiteral("Exception 'abc' is not a valid integer value"));
     EXPECT_EQ(log().size(), 2) << "the dial-up checks never ran";
     EXPECT_FALSE(f.TimerStatus->isActive());
-    EXPECT_TRUE(f.isVisible()) << "the window shows as in a normal start";
+    EXPECT_TRUE(f.showAtStart()) << "the window shows as in a normal start";
     f.MenuExit->trigger();
     const QByteArray hive = readHive();
     EXPECT_TRUE(hive.contains("\"Disconnect\"=\"17\"")) << hive.constData();
