@@ -99,8 +99,12 @@ def rss_kib(pid):
         return int(re.search(r"^VmRSS:\s+(\d+) kB", f.read(), re.M).group(1))
 
 
-def one_run(desk, watch, argv, n):
+def one_run(desk, watch, argv, n, hive=None):
     profile = desk.new_profile(f"run-{n}")
+    if hive is not None:
+        os.makedirs(os.path.dirname(profile.hive), mode=0o700, exist_ok=True)
+        with open(profile.hive, "w", encoding="utf-8") as f:
+            f.write(hive)
     watch.drain()
     start = time.monotonic()
     app = desk.launch(argv, profile=profile)
@@ -116,6 +120,26 @@ def one_run(desk, watch, argv, n):
     return (shown - start) * 1000.0, rss
 
 
+def start_minimized_hive(desk, watch, argv):
+    """The settings tevrin saves at its first exit, with "Start Minimized" switched on,
+    or None when they hold no such switch."""
+    profile = desk.new_profile("settings")
+    app = desk.launch(argv, profile=profile)
+    try:
+        watch.wait_for_icon(app.pid, time.monotonic() + TIMEOUT)
+    finally:
+        app.send_signal(signal.SIGTERM)
+        app.wait()
+        desk.apps.remove(app)
+    try:
+        with open(profile.hive, encoding="utf-8") as f:
+            saved = f.read()
+    except FileNotFoundError:
+        return None
+    switched = re.sub(r'("StartMinimized"=dword:)0+\b', r"\g<1>00000001", saved)
+    return switched if switched != saved else None
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--tevrin", required=True)
@@ -123,33 +147,42 @@ def main():
     parser.add_argument("--runs", type=int, default=9)
     args = parser.parse_args()
 
-    programs = [("minimal_tray (floor)", [os.path.abspath(args.floor)]),
-                ("tevrin", [os.path.abspath(args.tevrin)])]
-    results = {name: [] for name, _ in programs}
+    floor, tevrin = [os.path.abspath(args.floor)], [os.path.abspath(args.tevrin)]
     with Desktop(tray=True) as desk:
         watch = IconWatch(desk.display)
         try:
+            # (name, argv, settings file); the first is the floor.
+            programs = [("minimal_tray (floor)", floor, None),
+                        ("tevrin, window shown", tevrin, None)]
+            hive = start_minimized_hive(desk, watch, tevrin)
+            if hive is not None:
+                programs.append(("tevrin, in the tray", tevrin, hive))
+            else:
+                print("note: tevrin saved no StartMinimized setting; minimised start not measured")
+            results = {name: [] for name, _, _ in programs}
             # One unmeasured start each fills the page cache and font caches.
-            for n, (_, argv) in enumerate(programs):
-                one_run(desk, watch, argv, f"warm-{n}")
-            # Alternate the programs so drift on the machine hits both alike.
+            for n, (_, argv, hive) in enumerate(programs):
+                one_run(desk, watch, argv, f"warm-{n}", hive)
+            # Alternate the programs so drift on the machine hits all alike.
             for n in range(args.runs):
-                for name, argv in programs:
-                    results[name].append(one_run(desk, watch, argv, f"{n}-{len(results[name])}"))
+                for k, (name, argv, hive) in enumerate(programs):
+                    results[name].append(one_run(desk, watch, argv, f"{n}-{k}", hive))
         finally:
             watch.close()
 
     print(f"start-up to tray icon shown, and resident memory {IDLE_SECONDS:g} s later; "
           f"median of {args.runs} runs (min..max)")
     medians = {}
-    for name, _ in programs:
+    for name, _, _ in programs:
         times = [t for t, _ in results[name]]
         rss = [r for _, r in results[name]]
         medians[name] = (statistics.median(times), statistics.median(rss))
         print(f"  {name:22s} {medians[name][0]:7.1f} ms ({min(times):.1f}..{max(times):.1f})"
               f"   {medians[name][1] / 1024:6.1f} MiB ({min(rss) / 1024:.1f}..{max(rss) / 1024:.1f})")
-    floor, tevrin = medians[programs[0][0]], medians["tevrin"]
-    print(f"  tevrin / floor: time {tevrin[0] / floor[0]:.2f}x, memory {tevrin[1] / floor[1]:.2f}x")
+    base = medians[programs[0][0]]
+    for name, _, _ in programs[1:]:
+        print(f"  {name} / floor: time {medians[name][0] / base[0]:.2f}x, "
+              f"memory {medians[name][1] / base[1]:.2f}x")
 
 
 if __name__ == "__main__":

@@ -6,6 +6,8 @@ import re
 import shutil
 import sys
 
+from harness import LOG_PREFIX
+
 BANNER = "Tevrin v1.0.0.14 by the Tevrin developers"
 NO_RAS = "RAS is not installed."
 TITLE = "Tevrin"
@@ -25,7 +27,10 @@ def has_pppd():
 
 
 def crash_lines(text):
-    return [line for line in text.splitlines() if CRASH_MARKERS.search(line)]
+    """Lines of stderr that tell of a crash; the program's own log lines (which can
+    quote a server or an exception) are not looked at."""
+    return [line for line in text.splitlines()
+            if not line.startswith(LOG_PREFIX) and CRASH_MARKERS.search(line)]
 
 
 def parse_args(*names):

@@ -121,6 +121,19 @@ class TrayTest(ShellCase):
         desk.wait_until(lambda: desk.presence(win) == "shown", "the window shown again")
         self.assertTrue(desk.in_taskbar(win))
 
+    def test_tray_host_going_away_and_coming_back(self):
+        desk = self.desktop()
+        app, win = self.start(desk)
+        first_icon = desk.wait_for_tray_icon(pid=app.pid)
+        desk.stop_tray()
+        # With the tray gone the window must not be hidden where nothing can reach it.
+        desk.request_close(win)
+        self.assertIn(desk.settled_presence(win), ("shown", "iconic"))
+        self.assertTrue(desk.in_taskbar(win))
+        desk.start_tray()
+        self.assertNotEqual(desk.wait_for_tray_icon(pid=app.pid), first_icon)
+        self.assertRunning(app)
+
     def test_tray_appearing_later_takes_over(self):
         desk = self.desktop(tray=False)
         app, win = self.start(desk)
