@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QCloseEvent>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,7 +26,8 @@
 namespace tevrin {
 
 TMainForm::TMainForm(const Platform& platform, ExceptionHook& hook)
-    : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       platform_(platform), hook_(hook), traffic_(*this, QLocale::system()),
       tick_(*this, *platform.connection, *platform.statistics, traffic_, platform.clock),
@@ -38,6 +40,10 @@ TMainForm::TMainForm(const Platform& platform, ExceptionHook& hook)
     QFont font;
     font.setFamilies({QStringLiteral("Microsoft Sans Serif"), QStringLiteral("DejaVu Sans")});
     font.setPixelSize(11);
+    // DejaVu Sans runs about a sixth wider than the face the layout was drawn
+    // for; narrowed to match, every text fits the place it was given.
+    if (QFontInfo(font).family() != QStringLiteral("Microsoft Sans Serif"))
+        font.setStretch(86);
     setFont(font);
     setFixedSize(515, 396);
     setBackgroundRole(QPalette::Button);
@@ -141,11 +147,6 @@ void TMainForm::OnException(const std::exception& e)
     setTrayTip(line);
     showStatusIcon(3);
     logLine(Tray->Hint());
-}
-
-void TMainForm::logTimestamped(const QString& format, const QString& detail)
-{
-    logLine(format.arg(Timestamp(), detail));
 }
 
 // --- closing -------------------------------------------------------------
@@ -253,10 +254,29 @@ void TMainForm::TimerStatusTimer()
 QString TMainForm::editByteCheckText() const { return EditByteCheck->text(); }
 QString TMainForm::editIntervalText() const { return EditInterval->text(); }
 void TMainForm::setGroupBoxCaption(const QString& text) { GroupBox->setTitle(text); }
-void TMainForm::setLabelExpectData(const QString& text) { LabelExpectData->setText(text); }
-void TMainForm::setLabelExpectBandwidth(const QString& text) { LabelExpectBandwidth->setText(text); }
-void TMainForm::setLabelCurrentData(const QString& text) { LabelCurrentData->setText(text); }
-void TMainForm::setLabelCurrentBandwidth(const QString& text) { LabelCurrentBandwidth->setText(text); }
+void TMainForm::setLabelExpectData(const QString& text) 
+{
+    setLabelText(LabelExpectData, text);
+}
+void TMainForm::setLabelExpectBandwidth(const QString& text) 
+{
+    setLabelText(LabelExpectBandwidth, text);
+}
+void TMainForm::setLabelCurrentData(const QString& text) 
+{
+    setLabelText(LabelCurrentData, text);
+}
+void TMainForm::setLabelCurrentBandwidth(const QString& text) 
+{
+    setLabelText(LabelCurrentBandwidth, text);
+}
+
+void TMainForm::setLabelText(QLabel* label, const QString& text)
+{
+    // Labels size themselves to their text.
+    label->setText(text);
+    label->adjustSize();
+}
 
 void TMainForm::logLine(const QString& line) { DataLog->logLine(line); }
 void TMainForm::setTitle(const QString& title) { setWindowTitle(title); }

@@ -112,7 +112,7 @@ private:
     void FormCloseQuery();
     void FormClose();
     void minimizeApplication();
-    void logTimestamped(const QString& format, const QString& detail);
+    static void setLabelText(QLabel* label, const QString& text);
 
     // TrafficView
     QString editByteCheckText() const override;

@@ -19,6 +19,8 @@ QLabel* makeLabel(QWidget* parent, const QString& text, int left, int top, int w
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setGeometry(left, top, width, height);
+    if (!text.isEmpty())
+        label->adjustSize();
     return label;
 }
 
@@ -60,10 +62,6 @@ void TMainForm::buildControls()
     LabelCurrentData = makeLabel(GroupBox, QString(), 30, 44, 83, 13);
     LabelExpectBandwidth = makeLabel(GroupBox, QString(), 170, 22, 109, 13);
     LabelCurrentBandwidth = makeLabel(GroupBox, QString(), 170, 44, 110, 13);
-    // Labels size themselves to their text.
-    for (QLabel* label : {LabelExpectData, LabelCurrentData, LabelExpectBandwidth,
-                          LabelCurrentBandwidth})
-        label->setMinimumWidth(label->width());
 
     ButtonTest = new QPushButton(QStringLiteral("Test"), this);
     ButtonTest->setGeometry(402, 95, 100, 22);

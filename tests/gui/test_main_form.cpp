@@ -49,9 +49,9 @@ TEST_F(MainFormTest, ControlsStandWhereTheyBelongWithTheirTexts)
     for (const auto& [widget, row] : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(widget->pos(), row.geometry.topLeft());
-        // Labels grow to fit their text; everything else has its exact size.
+        // Labels size themselves to their text; everything else has its exact size.
         if (qobject_cast<QLabel*>(widget))
-            EXPECT_GE(widget->width(), row.geometry.width());
+            EXPECT_EQ(widget->size(), widget->sizeHint());
         else
             EXPECT_EQ(widget->size(), row.geometry.size());
         if (!row.text)
