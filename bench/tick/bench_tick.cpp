@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace tevrin {
 namespace {
@@ -205,8 +206,9 @@ int main(int argc, char** argv)
 {
     // The counter must see an allocation for its zeros to mean anything.
     const std::uint64_t probe = tevrin::bench::allocationCount();
-    const QString built = QString::number(argc).repeated(100);
-    if (tevrin::bench::allocationCount() == probe || built.isEmpty()) {
+    const std::vector<char> block(static_cast<std::size_t>(argc) * 100);
+    benchmark::DoNotOptimize(block.data());
+    if (tevrin::bench::allocationCount() == probe) {
         std::printf("bench_tick: the allocation counter does not count\n");
         return 1;
     }
