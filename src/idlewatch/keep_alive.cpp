@@ -1,1 +1,149 @@
-// (in progress)
+#include "idlewatch/keep_alive.h"
+
+#include "base/format.h"
+#include "idlewatch/http/http_client.h"
+#include "idlewatch/http/http_response.h"
+#include "idlewatch/traffic_window.h"
+
+#include <cstring>
+
+namespace tevrin {
+
+namespace {
+
+// The page view shows the body as far as its first zero byte.
+QString pageText(const QByteArray& body)
+{
+    const auto* end = static_cast<const char*>(std::memchr(body.constData(), 0, body.size()));
+    const qsizetype length = end ? end - body.constData() : body.size();
+    return ResponseParser::decodeText(body.constData(), length);
+}
+
+} // namespace
+
+KeepAlive::KeepAlive(KeepAliveView& view, HttpClient& http, TrafficWindow& traffic)
+    : view_(view), http_(http), traffic_(traffic)
+{
+    // Each handler runs under the same guard as every other handler Qt calls.
+    auto guarded = [this](auto handler) {
+        return [this, handler](auto... args) {
+            try {
+                (this->*handler)(args...);
+            } catch (const std::exception& e) {
+                view_.reportException(e);
+            }
+        };
+    };
+    connections_[0] = QObject::connect(&http_, &HttpClient::OnConnected, &http_,
+                                       guarded(&KeepAlive::HTTP1Connected));
+    connections_[1] = QObject::connect(&http_, &HttpClient::OnDisconnected, &http_,
+                                       guarded(&KeepAlive::HTTP1Disconnected));
+    connections_[2] = QObject::connect(&http_, &HttpClient::OnEndTransfer, &http_,
+                                       guarded(&KeepAlive::HTTP1EndTransfer));
+    connections_[3] = QObject::connect(&http_, &HttpClient::OnError, &http_,
+                                       guarded(&KeepAlive::HTTP1Error));
+    connections_[4] = QObject::connect(&http_, &HttpClient::Finished, &http_,
+                                       guarded(&KeepAlive::fetchFinished));
+}
+
+KeepAlive::~KeepAlive()
+{
+    for (const QMetaObject::Connection& connection : connections_)
+        QObject::disconnect(connection);
+}
+
+void KeepAlive::StartKeepAliveFetch(bool fromTick)
+{
+    if (http_.Connected())
+        return;
+    const QString url = view_.editWebText();
+    if (fromTick) {
+        try {
+            http_.Get(url);
+        } catch (const std::exception&) {
+            return;
+        }
+    } else {
+        http_.Get(url);
+    }
+    // Only an accepted fetch decides whose its failure is: a refused second
+    // Get (143) leaves the running fetch's owner alone.
+    reportFailure_ = !fromTick;
+}
+
+void KeepAlive::ButtonTestClick()
+{
+    StartKeepAliveFetch(false);
+}
+
+void KeepAlive::MenuTevrinClick()
+{
+    const bool on = !view_.keepAliveChecked();
+    view_.setKeepAliveChecked(on);
+    if (on) {
+        ShowSwitchState();
+    } else {
+        try {
+            http_.Interrupt();
+        } catch (const std::exception&) {
+        }
+        ShowSwitchState();
+        traffic_.ShowCurrentFigures(0);
+    }
+    traffic_.ClearSamples();
+}
+
+void KeepAlive::ShowSwitchState()
+{
+    const bool on = view_.keepAliveChecked();
+    view_.setTrayTip(on ? QStringLiteral("Tevrin - Enable") : QStringLiteral("Tevrin - Disable"));
+    view_.showStatusIcon(on ? 1 : 0);
+    view_.setButtonEnableCaption(on ? QStringLiteral("Disable") : QStringLiteral("Enable"));
+}
+
+void KeepAlive::InterruptAtClose()
+{
+    try {
+        http_.Interrupt();
+    } catch (const std::exception&) {
+    }
+}
+
+void KeepAlive::HTTP1Connected(int /*statusCode*/, const QString& description)
+{
+    view_.showStatusIcon(2);
+    view_.logLine(QStringLiteral("%1 - Connected: %2").arg(view_.timestamp(), description));
+    view_.setDataWeb(QString());
+}
+
+void KeepAlive::HTTP1Disconnected(int /*statusCode*/, const QString& description)
+{
+    view_.showStatusIcon(1);
+    view_.logLine(QStringLiteral("%1 - Disconnected: %2").arg(view_.timestamp(), description));
+}
+
+void KeepAlive::HTTP1EndTransfer(int /*direction*/)
+{
+    const QByteArray& body = http_.TransferredData();
+    view_.setDataWeb(http_.ReceivedHeaders() + QStringLiteral("\r\n") + pageText(body));
+    view_.setTrayTip(
+        QStringLiteral("%1 - Received: %2 bytes").arg(view_.timestamp(), FormatD(body.size())));
+    view_.logLine(view_.trayTip());
+}
+
+void KeepAlive::HTTP1Error(int /*errorCode*/, const QString& description)
+{
+    view_.setTrayTip(QStringLiteral("%1 - Error: %2").arg(view_.timestamp(), description));
+    view_.showStatusIcon(3);
+    view_.logLine(view_.trayTip());
+}
+
+void KeepAlive::fetchFinished(bool ok, int code, const QString& description)
+{
+    const bool report = reportFailure_;
+    reportFailure_ = false;
+    if (!ok && report)
+        view_.reportException(HttpError(code, description));
+}
+
+} // namespace tevrin

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QMetaObject>
 #include <QString>
 
+#include <array>
 #include <exception>
 
 namespace tevrin {
@@ -32,7 +34,11 @@ public:
 // The keep-alive switch, the Test button and the fetch's events.
 class KeepAlive {
 public:
+    // Handles http's events from now until destroyed.
     KeepAlive(KeepAliveView& view, HttpClient& http, TrafficWindow& traffic);
+    ~KeepAlive();
+    KeepAlive(const KeepAlive&) = delete;
+    KeepAlive& operator=(const KeepAlive&) = delete;
 
     // Starts a fetch of EditWeb's page unless a connection is open. Returns at
     // once; fromTick: its failure, now or later, is discarded without a trace.
@@ -54,7 +60,9 @@ private:
     KeepAliveView& view_;
     HttpClient& http_;
     TrafficWindow& traffic_;
+    // Whether the fetch under way was started by the Test button.
     bool reportFailure_ = false;
+    std::array<QMetaObject::Connection, 5> connections_;
 };
 
 } // namespace tevrin

@@ -26,6 +26,11 @@ struct AddressCase {
     const char* message;
 };
 
+void PrintTo(const AddressCase& c, std::ostream* os)
+{
+    *os << "\"" << c.url << "\"";
+}
+
 class RefusedAddress : public ::testing::TestWithParam<AddressCase> {};
 
 TEST_P(RefusedAddress, FailsAtOnceWithoutAnyEvent)

@@ -51,6 +51,11 @@ struct FetchCase {
     QByteArray body;
 };
 
+void PrintTo(const FetchCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const QByteArray BinaryBody = allByteValuesRepeated(20);
 const QByteArray LargeBody = randomBytes(3 * 1024 * 1024 + 17);
 const QByteArray PartialBody = randomBytes(1000);
@@ -256,6 +261,11 @@ struct LookupFailureCase {
     LookupResult result;
     const char* finished;
 };
+
+void PrintTo(const LookupFailureCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class FetchLookupFailure : public ::testing::TestWithParam<LookupFailureCase> {};
 

@@ -13,6 +13,11 @@ struct RequestCase {
     const char* host;
 };
 
+void PrintTo(const RequestCase& c, std::ostream* os)
+{
+    *os << c.url;
+}
+
 class RequestTargetAndHost : public ::testing::TestWithParam<RequestCase> {};
 
 TEST_P(RequestTargetAndHost, AreFormedFromTheAddress)

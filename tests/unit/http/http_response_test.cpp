@@ -15,6 +15,11 @@ struct ResponseCase {
     const char* description;
 };
 
+void PrintTo(const ResponseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 QByteArray allByteValues()
 {
     QByteArray bytes;

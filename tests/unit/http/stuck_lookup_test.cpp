@@ -45,6 +45,11 @@ struct InjectedCase {
     const char* output;
 };
 
+void PrintTo(const InjectedCase& c, std::ostream* os)
+{
+    *os << c.mode;
+}
+
 class StuckInjectedLookup : public ::testing::TestWithParam<InjectedCase> {};
 
 TEST_P(StuckInjectedLookup, TheProcessStillExits)

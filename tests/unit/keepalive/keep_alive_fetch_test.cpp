@@ -1,0 +1,255 @@
+// Keep-alive fetches started by the tick and by the Test button, against a
+// scripted server on loopback, as the log, the tray and the page view see them.
+#include "idlewatch/http/http_client.h"
+#include "idlewatch/keep_alive.h"
+#include "idlewatch/traffic_window.h"
+#include "unit/http/fetch_recorder.h"
+#include "unit/http/loopback_server.h"
+#include "unit/http/qt_printers.h"
+#include "unit/keepalive/fake_keep_alive_view.h"
+#include "unit/keepalive/keep_alive_rig.h"
+#include "unit/traffic/fake_traffic_view.h"
+
+#include <QLocale>
+#include <gtest/gtest.h>
+
+namespace tevrin::test {
+
+// The program's parts as the main window wires them, with a fake window.
+namespace {
+
+struct FetchCase {
+    const char* name;
+    ServerScript script;
+    Starter starter;
+    QStringList log; // newest first
+    int icon;
+    const char* tip; // "" means the tip is left as it was
+    QString dataWeb;
+    int timeoutMs = HttpClient::DefaultTimeoutMs;
+};
+
+void PrintTo(const FetchCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+ServerScript trickling(QByteArray response)
+{
+    ServerScript script{std::move(response)};
+    script.trickleMs = 5;
+    return script;
+}
+
+const QByteArray Page5000(5000, 'p');
+const QByteArray Partial1000(1000, 'q');
+
+const FetchCase Cases[] = {
+    {"success_by_tick",
+     {"HTTP/1.0 200 OK\r\nContent-Length: 5\r\nContent-Type: text/plain\r\n\r\nhello"},
+     Starter::Tick,
+     {"TS - Disconnected: OK", "TS - Received: 5 bytes", "TS - Connected: OK"},
+     1,
+     "TS - Received: 5 bytes",
+     "Content-Length: 5\r\nContent-Type: text/plain\r\n\r\nhello"},
+    {"success_by_test_button",
+     {"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nhello"},
+     Starter::TestButton,
+     {"TS - Disconnected: OK", "TS - Received: 5 bytes", "TS - Connected: OK"},
+     1,
+     "TS - Received: 5 bytes",
+     "Content-Type: text/plain\r\n\r\nhello"},
+    {"no_content_length",
+     {"HTTP/1.1 200 OK\r\n\r\nuntil close"},
+     Starter::Tick,
+     {"TS - Disconnected: OK", "TS - Received: 11 bytes", "TS - Connected: OK"},
+     1,
+     "TS - Received: 11 bytes",
+     "\r\nuntil close"},
+    {"zero_byte_cuts_the_view_not_the_count",
+     {bytes("HTTP/1.0 200 OK\r\nX: 1\r\n\r\nbefore\0after")},
+     Starter::Tick,
+     {"TS - Disconnected: OK", "TS - Received: 12 bytes", "TS - Connected: OK"},
+     1,
+     "TS - Received: 12 bytes",
+     "X: 1\r\n\r\nbefore"},
+    {"page_over_4096_counted_whole",
+     {"HTTP/1.0 200 OK\r\n\r\n" + Page5000},
+     Starter::Tick,
+     {"TS - Disconnected: OK", "TS - Received: 5000 bytes", "TS - Connected: OK"},
+     1,
+     "TS - Received: 5000 bytes",
+     "\r\n" + QString::fromLatin1(Page5000)},
+    {"utf8_page",
+     {"HTTP/1.0 200 OK\r\n\r\ncaf\xC3\xA9"},
+     Starter::Tick,
+     {"TS - Disconnected: OK", "TS - Received: 5 bytes", "TS - Connected: OK"},
+     1,
+     "TS - Received: 5 bytes",
+     QStringLiteral(u"\r\ncaf\u00E9")},
+    {"latin1_page",
+     {"HTTP/1.0 200 OK\r\n\r\ncaf\xE9"},
+     Starter::Tick,
+     {"TS - Disconnected: OK", "TS - Received: 4 bytes", "TS - Connected: OK"},
+     1,
+     "TS - Received: 4 bytes",
+     QStringLiteral(u"\r\ncaf\u00E9")},
+    {"not_found_by_tick",
+     {"HTTP/1.0 404 Not Found\r\n\r\nmissing"},
+     Starter::Tick,
+     {"TS - Disconnected: OK", "TS - Received: 7 bytes", "TS - Connected: OK"},
+     1,
+     "TS - Received: 7 bytes",
+     "\r\nmissing"},
+    {"not_found_by_test_button",
+     {"HTTP/1.0 404 Not Found\r\n\r\nmissing"},
+     Starter::TestButton,
+     {"TS - Exception 151: 404 Not Found", "TS - Disconnected: OK", "TS - Received: 7 bytes",
+      "TS - Connected: OK"},
+     3,
+     "TS - Exception 151: 404 Not Found",
+     "\r\nmissing"},
+    {"redirect_by_tick",
+     {"HTTP/1.0 301 Moved Permanently\r\nLocation: http://127.0.0.1:1/\r\n\r\n"},
+     Starter::Tick,
+     {"TS - Disconnected: OK", "TS - Received: 0 bytes", "TS - Connected: OK"},
+     1,
+     "TS - Received: 0 bytes",
+     "Location: http://127.0.0.1:1/\r\n\r\n"},
+    {"redirect_by_test_button",
+     {"HTTP/1.0 301 Moved Permanently\r\nLocation: http://127.0.0.1:1/\r\n\r\n"},
+     Starter::TestButton,
+     {"TS - Exception 151: 301 Moved Permanently", "TS - Disconnected: OK",
+      "TS - Received: 0 bytes", "TS - Connected: OK"},
+     3,
+     "TS - Exception 151: 301 Moved Permanently",
+     "Location: http://127.0.0.1:1/\r\n\r\n"},
+    {"reset_mid_body",
+     {"HTTP/1.0 200 OK\r\nContent-Length: 9000\r\n\r\n" + Partial1000, ServerScript::End::Reset},
+     Starter::Tick,
+     {"TS - Disconnected: [10054] Connection reset by peer", "TS - Received: 1000 bytes",
+      "TS - Connected: OK"},
+     1,
+     "TS - Received: 1000 bytes",
+     "Content-Length: 9000\r\n\r\n" + QString::fromLatin1(Partial1000)},
+    {"time_limit_by_tick",
+     trickling("HTTP/1.0 200 OK\r\n\r\n" + QByteArray(100'000, 't')),
+     Starter::Tick,
+     {"TS - Disconnected: Timeout.", "TS - Connected: OK"},
+     1,
+     "",
+     "",
+     300},
+    {"time_limit_by_test_button",
+     trickling("HTTP/1.0 200 OK\r\n\r\n" + QByteArray(100'000, 't')),
+     Starter::TestButton,
+     {"TS - Exception 301: Timeout.", "TS - Disconnected: Timeout.", "TS - Connected: OK"},
+     3,
+     "TS - Exception 301: Timeout.",
+     "",
+     300},
+};
+
+class KeepAliveFetch : public ::testing::TestWithParam<FetchCase> {};
+
+TEST_P(KeepAliveFetch, ShowsItsCourse)
+{
+    const FetchCase& c = GetParam();
+    LoopbackServer server(c.script);
+    KeepAliveRig rig(c.timeoutMs);
+    rig.view.checked = true;
+    rig.keepAlive.ShowSwitchState();
+    rig.view.editWeb = server.url(QStringLiteral("/keep"));
+    rig.view.dataWeb = QStringLiteral("the previous page");
+
+    start(rig, c.starter);
+    EXPECT_TRUE(rig.view.log.isEmpty()) << "the fetch runs beside its caller";
+    ASSERT_TRUE(rig.recorder.waitFinished());
+
+    EXPECT_EQ(rig.view.log, c.log);
+    EXPECT_EQ(rig.view.icon(), c.icon);
+    EXPECT_EQ(rig.view.tip.toStdString(), *c.tip ? c.tip : "Tevrin - Enable");
+    EXPECT_EQ(rig.view.dataWeb, c.dataWeb);
+    EXPECT_EQ(rig.view.icons.at(1), 2) << "connecting shows icon 2 first";
+    EXPECT_EQ(server.connections(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, KeepAliveFetch, ::testing::ValuesIn(Cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(KeepAliveRefused, LogsOneLineAndLeavesIcon2)
+{
+    struct Case {
+        Starter starter;
+        QStringList log;
+        int icon;
+        const char* tip;
+    };
+    const Case cases[] = {
+        {Starter::Tick, {"TS - Connected: [10061] Connection refused"}, 2, "Tevrin - Enable"},
+        {Starter::TestButton,
+         {"TS - Exception 10061: [10061] Connection refused",
+          "TS - Connected: [10061] Connection refused"},
+         3,
+         "TS - Exception 10061: [10061] Connection refused"},
+    };
+    for (const Case& c : cases) {
+        KeepAliveRig rig;
+        rig.view.checked = true;
+        rig.keepAlive.ShowSwitchState();
+        rig.view.editWeb = QStringLiteral("http://127.0.0.1:%1/").arg(RefusingPort());
+        rig.view.dataWeb = QStringLiteral("the previous page");
+        start(rig, c.starter);
+        ASSERT_TRUE(rig.recorder.waitFinished());
+        EXPECT_EQ(rig.view.log, c.log);
+        EXPECT_EQ(rig.view.icon(), c.icon);
+        EXPECT_EQ(rig.view.tip.toStdString(), c.tip);
+        EXPECT_EQ(rig.view.dataWeb, QString());
+    }
+}
+
+TEST(KeepAliveError, ABodyPastTheLimitIsReportedOnTheTrayAndInTheLog)
+{
+    LoopbackServer server(
+        {"HTTP/1.0 200 OK\r\n\r\n" + QByteArray(HttpClient::MaxTransferredData + 1, 'z')});
+    KeepAliveRig rig;
+    rig.view.editWeb = server.url();
+    rig.keepAlive.StartKeepAliveFetch(true);
+    ASSERT_TRUE(rig.recorder.waitFinished());
+    EXPECT_EQ(rig.view.log,
+              (QStringList{"TS - Disconnected: OK", "TS - Received: 67108864 bytes",
+                           "TS - Error: Error appending to TransferredData.",
+                           "TS - Connected: OK"}));
+    EXPECT_EQ(rig.view.icons, (std::vector<int>{2, 3, 1}));
+    EXPECT_EQ(rig.view.tip, "TS - Received: 67108864 bytes");
+}
+
+TEST(KeepAliveError, AHandlerThatThrowsReachesTheHookAndTheFetchGoesOn)
+{
+    LoopbackServer server({"HTTP/1.0 200 OK\r\n\r\nbody"});
+    KeepAliveRig rig;
+    rig.view.editWeb = server.url();
+    rig.view.onSetDataWeb = [] { throw Error(QStringLiteral("view broke")); };
+    rig.keepAlive.StartKeepAliveFetch(true);
+    ASSERT_TRUE(rig.recorder.waitFinished());
+    EXPECT_EQ(rig.view.log, (QStringList{"TS - Disconnected: OK", "TS - Exception view broke",
+                                         "TS - Exception view broke", "TS - Connected: OK"}));
+}
+
+TEST(KeepAliveTestButton, FetchesWhileTheSwitchIsOff)
+{
+    LoopbackServer server({"HTTP/1.0 200 OK\r\n\r\nabc"});
+    KeepAliveRig rig;
+    rig.view.checked = false;
+    rig.keepAlive.ShowSwitchState();
+    rig.view.editWeb = server.url();
+    rig.keepAlive.ButtonTestClick();
+    ASSERT_TRUE(rig.recorder.waitFinished());
+    EXPECT_EQ(rig.view.icon(), 1);
+    EXPECT_EQ(rig.view.tip, "TS - Received: 3 bytes");
+    EXPECT_FALSE(rig.view.checked);
+    EXPECT_EQ(rig.view.caption, "Enable");
+}
+
+} // namespace
+} // namespace tevrin::test

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "idlewatch/http/http_client.h"
+#include "idlewatch/keep_alive.h"
+#include "idlewatch/traffic_window.h"
+#include "unit/http/fetch_recorder.h"
+#include "unit/keepalive/fake_keep_alive_view.h"
+#include "unit/traffic/fake_traffic_view.h"
+
+#include <QLocale>
+
+namespace tevrin::test {
+
+// The program's parts wired as the main window wires them, with a fake
+// window and tray but the real traffic window and HTTP client.
+struct KeepAliveRig {
+    explicit KeepAliveRig(int timeoutMs = HttpClient::DefaultTimeoutMs)
+        : traffic(trafficView, QLocale::c()), http(timeoutMs), keepAlive(view, http, traffic),
+          recorder(http)
+    {
+        traffic.InitTrafficWindow();
+    }
+
+    FakeKeepAliveView view;
+    FakeTrafficView trafficView;
+    TrafficWindow traffic;
+    HttpClient http;
+    KeepAlive keepAlive;
+    FetchRecorder recorder; // after keepAlive, so its Finished runs after the handler's
+};
+
+enum class Starter { Tick, TestButton };
+
+inline void start(KeepAliveRig& rig, Starter starter)
+{
+    if (starter == Starter::Tick)
+        rig.keepAlive.StartKeepAliveFetch(true);
+    else
+        rig.keepAlive.ButtonTestClick();
+}
+
+// A byte string literal that may hold zero bytes.
+template <std::size_t N>
+QByteArray bytes(const char (&text)[N])
+{
+    return QByteArray(text, N - 1);
+}
+
+} // namespace tevrin::test
