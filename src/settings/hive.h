@@ -34,6 +34,16 @@ bool isValidKeyName(QStringView name);
 // A value name may be empty (the default value) but holds no control character.
 bool isValidValueName(QStringView name);
 
+// A name as an index key: equal to every spelling of the name that differs
+// only in case (simple Unicode case folding, code point by code point).
+// Holds the name itself, so keys cost no copy of their own.
+struct HiveName {
+    QString name;
+
+};
+bool operator==(const HiveName& a, const HiveName& b);
+size_t qHash(const HiveName& key, size_t seed = 0);
+
 // One key of the hive with its values and subkeys, each in the order it was
 // made. Names match without regard to case and keep the case they were made
 // with.
@@ -58,19 +68,19 @@ public:
     const HiveValue* value(QStringView name) const;
     // Sets the value; a value that exists keeps its name's case.
     void setValue(const QString& name, std::uint32_t type, const QByteArray& data);
+    void setValue(HiveValue&& value);
     bool removeValue(QStringView name);
 
     // Same names (case included), values and subkeys in the same order.
     bool sameAs(const HiveKey& other) const;
 
 private:
-    static QString fold(QStringView name) { return name.toString().toCaseFolded(); }
 
     QString name_;
     std::vector<HiveValue> values_;
-    QHash<QString, qsizetype> valueIndex_;
+    QHash<HiveName, size_t> valueIndex_;
     std::vector<std::unique_ptr<HiveKey>> subkeys_;
-    QHash<QString, qsizetype> subkeyIndex_;
+    QHash<HiveName, size_t> subkeyIndex_;
 };
 
 } // namespace tevrin

@@ -65,6 +65,26 @@ UniqueFd openHive(int folderFd, const QByteArray& name)
     return fd;
 }
 
+bool stampOf(int fd, HiveFile::Stamp& stamp)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return false;
+    stamp = {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    return true;
+}
+
+bool sameTime(const timespec& a, const timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool sameFile(const HiveFile::Stamp& a, const HiveFile::Stamp& b)
+{
+    return a.device == b.device && a.inode == b.inode && a.size == b.size &&
+           sameTime(a.modified, b.modified) && sameTime(a.changed, b.changed);
+}
+
 // Keeps the bytes of a hive that did not load whole beside it, under a name
 // that no earlier copy holds.
 bool keepBadCopy(int folderFd, const QByteArray& name, const QByteArray& bytes)
@@ -100,10 +120,14 @@ HiveFile::Snapshot HiveFile::load() const
         snap.state = errno == ENOENT ? State::Missing : State::Refused;
         return snap;
     }
-    const UniqueFd fd = openHive(folder.get(), QFile::encodeName(fileNameOf(path_)));
+    UniqueFd fd = openHive(folder.get(), QFile::encodeName(fileNameOf(path_)));
+    if (!fd.valid()) {
+        snap.state = errno == ENOENT ? State::Missing : State::Refused;
+        return snap;
+    }
     QByteArray bytes;
-    if (!fd.valid() || !readAll(fd.get(), bytes)) {
-        snap.state = (!fd.valid() && errno == ENOENT) ? State::Missing : State::Refused;
+    if (!stampOf(fd.get(), snap.stamp) || !readAll(fd.get(), bytes)) {
+        snap.state = State::Refused;
         return snap;
     }
     HiveParse parsed = parseHive(bytes);
@@ -111,6 +135,8 @@ HiveFile::Snapshot HiveFile::load() const
                  : parsed.clean()      ? State::Clean
                                        : State::Damaged;
     snap.root = std::move(parsed.root);
+    if (snap.state == State::Clean)
+        snap.source = std::move(fd);
     return snap;
 }
 
@@ -128,8 +154,11 @@ bool HiveFile::writable() const
     return fileWritable(folder.get(), name, fd.get());
 }
 
-bool HiveFile::update(const std::function<bool(HiveKey&)>& change, HiveKey* after)
+bool HiveFile::update(const std::function<bool(HiveKey&)>& change, Snapshot& snapshot)
 {
+    Snapshot before = std::move(snapshot);
+    snapshot = Snapshot();
+
     const QString folderPath = folderOf(path_);
     if (!makeFolders(folderPath, 0700))
         return false;
@@ -150,27 +179,43 @@ bool HiveFile::update(const std::function<bool(HiveKey&)>& change, HiveKey* afte
             return false;
     }
 
+    Snapshot now;
+    bool clean = true;
     QByteArray bytes;
-    bool exists = false;
     {
-        const UniqueFd fd = openHive(folder.get(), name);
+        UniqueFd fd = openHive(folder.get(), name);
         if (fd.valid()) {
-            exists = true;
-            if (!fileWritable(folder.get(), name, fd.get()) || !readAll(fd.get(), bytes))
+            if (!fileWritable(folder.get(), name, fd.get()) || !stampOf(fd.get(), now.stamp))
                 return false;
+            if (before.state == State::Clean && before.source.valid() &&
+                sameFile(before.stamp, now.stamp)) {
+                now.root = std::move(before.root);
+            } else {
+                if (!readAll(fd.get(), bytes))
+                    return false;
+                HiveParse parsed = parseHive(bytes);
+                clean = parsed.clean();
+                now.root = std::move(parsed.root);
+            }
+            now.state = clean ? State::Clean : State::Damaged;
+            now.source = std::move(fd);
         } else if (errno != ENOENT) {
             return false;
+        } else {
+            now.state = State::Missing;
         }
     }
-    HiveParse parsed = parseHive(bytes);
-    if (change(parsed.root)) {
-        if (exists && !parsed.clean() && !keepBadCopy(folder.get(), name, bytes))
+    if (change(now.root)) {
+        if (now.state != State::Missing && !clean && !keepBadCopy(folder.get(), name, bytes))
             return false;
-        if (!replaceFileAt(folder.get(), name, serializeHive(parsed.root), 0600))
+        if (!replaceFileAt(folder.get(), name, serializeHive(now.root), 0600))
             return false;
+        now.state = State::Clean;
+        now.source = openHive(folder.get(), name);
+        if (!now.source.valid() || !stampOf(now.source.get(), now.stamp))
+            now.source = UniqueFd();
     }
-    if (after)
-        *after = std::move(parsed.root);
+    snapshot = std::move(now);
     return true; // the lock goes with its descriptor
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "settings/hive.h"
+#include "settings/posix_file.h"
 
 #include <QString>
 
 #include <functional>
+#include <sys/types.h>
+#include <time.h>
 
 namespace tevrin {
 
@@ -31,9 +34,24 @@ public:
         NotAHive, // no known header: nothing loaded
         Refused,  // a link, not a regular file, or unreadable
     };
+    // When and what a file was, to tell whether it is still the same.
+    struct Stamp {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = -1;
+        timespec modified{};
+        timespec changed{};
+    };
+
     struct Snapshot {
         State state = State::Missing;
         HiveKey root;
+        // The clean file the tree was read from, held open so that its inode
+        // cannot pass to another file meanwhile. A change that finds, under
+        // the lock, the same inode with the same size and times works on
+        // this tree instead of reading the file again.
+        UniqueFd source;
+        Stamp stamp;
     };
 
     explicit HiveFile(QString path) : path_(std::move(path)) {}
@@ -49,11 +67,18 @@ public:
     // A hive whose folder does not exist yet is writable.
     bool writable() const;
 
-    // Under the lock: reads the current file, lets `change` edit the tree
-    // and, when it reports a change, writes the new file. `after` receives
-    // the tree as it now stands. False when anything failed; the file is then
-    // as it was. An exception from `change` leaves the file untouched too.
-    bool update(const std::function<bool(HiveKey&)>& change, HiveKey* after = nullptr);
+    // Under the lock: takes the current file (the tree in `snapshot` when it
+    // is still the file's, else the file read anew), lets `change` edit it
+    // and, when it reports a change, writes the new file. `snapshot` then
+    // holds the tree as it now stands. False when anything failed; the file
+    // is as it was and `snapshot` is empty. An exception from `change`
+    // leaves the file untouched too (and `snapshot` empty).
+    bool update(const std::function<bool(HiveKey&)>& change, Snapshot& snapshot);
+    bool update(const std::function<bool(HiveKey&)>& change)
+    {
+        Snapshot none;
+        return update(change, none);
+    }
 
 private:
     QString path_;

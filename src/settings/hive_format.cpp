@@ -115,24 +115,46 @@ std::optional<std::uint32_t> parseHexNumber(std::string_view s, size_t maxDigits
     return v;
 }
 
-// A quoted text at s[pos] (which is '"'), with \\ and \" as its only
-// escapes. Leaves pos just past the closing quote.
-std::optional<QByteArray> parseQuoted(std::string_view s, size_t& pos)
+// Where a quoted text at s[pos] (which is '"') lies, with \\ and \" as its
+// only escapes. Leaves pos just past the closing quote.
+struct Quoted {
+    size_t begin = 0;  // first byte inside the quotes
+    size_t end = 0;    // the closing quote
+    size_t length = 0; // bytes once unescaped
+};
+
+std::optional<Quoted> scanQuoted(std::string_view s, size_t& pos)
 {
-    QByteArray out;
-    for (++pos; pos < s.size(); ++pos) {
-        const char c = s[pos];
-        if (c == '"') {
-            ++pos;
-            return out;
-        }
-        if (c == '\\') {
-            if (++pos >= s.size() || (s[pos] != '\\' && s[pos] != '"'))
+    Quoted q;
+    q.begin = pos + 1;
+    size_t i = q.begin;
+    for (; i < s.size() && s[i] != '"'; ++i, ++q.length) {
+        if (s[i] == '\\') {
+            if (++i >= s.size() || (s[i] != '\\' && s[i] != '"'))
                 return std::nullopt;
         }
-        out.append(s[pos]);
     }
-    return std::nullopt;
+    if (i >= s.size())
+        return std::nullopt;
+    q.end = i;
+    pos = i + 1;
+    return q;
+}
+
+// The quoted text's bytes, unescaped; `terminate` adds the zero byte of
+// REG_SZ data. Allocated once.
+QByteArray unquote(std::string_view s, const Quoted& q, bool terminate = false)
+{
+    QByteArray out(static_cast<qsizetype>(q.length + (terminate ? 1 : 0)), Qt::Uninitialized);
+    char* o = out.data();
+    for (size_t i = q.begin; i < q.end; ++i) {
+        if (s[i] == '\\')
+            ++i;
+        *o++ = s[i];
+    }
+    if (terminate)
+        *o = '\0';
+    return out;
 }
 
 class Parser {
@@ -215,7 +237,7 @@ HiveParse Parser::run()
             size_t next = i + 1;
             std::optional<HiveValue> value = parseValue(i, next);
             if (value && current_)
-                current_->setValue(value->name, value->type, value->data);
+                current_->setValue(std::move(*value));
             else
                 result_.badLines.push_back(lineNumber);
             i = next;
@@ -262,10 +284,13 @@ std::optional<HiveValue> Parser::parseValue(size_t first, size_t& next)
     if (line.front() == '@') {
         pos = 1;
     } else {
-        std::optional<QByteArray> name = parseQuoted(line, pos);
+        const std::optional<Quoted> name = scanQuoted(line, pos);
         if (!name)
             return std::nullopt;
-        value.name = QString::fromUtf8(*name);
+        value.name = name->length == name->end - name->begin
+                         ? QString::fromUtf8(line.data() + name->begin,
+                                             static_cast<qsizetype>(name->length))
+                         : QString::fromUtf8(unquote(line, *name));
         if (!isValidValueName(value.name))
             return std::nullopt;
     }
@@ -276,12 +301,11 @@ std::optional<HiveValue> Parser::parseValue(size_t first, size_t& next)
     const std::string_view rest = trim(line.substr(pos + 1));
     if (!rest.empty() && rest.front() == '"') {
         size_t end = 0;
-        std::optional<QByteArray> text = parseQuoted(rest, end);
+        const std::optional<Quoted> text = scanQuoted(rest, end);
         if (!text || end != rest.size())
             return std::nullopt;
         value.type = RegSz;
-        value.data = *text;
-        value.data.append('\0');
+        value.data = unquote(rest, *text, true);
         return value;
     }
     if (startsWithNoCase(rest, "dword:")) {
@@ -355,13 +379,17 @@ std::optional<QByteArray> Parser::parseHexData(std::string_view rest, size_t fir
 
 // --- writing ---
 
-void appendEscaped(QByteArray& out, const QByteArray& text)
+void appendEscaped(std::string& out, std::string_view text)
 {
-    for (char c : text) {
-        if (c == '\\' || c == '"')
-            out.append('\\');
-        out.append(c);
+    size_t run = 0; // start of the bytes not yet copied
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' || text[i] == '"') {
+            out.append(text.data() + run, i - run);
+            out += '\\';
+            run = i;
+        }
     }
+    out.append(text.data() + run, text.size() - run);
 }
 
 bool showsAsText(const QByteArray& data)
@@ -377,63 +405,77 @@ bool showsAsText(const QByteArray& data)
     return isValidUtf8(text);
 }
 
-void appendHex(QByteArray& out, const QByteArray& data, qsizetype column)
+void appendHex(std::string& out, const QByteArray& data, size_t column)
 {
     static const char digits[] = "0123456789abcdef";
     for (qsizetype i = 0; i < data.size(); ++i) {
         const auto b = static_cast<unsigned char>(data[i]);
-        out.append(digits[b >> 4]);
-        out.append(digits[b & 0xf]);
+        out += digits[b >> 4];
+        out += digits[b & 0xf];
         column += 2;
         if (i + 1 < data.size()) {
-            out.append(',');
+            out += ',';
             ++column;
             if (column >= WrapColumn) {
-                out.append("\\\n  ");
+                out += "\\\n  ";
                 column = 2;
             }
         }
     }
 }
 
-void appendValue(QByteArray& out, const HiveValue& v)
+std::string_view viewOf(const QByteArray& bytes)
 {
-    const qsizetype lineStart = out.size();
-    if (v.name.isEmpty()) {
-        out.append('@');
-    } else {
-        out.append('"');
-        appendEscaped(out, v.name.toUtf8());
-        out.append('"');
-    }
-    out.append('=');
-    if (v.type == RegSz && showsAsText(v.data)) {
-        out.append('"');
-        appendEscaped(out, v.data.left(v.data.size() - 1));
-        out.append('"');
-    } else if (v.type == RegDword && v.data.size() == 4) {
-        std::uint32_t n = 0;
-        for (int i = 3; i >= 0; --i)
-            n = (n << 8) | static_cast<unsigned char>(v.data[i]);
-        out.append("dword:");
-        out.append(QByteArray::number(n, 16).rightJustified(8, '0'));
-    } else {
-        if (v.type == RegBinary)
-            out.append("hex:");
-        else
-            out.append("hex(" + QByteArray::number(v.type, 16) + "):");
-        appendHex(out, v.data, out.size() - lineStart);
-    }
-    out.append('\n');
+    return {bytes.constData(), static_cast<size_t>(bytes.size())};
 }
 
-void appendKey(QByteArray& out, const HiveKey& key, const QByteArray& path)
+void appendValue(std::string& out, const HiveValue& v)
 {
-    out.append("\n[" + path + "]\n");
+    const size_t lineStart = out.size();
+    if (v.name.isEmpty()) {
+        out += '@';
+    } else {
+        out += '"';
+        appendEscaped(out, viewOf(v.name.toUtf8()));
+        out += '"';
+    }
+    out += '=';
+    if (v.type == RegSz && showsAsText(v.data)) {
+        out += '"';
+        appendEscaped(out, viewOf(v.data).substr(0, static_cast<size_t>(v.data.size() - 1)));
+        out += '"';
+    } else if (v.type == RegDword && v.data.size() == 4) {
+        static const char digits[] = "0123456789abcdef";
+        out += "dword:";
+        for (int i = 3; i >= 0; --i) {
+            const auto b = static_cast<unsigned char>(v.data[i]);
+            out += digits[b >> 4];
+            out += digits[b & 0xf];
+        }
+    } else {
+        if (v.type == RegBinary)
+            out += "hex:";
+        else
+            out += "hex(" + QByteArray::number(v.type, 16).toStdString() + "):";
+        appendHex(out, v.data, out.size() - lineStart);
+    }
+    out += '\n';
+}
+
+void appendKey(std::string& out, const HiveKey& key, std::string& path)
+{
+    out += "\n[";
+    out += path;
+    out += "]\n";
     for (const HiveValue& v : key.values())
         appendValue(out, v);
-    for (const auto& sub : key.subkeys())
-        appendKey(out, *sub, path + '\\' + sub->name().toUtf8());
+    for (const auto& sub : key.subkeys()) {
+        const size_t length = path.size();
+        path += '\\';
+        path += viewOf(sub->name().toUtf8());
+        appendKey(out, *sub, path);
+        path.resize(length);
+    }
 }
 
 } // namespace
@@ -445,17 +487,23 @@ HiveParse parseHive(const QByteArray& text)
 
 QByteArray serializeHive(const HiveKey& root)
 {
-    QByteArray out(HiveHeader);
-    out.append('\n');
-    const QByteArray rootPath(RootName.data(), static_cast<qsizetype>(RootName.size()));
+    std::string out;
+    out.reserve(4096);
+    out += HiveHeader;
+    out += '\n';
+    std::string path(RootName);
     if (!root.values().empty()) {
-        out.append("\n[" + rootPath + "]\n");
+        out += "\n[" + path + "]\n";
         for (const HiveValue& v : root.values())
             appendValue(out, v);
     }
-    for (const auto& sub : root.subkeys())
-        appendKey(out, *sub, rootPath + '\\' + sub->name().toUtf8());
-    return out;
+    for (const auto& sub : root.subkeys()) {
+        path.resize(RootName.size());
+        path += '\\';
+        path += viewOf(sub->name().toUtf8());
+        appendKey(out, *sub, path);
+    }
+    return QByteArray(out.data(), static_cast<qsizetype>(out.size()));
 }
 
 } // namespace tevrin

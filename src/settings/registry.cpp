@@ -40,7 +40,7 @@ bool Registry::openKey(const QString& path, bool canCreate, KeyAccess access)
         return false;
 
     if (canCreate) {
-        const bool ok = file_.update(
+        const bool ok = update(
             [&names](HiveKey& root) {
                 bool changed = false;
                 HiveKey* key = &root;
@@ -50,8 +50,7 @@ bool Registry::openKey(const QString& path, bool canCreate, KeyAccess access)
                     changed = changed || created;
                 }
                 return changed;
-            },
-            &snapshot_);
+            });
         if (!ok)
             return false;
     } else {
@@ -60,7 +59,7 @@ bool Registry::openKey(const QString& path, bool canCreate, KeyAccess access)
         HiveFile::Snapshot snap = file_.load();
         if (snap.state == HiveFile::State::Refused || !findKey(snap.root, names))
             return false;
-        snapshot_ = std::move(snap.root);
+        snapshot_ = std::move(snap);
     }
     path_ = std::move(names);
     access_ = access;
@@ -70,12 +69,26 @@ bool Registry::openKey(const QString& path, bool canCreate, KeyAccess access)
 void Registry::closeKey()
 {
     path_.reset();
-    snapshot_ = HiveKey();
+    snapshot_ = HiveFile::Snapshot();
 }
 
 const HiveKey* Registry::openedKey() const
 {
-    return path_ ? findKey(snapshot_, *path_) : nullptr;
+    return path_ ? findKey(snapshot_.root, *path_) : nullptr;
+}
+
+bool Registry::update(const std::function<bool(HiveKey&)>& change)
+{
+    bool ok = false;
+    try {
+        ok = file_.update(change, snapshot_);
+    } catch (...) {
+        snapshot_ = file_.load();
+        throw;
+    }
+    if (!ok)
+        snapshot_ = file_.load(); // reads go on from the file as it is
+    return ok;
 }
 
 std::optional<ValueInfo> Registry::valueInfo(const QString& name) const
@@ -105,7 +118,7 @@ void Registry::writeValue(const QString& name, std::uint32_t type, const QByteAr
     if (!isValidValueName(name))
         throw RegistryError(QStringLiteral("Invalid value name"));
     const QStringList& names = *path_;
-    const bool ok = file_.update(
+    const bool ok = update(
         [&](HiveKey& root) {
             HiveKey* key = findKey(root, names);
             if (!key)
@@ -115,8 +128,7 @@ void Registry::writeValue(const QString& name, std::uint32_t type, const QByteAr
                 return false; // the same bytes again: nothing to write
             key->setValue(name, type, data);
             return true;
-        },
-        &snapshot_);
+        });
     if (!ok)
         throw RegistryError(QStringLiteral("Cannot write value '%1'").arg(name));
 }
@@ -126,14 +138,13 @@ void Registry::deleteValue(const QString& name)
     if (!path_ || access_ != KeyAccess::All)
         throw RegistryError(QStringLiteral("No key is open for writing"));
     const QStringList& names = *path_;
-    const bool ok = file_.update(
+    const bool ok = update(
         [&](HiveKey& root) {
             HiveKey* key = findKey(root, names);
             if (!key || !key->removeValue(name))
                 throw RegistryError(QStringLiteral("No value '%1'").arg(name));
             return true;
-        },
-        &snapshot_);
+        });
     if (!ok)
         throw RegistryError(QStringLiteral("Cannot delete value '%1'").arg(name));
 }

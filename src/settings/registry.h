@@ -57,11 +57,12 @@ public:
 
 private:
     const HiveKey* openedKey() const;
+    bool update(const std::function<bool(HiveKey&)>& change);
 
     HiveFile file_;
     std::optional<QStringList> path_; // the open key's names below the root
     KeyAccess access_ = KeyAccess::Read;
-    HiveKey snapshot_;
+    HiveFile::Snapshot snapshot_;
 };
 
 } // namespace tevrin

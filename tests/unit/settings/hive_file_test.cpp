@@ -339,6 +339,48 @@ TEST(Registry, ReadOnlyHiveRefusesFullAccessButOpensForReading)
     EXPECT_EQ(reg.readValue(QStringLiteral("v")), QByteArray("1", 2));
 }
 
+// An accessor writes on the tree it read when the file is still that one,
+// and on the file as it now is when anyone changed it meanwhile.
+TEST(Registry, ChangesMadeMeanwhileByOthersAreKept)
+{
+    struct Row {
+        const char* what;
+        void (*meddle)(const TempConfig& cfg);
+    };
+    const Row rows[] = {
+        {"another writer replaced the file",
+         [](const TempConfig& cfg) {
+             ASSERT_TRUE(setValue(*std::make_unique<HiveFile>(cfg.hivePath()),
+                                  QStringLiteral("K"), QStringLiteral("other"), "o"));
+         }},
+        {"edited in place",
+         [](const TempConfig& cfg) {
+             QByteArray text = cfg.hiveBytes();
+             text.append("\"other\"=\"o\"\n"); // K is the last section
+             QFile f(cfg.hivePath());
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite)); // same inode
+             ASSERT_EQ(f.write(text), text.size());
+         }},
+    };
+    for (const Row& row : rows) {
+        TempConfig cfg;
+        Registry reg(cfg.hivePath());
+        ASSERT_TRUE(reg.openKey(QStringLiteral("\\K"), true)) << row.what;
+        reg.writeValue(QStringLiteral("first"), RegSz, QByteArray("1", 2));
+        row.meddle(cfg);
+        reg.writeValue(QStringLiteral("mine"), RegSz, QByteArray("m", 2));
+        const HiveParse p = parseHive(cfg.hiveBytes());
+        ASSERT_TRUE(p.clean()) << row.what;
+        const HiveKey* k = test::findKey(p.root, {QStringLiteral("K")});
+        ASSERT_NE(k, nullptr) << row.what;
+        EXPECT_NE(k->value(u"first"), nullptr) << row.what;
+        EXPECT_NE(k->value(u"other"), nullptr) << row.what;
+        EXPECT_NE(k->value(u"mine"), nullptr) << row.what;
+        // What the accessor reads follows the file too.
+        EXPECT_TRUE(reg.valueInfo(QStringLiteral("other"))) << row.what;
+    }
+}
+
 TEST(Registry, KeyDeletedByAnotherWriterCannotTakeValues)
 {
     TempConfig cfg;

@@ -101,8 +101,8 @@ TEST_F(MyRegTest, WritesStoreTheseTypesAndBytes)
         storeRaw(cfg, keyOf(QStringLiteral("S")), QStringLiteral("v"), RegBinary,
                  bytes({9, 9, 9, 9, 9}));
         row.write(reg);
-        const HiveValue* v =
-            storedValue(parseHive(cfg.hiveBytes()), keyOf(QStringLiteral("S")), QStringLiteral("v"));
+        const HiveParse p = parseHive(cfg.hiveBytes());
+        const HiveValue* v = storedValue(p, keyOf(QStringLiteral("S")), QStringLiteral("v"));
         ASSERT_NE(v, nullptr) << row.what;
         EXPECT_EQ(v->type, row.type) << row.what;
         EXPECT_EQ(hex(v->data), hex(row.data)) << row.what;
