@@ -27,7 +27,7 @@ const QString InterruptedText = QStringLiteral("Interrupted");
 
 // One notification reads at most this much before it lets the event loop run
 // again, so a fast server never starves the rest of the program.
-constexpr qsizetype ReadBudgetPerWakeUp = 4 * 1024 * 1024;
+constexpr qsizetype ReadBudgetPerWakeUp = 1024 * 1024;
 constexpr std::size_t ReadChunk = 256 * 1024;
 
 } // namespace

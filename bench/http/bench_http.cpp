@@ -1,0 +1,311 @@
+// The keep-alive fetch's cost to the UI thread and its speed.
+//
+//   BM_TimerLateness/trickle   a page that trickles in (100 bytes every 5 ms)
+//   BM_TimerLateness/64MiB     a 64 MiB page at loopback speed
+//       max_late_ms: the largest lateness of a 10 ms timer on the UI thread
+//       during the fetch (goal: under 20 ms, the UI never stalls)
+//   BM_TimerLatenessWithView/64MiB  the same with the keep-alive handlers
+//       building the page view's text at the end of the transfer
+//   BM_Fetch/10MiB             one fetch of a 10 MiB page, wall time
+//   BM_Curl/10MiB              curl --http1.0 -o /dev/null of the same page;
+//       curl_transfer_ms is curl's own time_total (without its start-up)
+//
+// The pages come from a plain blocking server on loopback, on threads of its
+// own, so that serving costs the UI thread nothing.
+#include "idlewatch/http/http_client.h"
+#include "idlewatch/keep_alive.h"
+#include "idlewatch/traffic_window.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTimer>
+#include <QUrlQuery>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace tevrin;
+
+// GET /bytes?n=N          N bytes of body as fast as the socket takes them
+// GET /trickle?n=N&ms=M   N bytes, 100 at a time every M ms
+class PageServer {
+public:
+    PageServer()
+    {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int on = 1;
+        ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+            ::listen(listener_, 16) != 0)
+            qFatal("page server: cannot listen");
+        socklen_t length = sizeof(address);
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        acceptor_ = std::thread([this] { acceptLoop(); });
+    }
+
+    ~PageServer()
+    {
+        stopping_ = true;
+        ::shutdown(listener_, SHUT_RDWR);
+        acceptor_.join();
+        ::close(listener_);
+    }
+
+    QString url(const QString& pathAndQuery) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(pathAndQuery);
+    }
+
+private:
+    void acceptLoop()
+    {
+        while (!stopping_) {
+            const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0)
+                continue;
+            std::thread([fd] { serve(fd); }).detach();
+        }
+    }
+
+    static void sendAll(int fd, const char* data, size_t size)
+    {
+        while (size > 0) {
+            const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
+            if (n <= 0)
+                return;
+            data += n;
+            size -= static_cast<size_t>(n);
+        }
+    }
+
+    static void serve(int fd)
+    {
+        std::string request;
+        char buffer[4096];
+        while (request.find("\r\n\r\n") == std::string::npos) {
+            const ssize_t n = ::recv(fd, buffer, sizeof(buffer), 0);
+            if (n <= 0) {
+                ::close(fd);
+                return;
+            }
+            request.append(buffer, static_cast<size_t>(n));
+        }
+        const std::string target = request.substr(4, request.find(' ', 4) - 4);
+        const QUrl url(QStringLiteral("http://x") + QString::fromStdString(target));
+        const QUrlQuery query(url);
+        const qint64 total = query.queryItemValue(QStringLiteral("n")).toLongLong();
+        const int pauseMs = query.queryItemValue(QStringLiteral("ms")).toInt();
+        const bool trickle = url.path() == QLatin1String("/trickle");
+
+        const std::string head = "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n\r\n";
+        sendAll(fd, head.data(), head.size());
+        std::string chunk(trickle ? 100 : 256 * 1024, 'b');
+        for (qint64 sent = 0; sent < total;) {
+            const size_t size = static_cast<size_t>(std::min<qint64>(chunk.size(), total - sent));
+            sendAll(fd, chunk.data(), size);
+            sent += static_cast<qint64>(size);
+            if (trickle)
+                std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+        }
+        ::shutdown(fd, SHUT_WR);
+        // Wait for the client to close, so nothing unread turns into a reset.
+        while (::recv(fd, buffer, sizeof(buffer), 0) > 0) {
+        }
+        ::close(fd);
+    }
+
+    int listener_ = -1;
+    quint16 port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::thread acceptor_;
+};
+
+PageServer* server = nullptr;
+
+// Runs one fetch of url on the event loop. With watchLateness, a 10 ms timer
+// runs beside it and the largest lateness of its ticks is returned (ms).
+double fetch(HttpClient& client, const QString& url, bool watchLateness, qint64* bodySize)
+{
+    QEventLoop loop;
+    bool ok = false;
+    QObject context;
+    QObject::connect(&client, &HttpClient::Finished, &context, [&](bool success) {
+        ok = success;
+        loop.quit();
+    });
+
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 worst = 0;
+    if (watchLateness) {
+        QObject::connect(&ticker, &QTimer::timeout, &context, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            worst = std::max(worst, now - last - 10'000'000);
+            last = now;
+        });
+        clock.start();
+        ticker.start(10);
+    }
+    client.Get(url);
+    loop.exec();
+    // A stall just before Finished would otherwise never meet another tick.
+    if (watchLateness)
+        worst = std::max(worst, clock.nsecsElapsed() - last - 10'000'000);
+    if (!ok)
+        qFatal("fetch of %s failed", qPrintable(url));
+    *bodySize = client.TransferredData().size();
+    return static_cast<double>(worst) / 1e6;
+}
+
+struct Page {
+    const char* name;
+    QString pathAndQuery;
+    qint64 expectedBody;
+};
+
+Page pageFor(int index)
+{
+    switch (index) {
+    case 0:
+        return {"trickle", QStringLiteral("/trickle?n=20000&ms=5"), 20000};
+    default:
+        return {"64MiB", QStringLiteral("/bytes?n=%1").arg(HttpClient::MaxTransferredData),
+                HttpClient::MaxTransferredData};
+    }
+}
+
+void BM_TimerLateness(benchmark::State& state)
+{
+    const Page page = pageFor(static_cast<int>(state.range(0)));
+    state.SetLabel(page.name);
+    HttpClient client;
+    double worst = 0;
+    for (auto _ : state) {
+        qint64 size = 0;
+        worst = std::max(worst, fetch(client, server->url(page.pathAndQuery), true, &size));
+        if (size != page.expectedBody)
+            state.SkipWithError("short body");
+    }
+    state.counters["max_late_ms"] = worst;
+}
+BENCHMARK(BM_TimerLateness)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+class NullKeepAliveView : public KeepAliveView {
+public:
+    QString editWebText() const override { return {}; }
+    bool keepAliveChecked() const override { return true; }
+    void setKeepAliveChecked(bool) override {}
+    void setButtonEnableCaption(const QString&) override {}
+    void setTrayTip(const QString& tip) override { tip_ = tip; }
+    QString trayTip() const override { return tip_; }
+    void showStatusIcon(int) override {}
+    void logLine(const QString&) override {}
+    void setDataWeb(const QString& text) override { benchmark::DoNotOptimize(text.size()); }
+    void reportException(const std::exception&) override {}
+    QString timestamp() const override { return QStringLiteral("TS"); }
+
+private:
+    QString tip_;
+};
+
+class NullTrafficView : public TrafficView {
+public:
+    QString editByteCheckText() const override { return QStringLiteral("80"); }
+    QString editIntervalText() const override { return QStringLiteral("300"); }
+    void setGroupBoxCaption(const QString&) override {}
+    void setLabelExpectData(const QString&) override {}
+    void setLabelExpectBandwidth(const QString&) override {}
+    void setLabelCurrentData(const QString&) override {}
+    void setLabelCurrentBandwidth(const QString&) override {}
+};
+
+void BM_TimerLatenessWithView(benchmark::State& state)
+{
+    const Page page = pageFor(1);
+    state.SetLabel(page.name);
+    NullKeepAliveView view;
+    NullTrafficView trafficView;
+    TrafficWindow traffic(trafficView, QLocale::c());
+    HttpClient client;
+    KeepAlive keepAlive(view, client, traffic);
+    double worst = 0;
+    for (auto _ : state) {
+        qint64 size = 0;
+        worst = std::max(worst, fetch(client, server->url(page.pathAndQuery), true, &size));
+    }
+    state.counters["max_late_ms"] = worst;
+}
+BENCHMARK(BM_TimerLatenessWithView)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+const QString TenMiB = QStringLiteral("/bytes?n=%1").arg(10 * 1024 * 1024);
+
+void BM_Fetch(benchmark::State& state)
+{
+    state.SetLabel("10MiB");
+    HttpClient client;
+    for (auto _ : state) {
+        qint64 size = 0;
+        fetch(client, server->url(TenMiB), false, &size);
+        if (size != 10 * 1024 * 1024)
+            state.SkipWithError("short body");
+    }
+    state.SetBytesProcessed(state.iterations() * 10 * 1024 * 1024);
+}
+BENCHMARK(BM_Fetch)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void BM_Curl(benchmark::State& state)
+{
+    state.SetLabel("10MiB");
+    double transferMs = 0;
+    for (auto _ : state) {
+        QProcess curl;
+        curl.start(QStringLiteral("curl"),
+                   {QStringLiteral("--http1.0"), QStringLiteral("--noproxy"), QStringLiteral("*"),
+                    QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                    QStringLiteral("-w"), QStringLiteral("%{time_total} %{size_download}"),
+                    server->url(TenMiB)});
+        if (!curl.waitForFinished(60'000) || curl.exitCode() != 0) {
+            state.SkipWithError("curl failed");
+            break;
+        }
+        const QList<QByteArray> out = curl.readAllStandardOutput().split(' ');
+        transferMs += out.value(0).toDouble() * 1000;
+        if (out.value(1).toLongLong() != 10 * 1024 * 1024)
+            state.SkipWithError("short body");
+    }
+    state.counters["curl_transfer_ms"] =
+        benchmark::Counter(transferMs, benchmark::Counter::kAvgIterations);
+    state.SetBytesProcessed(state.iterations() * 10 * 1024 * 1024);
+}
+BENCHMARK(BM_Curl)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    PageServer pages;
+    server = &pages;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    server = nullptr;
+    return 0;
+}
