@@ -39,9 +39,10 @@ void StatusLog::logLine(const QString& text)
     normalized.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     qCInfo(tevrinLog).noquote() << normalized;
 
+    // Two small changes, not one edit block: a block spanning top and bottom
+    // would make the layout redo the whole document on every line.
     QTextDocument* doc = document();
     QTextCursor cursor(doc);
-    cursor.beginEditBlock();
     if (empty_) {
         cursor.insertText(normalized);
         empty_ = false;
@@ -57,7 +58,6 @@ void StatusLog::logLine(const QString& text)
         tail.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
         tail.removeSelectedText();
     }
-    cursor.endEditBlock();
 
     // The newest line stays in sight.
     verticalScrollBar()->setValue(0);
