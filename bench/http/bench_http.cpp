@@ -21,10 +21,9 @@
 #include <QProcess>
 #include <QTimer>
 #include <QUrlQuery>
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
 #include <atomic>
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstring>
 #include <netinet/in.h>
@@ -112,7 +111,8 @@ private:
         const int pauseMs = query.queryItemValue(QStringLiteral("ms")).toInt();
         const bool trickle = url.path() == QLatin1String("/trickle");
 
-        const std::string head = "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n\r\n";
+        const std::string head =
+            "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n\r\n";
         sendAll(fd, head.data(), head.size());
         std::string chunk(trickle ? 100 : 256 * 1024, 'b');
         for (qint64 sent = 0; sent < total;) {
@@ -205,7 +205,12 @@ void BM_TimerLateness(benchmark::State& state)
     }
     state.counters["max_late_ms"] = worst;
 }
-BENCHMARK(BM_TimerLateness)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TimerLateness)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 class NullKeepAliveView : public KeepAliveView {
 public:

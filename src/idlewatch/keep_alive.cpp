@@ -40,10 +40,10 @@ KeepAlive::KeepAlive(KeepAliveView& view, HttpClient& http, TrafficWindow& traff
                                        guarded(&KeepAlive::HTTP1Disconnected));
     connections_[2] = QObject::connect(&http_, &HttpClient::OnEndTransfer, &http_,
                                        guarded(&KeepAlive::HTTP1EndTransfer));
-    connections_[3] = QObject::connect(&http_, &HttpClient::OnError, &http_,
-                                       guarded(&KeepAlive::HTTP1Error));
-    connections_[4] = QObject::connect(&http_, &HttpClient::Finished, &http_,
-                                       guarded(&KeepAlive::fetchFinished));
+    connections_[3] =
+        QObject::connect(&http_, &HttpClient::OnError, &http_, guarded(&KeepAlive::HTTP1Error));
+    connections_[4] =
+        QObject::connect(&http_, &HttpClient::Finished, &http_, guarded(&KeepAlive::fetchFinished));
 }
 
 KeepAlive::~KeepAlive()

@@ -2,7 +2,6 @@
 
 #include <QMetaObject>
 #include <QString>
-
 #include <array>
 #include <exception>
 
@@ -17,7 +16,7 @@ class KeepAliveView {
 public:
     virtual ~KeepAliveView() = default;
     virtual QString editWebText() const = 0;
-    virtual bool keepAliveChecked() const = 0;           // MenuTevrin's mark
+    virtual bool keepAliveChecked() const = 0; // MenuTevrin's mark
     virtual void setKeepAliveChecked(bool checked) = 0;
     virtual void setButtonEnableCaption(const QString& caption) = 0;
     virtual void setTrayTip(const QString& tip) = 0;
@@ -45,7 +44,7 @@ public:
     // Otherwise an immediate failure is thrown and a later one goes to the hook.
     void StartKeepAliveFetch(bool fromTick);
     void ButtonTestClick();
-    void MenuTevrinClick();  // ButtonEnableClick does exactly the same
+    void MenuTevrinClick(); // ButtonEnableClick does exactly the same
     void ShowSwitchState();
     // The first step of FormClose: interrupts a fetch, discarding any failure.
     void InterruptAtClose();

@@ -3,7 +3,6 @@
 #include "idlewatch/http/socket_errors.h"
 
 #include <QMetaObject>
-
 #include <cerrno>
 #include <mutex>
 #include <netdb.h>

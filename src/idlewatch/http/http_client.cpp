@@ -8,7 +8,6 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QUrl>
-
 #include <array>
 
 namespace tevrin {
@@ -242,7 +241,8 @@ void HttpClient::Impl::readable()
             budget -= n;
             const unsigned overflow = response.feed(chunk->data(), n);
             if (overflow & ResponseParser::HeaderOverflow) {
-                emit q->OnError(NoBufferSpaceCode, QStringLiteral("Out of memory in DataIn [IPPMsg]."));
+                emit q->OnError(NoBufferSpaceCode,
+                                QStringLiteral("Out of memory in DataIn [IPPMsg]."));
                 if (!still(id, Stage::Connected))
                     return;
             }

@@ -1,7 +1,6 @@
 #include "idlewatch/http/http_response.h"
 
 #include <QStringDecoder>
-
 #include <algorithm>
 #include <cstring>
 
@@ -118,8 +117,8 @@ QString ResponseParser::statusDescription() const
 
 QString ResponseParser::decodeText(const char* data, qsizetype size)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
-                                                  QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = utf8.decode(QByteArrayView(data, size));
     if (utf8.hasError())
         return QString::fromLatin1(data, size);

@@ -46,8 +46,8 @@ private:
     qsizetype limit_;
     bool inBody_ = false;
     bool seenStatusLine_ = false;
-    QByteArray line_;           // the header line being received
-    qsizetype lineBytes_ = 0;   // its length so far, also when not kept
+    QByteArray line_;         // the header line being received
+    qsizetype lineBytes_ = 0; // its length so far, also when not kept
     bool lineStartsWithCR_ = false;
     qsizetype headerBytes_ = 0; // the whole header block so far
     bool headerOverflow_ = false;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QHostAddress>
-
 #include <sys/types.h>
 
 namespace tevrin {

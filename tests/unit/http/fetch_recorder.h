@@ -5,7 +5,6 @@
 #include <QObject>
 #include <QStringList>
 #include <QTest>
-
 #include <condition_variable>
 #include <memory>
 #include <mutex>

@@ -10,8 +10,7 @@ namespace tevrin::test {
 namespace {
 
 // Expects fn to throw an HttpError with the given message.
-template <typename Fn>
-void expectHttpError(Fn fn, const std::string& message)
+template <typename Fn> void expectHttpError(Fn fn, const std::string& message)
 {
     try {
         fn();
@@ -104,8 +103,8 @@ TEST(Busy, ARefusedGetLeavesTheRunningFetchAlone)
 
 TEST(Interrupt, WithAnOpenConnectionEndsItInsideTheCallAndFailsFromTheLoop)
 {
-    LoopbackServer server({"HTTP/1.0 200 OK\r\nX: 1\r\n\r\nwhat had arrived",
-                           ServerScript::End::Hold});
+    LoopbackServer server(
+        {"HTTP/1.0 200 OK\r\nX: 1\r\n\r\nwhat had arrived", ServerScript::End::Hold});
     HttpClient client;
     FetchRecorder recorder(client);
     client.Get(server.url());
@@ -119,9 +118,9 @@ TEST(Interrupt, WithAnOpenConnectionEndsItInsideTheCallAndFailsFromTheLoop)
     expectHttpError([&] { client.Get(server.url()); }, "143: Busy performing current action.");
     ASSERT_TRUE(recorder.waitFinished());
 
-    EXPECT_EQ(recorder.events, (QStringList{"OnConnected(0,OK) C", "OnEndTransfer(1)",
-                                            "OnDisconnected(0,OK)", "Interrupt returned",
-                                            "Finished(301,Interrupted)"}));
+    EXPECT_EQ(recorder.events,
+              (QStringList{"OnConnected(0,OK) C", "OnEndTransfer(1)", "OnDisconnected(0,OK)",
+                           "Interrupt returned", "Finished(301,Interrupted)"}));
     EXPECT_EQ(client.TransferredData(), "what had arrived");
     EXPECT_EQ(client.ReceivedHeaders(), "X: 1\r\n");
     EXPECT_FALSE(client.Busy());
@@ -163,8 +162,7 @@ TEST(Interrupt, BeforeTheConnectionIsOpenRunsNoEvent)
     client.Interrupt();
     recorder.mark(QStringLiteral("Interrupt returned"));
     ASSERT_TRUE(recorder.waitFinished());
-    EXPECT_EQ(recorder.events,
-              (QStringList{"Interrupt returned", "Finished(301,Interrupted)"}));
+    EXPECT_EQ(recorder.events, (QStringList{"Interrupt returned", "Finished(301,Interrupted)"}));
     QTest::qWait(0);
     EXPECT_EQ(server.connections(), 0);
 }
@@ -188,9 +186,8 @@ TEST(Interrupt, EndsAFetchStuckInItsNameLookup)
     lookup.release();
     ASSERT_TRUE(recorder.waitFinished(2));
     EXPECT_EQ(recorder.events,
-              (QStringList{"Interrupt returned", "Finished(301,Interrupted)",
-                           "OnConnected(0,OK) C", "OnEndTransfer(1)", "OnDisconnected(0,OK)",
-                           "Finished(ok)"}));
+              (QStringList{"Interrupt returned", "Finished(301,Interrupted)", "OnConnected(0,OK) C",
+                           "OnEndTransfer(1)", "OnDisconnected(0,OK)", "Finished(ok)"}));
 }
 
 TEST(Interrupt, WithoutAFetchDoesNothing)
@@ -256,10 +253,10 @@ TEST(BodyLimit, KeepsTheFirst64MiBAndReportsTheRestOnce)
     FetchRecorder recorder(client);
     client.Get(server.url());
     ASSERT_TRUE(recorder.waitFinished());
-    EXPECT_EQ(recorder.events,
-              (QStringList{"OnConnected(0,OK) C",
-                           "OnError(10055,Error appending to TransferredData.) C",
-                           "OnEndTransfer(1)", "OnDisconnected(0,OK)", "Finished(ok)"}));
+    EXPECT_EQ(
+        recorder.events,
+        (QStringList{"OnConnected(0,OK) C", "OnError(10055,Error appending to TransferredData.) C",
+                     "OnEndTransfer(1)", "OnDisconnected(0,OK)", "Finished(ok)"}));
     ASSERT_EQ(client.TransferredData().size(), HttpClient::MaxTransferredData);
     EXPECT_TRUE(client.TransferredData() == body.left(HttpClient::MaxTransferredData));
 }

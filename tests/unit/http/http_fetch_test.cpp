@@ -6,9 +6,8 @@
 #include "unit/http/qt_printers.h"
 
 #include <QRandomGenerator>
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 
 namespace tevrin::test {
 namespace {
@@ -20,7 +19,8 @@ const QStringList SuccessCourse = {
     "Finished(ok)",
 };
 
-QStringList courseEndingIn(const QString& finished, const QString& disconnected = "OnDisconnected(0,OK)")
+QStringList courseEndingIn(const QString& finished,
+                           const QString& disconnected = "OnDisconnected(0,OK)")
 {
     return {"OnConnected(0,OK) C", "OnEndTransfer(1)", disconnected, finished};
 }
@@ -71,14 +71,20 @@ const FetchCase FetchCases[] = {
      SuccessCourse,
      "Server: test\r\n",
      "read until the server closes"},
-    {"bare_line_feeds", {"HTTP/1.0 200 OK\nA: 1\n\nbody\r\n"}, SuccessCourse, "A: 1\r\n",
+    {"bare_line_feeds",
+     {"HTTP/1.0 200 OK\nA: 1\n\nbody\r\n"},
+     SuccessCourse,
+     "A: 1\r\n",
      "body\r\n"},
     {"every_byte_value_past_4096",
      {"HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n\r\n" + BinaryBody},
      SuccessCourse,
      "Content-Type: application/octet-stream\r\n",
      BinaryBody},
-    {"large_body_over_many_reads", {"HTTP/1.0 200 OK\r\n\r\n" + LargeBody}, SuccessCourse, "",
+    {"large_body_over_many_reads",
+     {"HTTP/1.0 200 OK\r\n\r\n" + LargeBody},
+     SuccessCourse,
+     "",
      LargeBody},
     {"not_found",
      {"HTTP/1.0 404 Not Found\r\nContent-Type: text/html\r\n\r\n<p>not here</p>"},
@@ -90,12 +96,18 @@ const FetchCase FetchCases[] = {
      courseEndingIn("Finished(151,503 Service Unavailable)"),
      "",
      ""},
-    {"informational_status_fails", {"HTTP/1.1 100 Continue\r\n\r\n"},
-     courseEndingIn("Finished(151,100 Continue)"), "", ""},
+    {"informational_status_fails",
+     {"HTTP/1.1 100 Continue\r\n\r\n"},
+     courseEndingIn("Finished(151,100 Continue)"),
+     "",
+     ""},
     {"any_2xx_succeeds", {"HTTP/1.0 299 Odd But Fine\r\n\r\nx"}, SuccessCourse, "", "x"},
     {"closed_without_a_reply", {""}, courseEndingIn("Finished(151,)"), "", ""},
-    {"closed_inside_the_headers", {"HTTP/1.0 200 OK\r\nX-Cut: yes"}, SuccessCourse,
-     "X-Cut: yes\r\n", ""},
+    {"closed_inside_the_headers",
+     {"HTTP/1.0 200 OK\r\nX-Cut: yes"},
+     SuccessCourse,
+     "X-Cut: yes\r\n",
+     ""},
     {"reset_mid_body",
      {"HTTP/1.0 200 OK\r\nContent-Length: 5000\r\n\r\n" + PartialBody, ServerScript::End::Reset},
      courseEndingIn("Finished(ok)", "OnDisconnected(10054,[10054] Connection reset by peer)"),
@@ -138,13 +150,14 @@ TEST(FetchRequest, OnTheWireIsExactlyTheGetLineAndThreeHeaders)
                    .arg(server.port()));
     ASSERT_TRUE(recorder.waitFinished());
     ASSERT_EQ(server.connections(), 1);
-    const QByteArray expected = "GET /a%20b/c?d=e%20f HTTP/1.0\r\n"
-                                "Host: 127.0.0.1:" +
-                                QByteArray::number(server.port()) +
-                                "\r\n"
-                                "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */* \r\n"
-                                "User-Agent: Mozilla/4.0 (compatible; MSIE 5.5; Windows NT 5.2)\r\n"
-                                "\r\n";
+    const QByteArray expected =
+        "GET /a%20b/c?d=e%20f HTTP/1.0\r\n"
+        "Host: 127.0.0.1:" +
+        QByteArray::number(server.port()) +
+        "\r\n"
+        "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */* \r\n"
+        "User-Agent: Mozilla/4.0 (compatible; MSIE 5.5; Windows NT 5.2)\r\n"
+        "\r\n";
     EXPECT_EQ(server.requests().first(), expected);
 }
 
@@ -214,8 +227,8 @@ TEST(FetchRequest, GoesStraightToTheServerWhateverProxyTheEnvironmentNames)
 TEST(FetchRequest, ARedirectIsNeverFollowed)
 {
     LoopbackServer target({"HTTP/1.0 200 OK\r\n\r\nmoved here"});
-    LoopbackServer server({"HTTP/1.0 302 Found\r\nLocation: " + target.url().toUtf8() +
-                           "\r\n\r\n"});
+    LoopbackServer server(
+        {"HTTP/1.0 302 Found\r\nLocation: " + target.url().toUtf8() + "\r\n\r\n"});
     HttpClient client;
     FetchRecorder recorder(client);
     client.Get(server.url());
@@ -244,7 +257,8 @@ TEST(FetchLookup, TriesEachAddressInTurn)
     HttpClient client;
     // Nothing listens on 127.0.0.2, so the first address is refused.
     client.setResolver([](const QString&) {
-        return LookupResult{0, {QHostAddress(QStringLiteral("127.0.0.2")), QHostAddress::LocalHost}};
+        return LookupResult{0,
+                            {QHostAddress(QStringLiteral("127.0.0.2")), QHostAddress::LocalHost}};
     });
     FetchRecorder recorder(client);
     client.Get(QStringLiteral("http://two.example:%1/").arg(server.port()));
@@ -284,9 +298,10 @@ INSTANTIATE_TEST_SUITE_P(
     Results, FetchLookupFailure,
     ::testing::Values(
         LookupFailureCase{"not_found", {11001, {}}, "Finished(11001,[11001] Host not found)"},
-        LookupFailureCase{"try_again", {11002, {}},
-                          "Finished(11002,[11002] Non-authoritative host not found)"},
-        LookupFailureCase{"no_address", {0, {}},
+        LookupFailureCase{
+            "try_again", {11002, {}}, "Finished(11002,[11002] Non-authoritative host not found)"},
+        LookupFailureCase{"no_address",
+                          {0, {}},
                           "Finished(11004,[11004] Valid name, no data record of requested type)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -296,9 +311,8 @@ TEST(FetchConnect, ARefusedConnectionRunsOnlyOnConnectedWithTheError)
     FetchRecorder recorder(client);
     client.Get(QStringLiteral("http://127.0.0.1:%1/").arg(RefusingPort()));
     ASSERT_TRUE(recorder.waitFinished());
-    EXPECT_EQ(recorder.events,
-              (QStringList{"OnConnected(10061,[10061] Connection refused)",
-                           "Finished(10061,[10061] Connection refused)"}));
+    EXPECT_EQ(recorder.events, (QStringList{"OnConnected(10061,[10061] Connection refused)",
+                                            "Finished(10061,[10061] Connection refused)"}));
     EXPECT_TRUE(client.TransferredData().isEmpty());
 }
 

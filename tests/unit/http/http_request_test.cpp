@@ -30,26 +30,27 @@ TEST_P(RequestTargetAndHost, AreFormedFromTheAddress)
 
 INSTANTIATE_TEST_SUITE_P(
     Addresses, RequestTargetAndHost,
-    ::testing::Values(
-        RequestCase{"http://example.com", "/", "example.com"},
-        RequestCase{"http://example.com/", "/", "example.com"},
-        RequestCase{"http://example.com:80/a", "/a", "example.com"},
-        RequestCase{"http://example.com:8080/a", "/a", "example.com:8080"},
-        RequestCase{"http://example.com:0/", "/", "example.com:0"},
-        RequestCase{"http://example.com?x=1", "/?x=1", "example.com"},
-        RequestCase{"http://example.com/p?", "/p?", "example.com"},
-        RequestCase{"http://Example.COM/Path/Is/Kept", "/Path/Is/Kept", "example.com"},
-        RequestCase{"http://user:secret@example.com/a#section", "/a", "example.com"},
-        RequestCase{"http://[::1]/", "/", "[::1]"},
-        RequestCase{"http://[::1]:81/", "/", "[::1]:81"},
-        RequestCase{"http://10.0.0.1:8000/x", "/x", "10.0.0.1:8000"},
-        RequestCase{"http://b\xC3\xBC" "cher.de/\xC3\xA4?\xC3\xB6=1", "/%C3%A4?%C3%B6=1",
-                    "xn--bcher-kva.de"},
-        RequestCase{"http://example.com/a b?c d", "/a%20b?c%20d", "example.com"},
-        RequestCase{"http://example.com/a\r\nX-Injected: 1", "/a%0D%0AX-Injected:%201",
-                    "example.com"},
-        RequestCase{"http://example.com/tab\there", "/tab%09here", "example.com"},
-        RequestCase{"http://example.com/%7Euser/%2F", "/~user/%2F", "example.com"}));
+    ::testing::Values(RequestCase{"http://example.com", "/", "example.com"},
+                      RequestCase{"http://example.com/", "/", "example.com"},
+                      RequestCase{"http://example.com:80/a", "/a", "example.com"},
+                      RequestCase{"http://example.com:8080/a", "/a", "example.com:8080"},
+                      RequestCase{"http://example.com:0/", "/", "example.com:0"},
+                      RequestCase{"http://example.com?x=1", "/?x=1", "example.com"},
+                      RequestCase{"http://example.com/p?", "/p?", "example.com"},
+                      RequestCase{"http://Example.COM/Path/Is/Kept", "/Path/Is/Kept",
+                                  "example.com"},
+                      RequestCase{"http://user:secret@example.com/a#section", "/a", "example.com"},
+                      RequestCase{"http://[::1]/", "/", "[::1]"},
+                      RequestCase{"http://[::1]:81/", "/", "[::1]:81"},
+                      RequestCase{"http://10.0.0.1:8000/x", "/x", "10.0.0.1:8000"},
+                      RequestCase{"http://b\xC3\xBC"
+                                  "cher.de/\xC3\xA4?\xC3\xB6=1",
+                                  "/%C3%A4?%C3%B6=1", "xn--bcher-kva.de"},
+                      RequestCase{"http://example.com/a b?c d", "/a%20b?c%20d", "example.com"},
+                      RequestCase{"http://example.com/a\r\nX-Injected: 1",
+                                  "/a%0D%0AX-Injected:%201", "example.com"},
+                      RequestCase{"http://example.com/tab\there", "/tab%09here", "example.com"},
+                      RequestCase{"http://example.com/%7Euser/%2F", "/~user/%2F", "example.com"}));
 
 TEST(Request, IsTheGetLineAndTheThreeHeadersEndedByAnEmptyLine)
 {
@@ -85,17 +86,17 @@ TEST(Request, AHeaderWithAnEmptyValueIsNotSent)
         {"", "", "GET / HTTP/1.0\r\nHost: h\r\n\r\n"},
     };
     for (const Case& c : cases) {
-        const QByteArray request = BuildRequest(QUrl(QStringLiteral("http://h/")),
-                                                QString::fromUtf8(c.accept),
-                                                QString::fromUtf8(c.userAgent));
+        const QByteArray request =
+            BuildRequest(QUrl(QStringLiteral("http://h/")), QString::fromUtf8(c.accept),
+                         QString::fromUtf8(c.userAgent));
         EXPECT_EQ(request.toStdString(), c.expected);
     }
 }
 
 TEST(Request, NeverHoldsARawBlankOrLineBreakInTheRequestLine)
 {
-    const char* urls[] = {"http://h/a b", "http://h/a\rb", "http://h/a\nb", "http://h/?a b\r\n",
-                          "http://h/%zz x", "http://h/\x7F"};
+    const char* urls[] = {"http://h/a b",      "http://h/a\rb",  "http://h/a\nb",
+                          "http://h/?a b\r\n", "http://h/%zz x", "http://h/\x7F"};
     for (const char* text : urls) {
         const QByteArray request =
             BuildRequest(QUrl(QString::fromUtf8(text)), QString(), QString());

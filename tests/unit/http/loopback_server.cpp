@@ -1,7 +1,6 @@
 #include "unit/http/loopback_server.h"
 
 #include <QTimer>
-
 #include <sys/socket.h>
 
 namespace tevrin::test {
@@ -71,8 +70,8 @@ void LoopbackServer::respond(QTcpSocket* socket)
         while (socket->bytesToWrite() > 0 && socket->waitForBytesWritten(5000)) {
         }
         const linger abortive{1, 0};
-        ::setsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER,
-                     &abortive, sizeof(abortive));
+        ::setsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &abortive,
+                     sizeof(abortive));
         socket->abort();
         break;
     }

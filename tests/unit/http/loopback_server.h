@@ -13,9 +13,9 @@ namespace tevrin::test {
 // What the server does once a request's blank line has arrived.
 struct ServerScript {
     enum class End {
-        Close,  // an orderly close once everything is sent
-        Reset,  // a reset (RST) right after the response
-        Hold,   // the connection stays open
+        Close, // an orderly close once everything is sent
+        Reset, // a reset (RST) right after the response
+        Hold,  // the connection stays open
     };
     QByteArray response;
     End end = End::Close;

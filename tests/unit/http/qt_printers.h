@@ -3,14 +3,14 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-
 #include <ostream>
 
 // Readable failure messages for Qt's strings in GoogleTest.
 inline void PrintTo(const QByteArray& bytes, std::ostream* os)
 {
     if (bytes.size() > 200)
-        *os << bytes.size() << " bytes starting " << bytes.left(200).toPercentEncoding(" :/<>\r\n").constData();
+        *os << bytes.size() << " bytes starting "
+            << bytes.left(200).toPercentEncoding(" :/<>\r\n").constData();
     else
         *os << '"' << bytes.toPercentEncoding(" :/<>").constData() << '"';
 }

@@ -46,13 +46,11 @@ TEST(SocketErrorDescription, HasATextForEachOfTheFiftyCodesAndNoOther)
 TEST(WinsockCode, OfTheErrnosAConnectionMeets)
 {
     const std::pair<int, int> rows[] = {
-        {ECONNREFUSED, 10061}, {ETIMEDOUT, 10060},    {ENETUNREACH, 10051},
-        {EHOSTUNREACH, 10065}, {ECONNRESET, 10054},   {ECONNABORTED, 10053},
-        {EAGAIN, 10035},       {ENOTSOCK, 10038},     {ENETDOWN, 10050},
-        {EHOSTDOWN, 10064},    {EADDRNOTAVAIL, 10049}, {EACCES, 10013},
-        {EPERM, 10013},        {EMFILE, 10024},       {ENOBUFS, 10055},
-        {EAFNOSUPPORT, 10047}, {EPIPE, 10058},        {ENOTCONN, 10057},
-        {EINVAL, 10022},       {EIO, 10050},
+        {ECONNREFUSED, 10061}, {ETIMEDOUT, 10060},    {ENETUNREACH, 10051},   {EHOSTUNREACH, 10065},
+        {ECONNRESET, 10054},   {ECONNABORTED, 10053}, {EAGAIN, 10035},        {ENOTSOCK, 10038},
+        {ENETDOWN, 10050},     {EHOSTDOWN, 10064},    {EADDRNOTAVAIL, 10049}, {EACCES, 10013},
+        {EPERM, 10013},        {EMFILE, 10024},       {ENOBUFS, 10055},       {EAFNOSUPPORT, 10047},
+        {EPIPE, 10058},        {ENOTCONN, 10057},     {EINVAL, 10022},        {EIO, 10050},
     };
     for (const auto& [err, code] : rows)
         EXPECT_EQ(WinsockCodeFromErrno(err), code) << "errno " << err;

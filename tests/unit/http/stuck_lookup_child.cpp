@@ -3,7 +3,6 @@
 
 #include <QCoreApplication>
 #include <QSemaphore>
-
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -25,13 +24,13 @@ namespace {
 // Prints the fetch's end and quits the loop.
 void reportFinished(HttpClient& client, QCoreApplication& app)
 {
-    QObject::connect(&client, &HttpClient::Finished, &app,
-                     [&app](bool ok, int code, const QString& text) {
-                         std::printf("finished %s\n",
-                                     ok ? "ok" : qPrintable(QStringLiteral("%1: %2").arg(code).arg(text)));
-                         std::fflush(stdout);
-                         app.quit();
-                     });
+    QObject::connect(
+        &client, &HttpClient::Finished, &app, [&app](bool ok, int code, const QString& text) {
+            std::printf("finished %s\n",
+                        ok ? "ok" : qPrintable(QStringLiteral("%1: %2").arg(code).arg(text)));
+            std::fflush(stdout);
+            app.quit();
+        });
 }
 
 // A resolver that never returns. mode "interrupt" interrupts the fetch and

@@ -216,10 +216,9 @@ TEST(KeepAliveError, ABodyPastTheLimitIsReportedOnTheTrayAndInTheLog)
     rig.view.editWeb = server.url();
     rig.keepAlive.StartKeepAliveFetch(true);
     ASSERT_TRUE(rig.recorder.waitFinished());
-    EXPECT_EQ(rig.view.log,
-              (QStringList{"TS - Disconnected: OK", "TS - Received: 67108864 bytes",
-                           "TS - Error: Error appending to TransferredData.",
-                           "TS - Connected: OK"}));
+    EXPECT_EQ(rig.view.log, (QStringList{"TS - Disconnected: OK", "TS - Received: 67108864 bytes",
+                                         "TS - Error: Error appending to TransferredData.",
+                                         "TS - Connected: OK"}));
     EXPECT_EQ(rig.view.icons, (std::vector<int>{2, 3, 1}));
     EXPECT_EQ(rig.view.tip, "TS - Received: 67108864 bytes");
 }

@@ -40,8 +40,7 @@ inline void start(KeepAliveRig& rig, Starter starter)
 }
 
 // A byte string literal that may hold zero bytes.
-template <std::size_t N>
-QByteArray bytes(const char (&text)[N])
+template <std::size_t N> QByteArray bytes(const char (&text)[N])
 {
     return QByteArray(text, N - 1);
 }

@@ -16,8 +16,7 @@ namespace tevrin::test {
 
 namespace {
 
-template <typename Fn>
-std::string httpErrorOf(Fn fn)
+template <typename Fn> std::string httpErrorOf(Fn fn)
 {
     try {
         fn();
@@ -174,8 +173,7 @@ TEST_P(KeepAliveInterrupt, DuringAFetchEndsItAtOnce)
     rig.keepAlive.ShowSwitchState();
     rig.view.editWeb = server.url();
     start(rig, c.starter);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return rig.http.TransferredData().size() == 10; }, 60'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.http.TransferredData().size() == 10; }, 60'000));
 
     if (c.atClose)
         rig.keepAlive.InterruptAtClose();
@@ -205,8 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
         SwitchOffCase{"switch_off_test_button", Starter::TestButton, false,
                       QStringList{"TS - Exception 301: Interrupted"} + EndedLines, 3,
                       "TS - Exception 301: Interrupted"},
-        SwitchOffCase{"close_tick", Starter::Tick, true, EndedLines, 1,
-                      "TS - Received: 10 bytes"},
+        SwitchOffCase{"close_tick", Starter::Tick, true, EndedLines, 1, "TS - Received: 10 bytes"},
         SwitchOffCase{"close_test_button", Starter::TestButton, true,
                       QStringList{"TS - Exception 301: Interrupted"} + EndedLines, 3,
                       "TS - Exception 301: Interrupted"}),
