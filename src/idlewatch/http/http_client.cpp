@@ -1,99 +1,14 @@
 #include "idlewatch/http/http_client.h"
 
+#include "idlewatch/http/http_client_impl.h"
 #include "idlewatch/http/http_request.h"
-#include "idlewatch/http/http_response.h"
 #include "idlewatch/http/socket_errors.h"
-#include "idlewatch/http/tcp_socket.h"
 
-#include <QSocketNotifier>
-#include <QTimer>
 #include <QUrl>
-#include <array>
 
 namespace tevrin {
 
-namespace {
-
-constexpr int BusyCode = 143;
-constexpr int StatusCode = 151;
-constexpr int NoServerCode = 152;
-constexpr int BadSchemeCode = 153;
-constexpr int AbortCode = 301;
-
-const QString OkText = QStringLiteral("OK");
-const QString TimeoutText = QStringLiteral("Timeout.");
-const QString InterruptedText = QStringLiteral("Interrupted");
-
-// One notification reads at most this much before it lets the event loop run
-// again, so a fast server never starves the rest of the program.
-constexpr qsizetype ReadBudgetPerWakeUp = 1024 * 1024;
-constexpr std::size_t ReadChunk = 256 * 1024;
-
-} // namespace
-
-struct HttpClient::Impl {
-    enum class Stage {
-        Idle,       // no fetch
-        Starting,   // accepted; the lookup starts from the event loop
-        LookingUp,  // the name lookup runs
-        Connecting, // connecting to one of the addresses
-        Connected,  // the connection is up
-        Ending,     // no connection any more, Finished still to come
-    };
-
-    Impl(HttpClient* owner, int timeout) : q(owner), timeoutMs(timeout)
-    {
-        timer.setSingleShot(true);
-        timer.setTimerType(Qt::PreciseTimer);
-    }
-
-    // True when fetch `id` is still the one under way, in `expected` stage.
-    bool still(quint64 id, Stage expected) const { return fetchId == id && stage == expected; }
-
-    void start(const QString& text);
-    void beginLookup();
-    void lookedUp(quint64 id, const LookupResult& result);
-    void connectNext();
-    void connectionMade();
-    void sendPending();
-    void readable();
-    void writable();
-    void timedOut();
-    void interrupt();
-    void endTransfer(int code, const QString& description);
-    void connectFailed(int code);
-    void complete(bool ok, int code, const QString& description);
-    void finish(bool ok, int code, const QString& description);
-    void closeConnection();
-    void postInterruptedFinish();
-    QSocketNotifier* watch(QSocketNotifier::Type type);
-    static void drop(QSocketNotifier*& notifier);
-
-    HttpClient* q;
-    int timeoutMs;
-    Resolver resolver = SystemResolve;
-
-    Stage stage = Stage::Idle;
-    quint64 fetchId = 0;
-    bool interrupted = false;
-
-    QString host;
-    quint16 port = 80;
-    QByteArray request;
-    qsizetype requestSent = 0;
-    QList<QHostAddress> addresses;
-    qsizetype nextAddress = 0;
-    int lastConnectError = 0;
-
-    std::unique_ptr<PendingLookup> lookup;
-    TcpSocket socket;
-    // Children of q, so none outlives it even when its deletion is pending.
-    QSocketNotifier* readNotifier = nullptr;
-    QSocketNotifier* writeNotifier = nullptr;
-    QTimer timer;
-    ResponseParser response{MaxTransferredData};
-    std::unique_ptr<std::array<char, ReadChunk>> chunk;
-};
+using namespace fetch;
 
 void HttpClient::Impl::start(const QString& text)
 {
@@ -157,148 +72,6 @@ void HttpClient::Impl::lookedUp(quint64 id, const LookupResult& result)
     addresses = result.addresses;
     stage = Stage::Connecting;
     connectNext();
-}
-
-void HttpClient::Impl::connectNext()
-{
-    while (nextAddress < addresses.size()) {
-        const int code = socket.open(addresses.at(nextAddress++), port);
-        if (code != 0) {
-            lastConnectError = code;
-            continue;
-        }
-        if (!socket.isConnecting()) {
-            connectionMade();
-            return;
-        }
-        writeNotifier = watch(QSocketNotifier::Write);
-        return;
-    }
-    connectFailed(lastConnectError != 0 ? lastConnectError : 10061);
-}
-
-void HttpClient::Impl::writable()
-{
-    if (stage == Stage::Connecting) {
-        drop(writeNotifier);
-        const int code = socket.connectResult();
-        if (code != 0) {
-            socket.close();
-            lastConnectError = code;
-            connectNext();
-            return;
-        }
-        socket.setConnected();
-        connectionMade();
-        return;
-    }
-    if (stage == Stage::Connected)
-        sendPending();
-}
-
-void HttpClient::Impl::connectionMade()
-{
-    const quint64 id = fetchId;
-    stage = Stage::Connected;
-    readNotifier = watch(QSocketNotifier::Read);
-    emit q->OnConnected(0, OkText);
-    if (still(id, Stage::Connected))
-        sendPending();
-}
-
-void HttpClient::Impl::sendPending()
-{
-    while (requestSent < request.size()) {
-        int code = 0;
-        const ssize_t n = socket.send(request.constData() + requestSent,
-                                      static_cast<size_t>(request.size() - requestSent), &code);
-        if (n < 0 && code == 10035) {
-            if (!writeNotifier)
-                writeNotifier = watch(QSocketNotifier::Write);
-            return;
-        }
-        if (n < 0) {
-            // The peer is gone; reading tells how the connection ended.
-            break;
-        }
-        requestSent += n;
-    }
-    drop(writeNotifier);
-}
-
-void HttpClient::Impl::readable()
-{
-    if (stage != Stage::Connected)
-        return;
-    const quint64 id = fetchId;
-    if (!chunk)
-        chunk = std::make_unique<std::array<char, ReadChunk>>();
-    qsizetype budget = ReadBudgetPerWakeUp;
-    while (budget > 0) {
-        int code = 0;
-        const ssize_t n = socket.receive(chunk->data(), chunk->size(), &code);
-        if (n > 0) {
-            budget -= n;
-            const unsigned overflow = response.feed(chunk->data(), n);
-            if (overflow & ResponseParser::HeaderOverflow) {
-                emit q->OnError(NoBufferSpaceCode,
-                                QStringLiteral("Out of memory in DataIn [IPPMsg]."));
-                if (!still(id, Stage::Connected))
-                    return;
-            }
-            if (overflow & ResponseParser::BodyOverflow) {
-                emit q->OnError(NoBufferSpaceCode,
-                                QStringLiteral("Error appending to TransferredData."));
-                if (!still(id, Stage::Connected))
-                    return;
-            }
-            continue;
-        }
-        if (n == 0) {
-            endTransfer(0, OkText);
-            return;
-        }
-        if (code == 10035)
-            return;
-        // A receive failure ends the connection: the socket is dead.
-        if (IsReportedReceiveFailure(code)) {
-            emit q->OnError(code, QStringLiteral("socket error in recv: %1").arg(code));
-            if (!still(id, Stage::Connected))
-                return;
-        }
-        endTransfer(code, SocketErrorDescription(code));
-        return;
-    }
-}
-
-void HttpClient::Impl::endTransfer(int code, const QString& description)
-{
-    const quint64 id = fetchId;
-    response.finish();
-    closeConnection();
-    timer.stop();
-    stage = Stage::Ending;
-    emit q->OnEndTransfer(1);
-    if (!still(id, Stage::Ending))
-        return;
-    emit q->OnDisconnected(code, description);
-    if (!still(id, Stage::Ending))
-        return;
-    if (response.statusOk())
-        complete(true, 0, QString());
-    else
-        complete(false, StatusCode, response.statusDescription());
-}
-
-void HttpClient::Impl::connectFailed(int code)
-{
-    const quint64 id = fetchId;
-    closeConnection();
-    stage = Stage::Ending;
-    const QString description = SocketErrorDescription(code);
-    emit q->OnConnected(code, description);
-    if (still(id, Stage::Ending))
-        complete(false, code, description);
 }
 
 void HttpClient::Impl::timedOut()
@@ -389,36 +162,6 @@ void HttpClient::Impl::finish(bool ok, int code, const QString& description)
     interrupted = false;
     // Last: a handler may well start the next fetch.
     emit q->Finished(ok, code, description);
-}
-
-void HttpClient::Impl::closeConnection()
-{
-    lookup.reset();
-    // The notifiers go before the descriptor they watch is closed.
-    drop(readNotifier);
-    drop(writeNotifier);
-    socket.close();
-}
-
-QSocketNotifier* HttpClient::Impl::watch(QSocketNotifier::Type type)
-{
-    auto* notifier = new QSocketNotifier(socket.descriptor(), type, q);
-    if (type == QSocketNotifier::Read)
-        QObject::connect(notifier, &QSocketNotifier::activated, q, [this] { readable(); });
-    else
-        QObject::connect(notifier, &QSocketNotifier::activated, q, [this] { writable(); });
-    return notifier;
-}
-
-void HttpClient::Impl::drop(QSocketNotifier*& notifier)
-{
-    // It may be in the middle of emitting, so it is deleted later.
-    if (!notifier)
-        return;
-    notifier->setEnabled(false);
-    QObject::disconnect(notifier, nullptr, nullptr, nullptr);
-    notifier->deleteLater();
-    notifier = nullptr;
 }
 
 HttpClient::HttpClient(int timeoutMs, QObject* parent)

@@ -1,0 +1,102 @@
+#pragma once
+
+// The inner state of HttpClient, shared by its two halves: http_client.cpp
+// (the fetch's course: start, time limit, interrupt, end) and
+// http_connection.cpp (the socket: connecting, sending, receiving).
+
+#include "idlewatch/http/host_lookup.h"
+#include "idlewatch/http/http_client.h"
+#include "idlewatch/http/http_response.h"
+#include "idlewatch/http/tcp_socket.h"
+
+#include <QSocketNotifier>
+#include <QTimer>
+#include <array>
+#include <memory>
+
+namespace tevrin {
+
+namespace fetch {
+
+inline constexpr int BusyCode = 143;
+inline constexpr int StatusCode = 151;
+inline constexpr int NoServerCode = 152;
+inline constexpr int BadSchemeCode = 153;
+inline constexpr int AbortCode = 301;
+
+inline const QString OkText = QStringLiteral("OK");
+inline const QString TimeoutText = QStringLiteral("Timeout.");
+inline const QString InterruptedText = QStringLiteral("Interrupted");
+
+// One notification reads at most this much before it lets the event loop run
+// again, so a fast server never starves the rest of the program.
+inline constexpr qsizetype ReadBudgetPerWakeUp = 1024 * 1024;
+inline constexpr std::size_t ReadChunk = 256 * 1024;
+
+} // namespace fetch
+
+struct HttpClient::Impl {
+    enum class Stage {
+        Idle,       // no fetch
+        Starting,   // accepted; the lookup starts from the event loop
+        LookingUp,  // the name lookup runs
+        Connecting, // connecting to one of the addresses
+        Connected,  // the connection is up
+        Ending,     // no connection any more, Finished still to come
+    };
+
+    Impl(HttpClient* owner, int timeout) : q(owner), timeoutMs(timeout)
+    {
+        timer.setSingleShot(true);
+        timer.setTimerType(Qt::PreciseTimer);
+    }
+
+    // True when fetch `id` is still the one under way, in `expected` stage.
+    bool still(quint64 id, Stage expected) const { return fetchId == id && stage == expected; }
+
+    void start(const QString& text);
+    void beginLookup();
+    void lookedUp(quint64 id, const LookupResult& result);
+    void connectNext();
+    void connectionMade();
+    void sendPending();
+    void readable();
+    void writable();
+    void timedOut();
+    void interrupt();
+    void endTransfer(int code, const QString& description);
+    void connectFailed(int code);
+    void complete(bool ok, int code, const QString& description);
+    void finish(bool ok, int code, const QString& description);
+    void closeConnection();
+    void postInterruptedFinish();
+    QSocketNotifier* watch(QSocketNotifier::Type type);
+    static void drop(QSocketNotifier*& notifier);
+
+    HttpClient* q;
+    int timeoutMs;
+    Resolver resolver = SystemResolve;
+
+    Stage stage = Stage::Idle;
+    quint64 fetchId = 0;
+    bool interrupted = false;
+
+    QString host;
+    quint16 port = 80;
+    QByteArray request;
+    qsizetype requestSent = 0;
+    QList<QHostAddress> addresses;
+    qsizetype nextAddress = 0;
+    int lastConnectError = 0;
+
+    std::unique_ptr<PendingLookup> lookup;
+    TcpSocket socket;
+    // Children of q, so none outlives it even when its deletion is pending.
+    QSocketNotifier* readNotifier = nullptr;
+    QSocketNotifier* writeNotifier = nullptr;
+    QTimer timer;
+    ResponseParser response{MaxTransferredData};
+    std::unique_ptr<std::array<char, fetch::ReadChunk>> chunk;
+};
+
+} // namespace tevrin

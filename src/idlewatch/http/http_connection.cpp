@@ -1,0 +1,182 @@
+// The socket side of a fetch: connecting to each address in turn, sending
+// the request and reading the response until the server closes.
+#include "idlewatch/http/http_client_impl.h"
+#include "idlewatch/http/socket_errors.h"
+
+namespace tevrin {
+
+using namespace fetch;
+
+void HttpClient::Impl::connectNext()
+{
+    while (nextAddress < addresses.size()) {
+        const int code = socket.open(addresses.at(nextAddress++), port);
+        if (code != 0) {
+            lastConnectError = code;
+            continue;
+        }
+        if (!socket.isConnecting()) {
+            connectionMade();
+            return;
+        }
+        writeNotifier = watch(QSocketNotifier::Write);
+        return;
+    }
+    connectFailed(lastConnectError != 0 ? lastConnectError : 10061);
+}
+
+void HttpClient::Impl::writable()
+{
+    if (stage == Stage::Connecting) {
+        drop(writeNotifier);
+        const int code = socket.connectResult();
+        if (code != 0) {
+            socket.close();
+            lastConnectError = code;
+            connectNext();
+            return;
+        }
+        socket.setConnected();
+        connectionMade();
+        return;
+    }
+    if (stage == Stage::Connected)
+        sendPending();
+}
+
+void HttpClient::Impl::connectionMade()
+{
+    const quint64 id = fetchId;
+    stage = Stage::Connected;
+    readNotifier = watch(QSocketNotifier::Read);
+    emit q->OnConnected(0, OkText);
+    if (still(id, Stage::Connected))
+        sendPending();
+}
+
+void HttpClient::Impl::sendPending()
+{
+    while (requestSent < request.size()) {
+        int code = 0;
+        const ssize_t n = socket.send(request.constData() + requestSent,
+                                      static_cast<size_t>(request.size() - requestSent), &code);
+        if (n < 0 && code == 10035) {
+            if (!writeNotifier)
+                writeNotifier = watch(QSocketNotifier::Write);
+            return;
+        }
+        if (n < 0) {
+            // The peer is gone; reading tells how the connection ended.
+            break;
+        }
+        requestSent += n;
+    }
+    drop(writeNotifier);
+}
+
+void HttpClient::Impl::readable()
+{
+    if (stage != Stage::Connected)
+        return;
+    const quint64 id = fetchId;
+    if (!chunk)
+        chunk = std::make_unique<std::array<char, ReadChunk>>();
+    qsizetype budget = ReadBudgetPerWakeUp;
+    while (budget > 0) {
+        int code = 0;
+        const ssize_t n = socket.receive(chunk->data(), chunk->size(), &code);
+        if (n > 0) {
+            budget -= n;
+            const unsigned overflow = response.feed(chunk->data(), n);
+            if (overflow & ResponseParser::HeaderOverflow) {
+                emit q->OnError(NoBufferSpaceCode,
+                                QStringLiteral("Out of memory in DataIn [IPPMsg]."));
+                if (!still(id, Stage::Connected))
+                    return;
+            }
+            if (overflow & ResponseParser::BodyOverflow) {
+                emit q->OnError(NoBufferSpaceCode,
+                                QStringLiteral("Error appending to TransferredData."));
+                if (!still(id, Stage::Connected))
+                    return;
+            }
+            continue;
+        }
+        if (n == 0) {
+            endTransfer(0, OkText);
+            return;
+        }
+        if (code == 10035)
+            return;
+        // A receive failure ends the connection: the socket is dead.
+        if (IsReportedReceiveFailure(code)) {
+            emit q->OnError(code, QStringLiteral("socket error in recv: %1").arg(code));
+            if (!still(id, Stage::Connected))
+                return;
+        }
+        endTransfer(code, SocketErrorDescription(code));
+        return;
+    }
+}
+
+void HttpClient::Impl::endTransfer(int code, const QString& description)
+{
+    const quint64 id = fetchId;
+    response.finish();
+    closeConnection();
+    timer.stop();
+    stage = Stage::Ending;
+    emit q->OnEndTransfer(1);
+    if (!still(id, Stage::Ending))
+        return;
+    emit q->OnDisconnected(code, description);
+    if (!still(id, Stage::Ending))
+        return;
+    if (response.statusOk())
+        complete(true, 0, QString());
+    else
+        complete(false, StatusCode, response.statusDescription());
+}
+
+void HttpClient::Impl::connectFailed(int code)
+{
+    const quint64 id = fetchId;
+    closeConnection();
+    stage = Stage::Ending;
+    const QString description = SocketErrorDescription(code);
+    emit q->OnConnected(code, description);
+    if (still(id, Stage::Ending))
+        complete(false, code, description);
+}
+
+void HttpClient::Impl::closeConnection()
+{
+    lookup.reset();
+    // The notifiers go before the descriptor they watch is closed.
+    drop(readNotifier);
+    drop(writeNotifier);
+    socket.close();
+}
+
+QSocketNotifier* HttpClient::Impl::watch(QSocketNotifier::Type type)
+{
+    auto* notifier = new QSocketNotifier(socket.descriptor(), type, q);
+    if (type == QSocketNotifier::Read)
+        QObject::connect(notifier, &QSocketNotifier::activated, q, [this] { readable(); });
+    else
+        QObject::connect(notifier, &QSocketNotifier::activated, q, [this] { writable(); });
+    return notifier;
+}
+
+void HttpClient::Impl::drop(QSocketNotifier*& notifier)
+{
+    // It may be in the middle of emitting, so it is deleted later.
+    if (!notifier)
+        return;
+    notifier->setEnabled(false);
+    QObject::disconnect(notifier, nullptr, nullptr, nullptr);
+    notifier->deleteLater();
+    notifier = nullptr;
+}
+
+} // namespace tevrin
