@@ -7,9 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <memory>
 #include <sys/vfs.h>
@@ -35,13 +33,13 @@ public:
         reg_ = std::make_unique<TMyReg>(dir_->path() + QStringLiteral("/tevrin/registry.reg"));
         tevrin::applyDesignValues(*reg_);
         for (int i = 0; i < count; ++i)
-            reg_->WriteString(Section, valueName(i), QStringLiteral("http://example.com/page/%1").arg(i));
+            reg_->WriteString(Section, valueName(i),
+                              QStringLiteral("http://example.com/page/%1").arg(i));
         probe_ = valueName(count / 2);
     }
 
     TMyReg& reg() { return *reg_; }
     const QString& probe() const { return probe_; }
-    qint64 fileSize() const { return QFile(reg_->objectName()).size(); }
     QString folder() const { return dir_->path(); }
 
 private:

@@ -4,7 +4,6 @@
 #include <QHash>
 #include <QString>
 #include <QStringView>
-
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -39,7 +38,6 @@ bool isValidValueName(QStringView name);
 // Holds the name itself, so keys cost no copy of their own.
 struct HiveName {
     QString name;
-
 };
 bool operator==(const HiveName& a, const HiveName& b);
 size_t qHash(const HiveName& key, size_t seed = 0);
@@ -75,7 +73,6 @@ public:
     bool sameAs(const HiveKey& other) const;
 
 private:
-
     QString name_;
     std::vector<HiveValue> values_;
     QHash<HiveName, size_t> valueIndex_;

@@ -5,7 +5,6 @@
 
 #include <QDateTime>
 #include <QFile>
-
 #include <cerrno>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -131,9 +130,9 @@ HiveFile::Snapshot HiveFile::load() const
         return snap;
     }
     HiveParse parsed = parseHive(bytes);
-    snap.state = !parsed.recognised    ? State::NotAHive
-                 : parsed.clean()      ? State::Clean
-                                       : State::Damaged;
+    snap.state = !parsed.recognised ? State::NotAHive
+                 : parsed.clean()   ? State::Clean
+                                    : State::Damaged;
     snap.root = std::move(parsed.root);
     if (snap.state == State::Clean)
         snap.source = std::move(fd);

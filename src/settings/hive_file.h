@@ -4,7 +4,6 @@
 #include "settings/posix_file.h"
 
 #include <QString>
-
 #include <functional>
 #include <sys/types.h>
 #include <time.h>
@@ -18,8 +17,8 @@ namespace tevrin {
 // processes changing different values lose neither.
 //
 // The file itself is never followed through a symbolic link, and anything
-// but a regular file is refused. The hive's folder is made 0700 and the file
-// written 0600.
+// but a regular file is refused (its folder may be reached through links).
+// The hive's folder is made 0700 and the file written 0600.
 //
 // A file with local damage (lines that do not load) gives what does load;
 // a file that does not start with a hive header gives nothing. In both

@@ -3,7 +3,6 @@
 #include "settings/hive.h"
 
 #include <QByteArray>
-
 #include <vector>
 
 namespace tevrin {

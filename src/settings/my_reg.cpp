@@ -34,8 +34,7 @@ TMyReg::TMyReg(QString hivePath, QObject* owner) : QObject(owner), hivePath_(std
 
 TMyReg::~TMyReg() = default;
 
-template <typename Step>
-void TMyReg::frame(const QString& section, bool create, Step&& step)
+template <typename Step> void TMyReg::frame(const QString& section, bool create, Step&& step)
 {
     try {
         registry_ = std::make_unique<Registry>(hivePath_);

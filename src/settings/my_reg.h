@@ -4,7 +4,6 @@
 
 #include <QObject>
 #include <QString>
-
 #include <cstdint>
 #include <memory>
 
@@ -54,8 +53,7 @@ public:
 private:
     // Runs `step` with the key RegKey + section opened (made when `create`),
     // dropping every exception; the accessor is released afterwards.
-    template <typename Step>
-    void frame(const QString& section, bool create, Step&& step);
+    template <typename Step> void frame(const QString& section, bool create, Step&& step);
 
     std::unique_ptr<Registry> registry_; // only during an operation
     QString regKey_;

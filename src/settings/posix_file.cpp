@@ -1,7 +1,6 @@
 #include "settings/posix_file.h"
 
 #include <QFile>
-
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -55,8 +54,8 @@ bool makeFolders(const QString& path, mode_t mode)
 
 UniqueFd openFolder(const QString& path)
 {
-    return UniqueFd(::open(QFile::encodeName(path).constData(),
-                           O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return UniqueFd(
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
 bool readAll(int fd, QByteArray& out)

@@ -40,17 +40,16 @@ bool Registry::openKey(const QString& path, bool canCreate, KeyAccess access)
         return false;
 
     if (canCreate) {
-        const bool ok = update(
-            [&names](HiveKey& root) {
-                bool changed = false;
-                HiveKey* key = &root;
-                for (const QString& name : names) {
-                    bool created = false;
-                    key = &key->addSubkey(name, &created);
-                    changed = changed || created;
-                }
-                return changed;
-            });
+        const bool ok = update([&names](HiveKey& root) {
+            bool changed = false;
+            HiveKey* key = &root;
+            for (const QString& name : names) {
+                bool created = false;
+                key = &key->addSubkey(name, &created);
+                changed = changed || created;
+            }
+            return changed;
+        });
         if (!ok)
             return false;
     } else {
@@ -118,17 +117,16 @@ void Registry::writeValue(const QString& name, std::uint32_t type, const QByteAr
     if (!isValidValueName(name))
         throw RegistryError(QStringLiteral("Invalid value name"));
     const QStringList& names = *path_;
-    const bool ok = update(
-        [&](HiveKey& root) {
-            HiveKey* key = findKey(root, names);
-            if (!key)
-                throw RegistryError(QStringLiteral("The key was deleted"));
-            const HiveValue* old = key->value(name);
-            if (old && old->type == type && old->data == data)
-                return false; // the same bytes again: nothing to write
-            key->setValue(name, type, data);
-            return true;
-        });
+    const bool ok = update([&](HiveKey& root) {
+        HiveKey* key = findKey(root, names);
+        if (!key)
+            throw RegistryError(QStringLiteral("The key was deleted"));
+        const HiveValue* old = key->value(name);
+        if (old && old->type == type && old->data == data)
+            return false; // the same bytes again: nothing to write
+        key->setValue(name, type, data);
+        return true;
+    });
     if (!ok)
         throw RegistryError(QStringLiteral("Cannot write value '%1'").arg(name));
 }
@@ -138,13 +136,12 @@ void Registry::deleteValue(const QString& name)
     if (!path_ || access_ != KeyAccess::All)
         throw RegistryError(QStringLiteral("No key is open for writing"));
     const QStringList& names = *path_;
-    const bool ok = update(
-        [&](HiveKey& root) {
-            HiveKey* key = findKey(root, names);
-            if (!key || !key->removeValue(name))
-                throw RegistryError(QStringLiteral("No value '%1'").arg(name));
-            return true;
-        });
+    const bool ok = update([&](HiveKey& root) {
+        HiveKey* key = findKey(root, names);
+        if (!key || !key->removeValue(name))
+            throw RegistryError(QStringLiteral("No value '%1'").arg(name));
+        return true;
+    });
     if (!ok)
         throw RegistryError(QStringLiteral("Cannot delete value '%1'").arg(name));
 }

@@ -1,11 +1,9 @@
 #include "settings/settings_paths.h"
 
 #include <QFile>
-
 #include <limits.h>
 #include <pwd.h>
 #include <unistd.h>
-
 #include <vector>
 
 namespace tevrin {
@@ -15,7 +13,7 @@ namespace {
 QString homeFromPasswd()
 {
     std::vector<char> buffer(16384);
-    passwd pw {};
+    passwd pw{};
     passwd* found = nullptr;
     if (::getpwuid_r(::getuid(), &pw, buffer.data(), buffer.size(), &found) != 0 || !found ||
         !found->pw_dir)

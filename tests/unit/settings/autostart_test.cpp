@@ -5,9 +5,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-
 #include <gtest/gtest.h>
-
 #include <optional>
 
 namespace tevrin {
@@ -40,12 +38,23 @@ std::optional<QStringList> execArguments(const QByteArray& file)
         if (++i >= raw.size())
             return std::nullopt;
         switch (raw[i].unicode()) {
-        case 's': value += QLatin1Char(' '); break;
-        case 'n': value += QLatin1Char('\n'); break;
-        case 't': value += QLatin1Char('\t'); break;
-        case 'r': value += QLatin1Char('\r'); break;
-        case '\\': value += QLatin1Char('\\'); break;
-        default: return std::nullopt;
+        case 's':
+            value += QLatin1Char(' ');
+            break;
+        case 'n':
+            value += QLatin1Char('\n');
+            break;
+        case 't':
+            value += QLatin1Char('\t');
+            break;
+        case 'r':
+            value += QLatin1Char('\r');
+            break;
+        case '\\':
+            value += QLatin1Char('\\');
+            break;
+        default:
+            return std::nullopt;
         }
     }
 
@@ -121,7 +130,8 @@ TEST(Autostart, ExecLineGivesBackTheProgramPath)
         TempConfig cfg;
         Autostart autostart(cfg.path() + QStringLiteral("/autostart"), path);
         ASSERT_TRUE(autostart.setEntry(true)) << path.toStdString();
-        const std::optional<QStringList> args = execArguments(test::readFile(autostart.entryPath()));
+        const std::optional<QStringList> args =
+            execArguments(test::readFile(autostart.entryPath()));
         ASSERT_TRUE(args) << path.toStdString();
         EXPECT_EQ(*args, QStringList{path}) << path.toStdString();
     }
@@ -129,7 +139,8 @@ TEST(Autostart, ExecLineGivesBackTheProgramPath)
 
 TEST(Autostart, DesktopFileValidates)
 {
-    const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    const QString validator =
+        QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
     if (validator.isEmpty())
         GTEST_SKIP() << "desktop-file-validate is not installed (desktop-file-utils)";
     for (const QString& path : Paths) {
@@ -142,14 +153,16 @@ TEST(Autostart, DesktopFileValidates)
         ASSERT_TRUE(p.waitForFinished(30000));
         const QByteArray output = p.readAll();
         EXPECT_EQ(p.exitCode(), 0) << path.toStdString() << ": " << output.toStdString();
-        EXPECT_TRUE(output.trimmed().isEmpty()) << path.toStdString() << ": " << output.toStdString();
+        EXPECT_TRUE(output.trimmed().isEmpty())
+            << path.toStdString() << ": " << output.toStdString();
     }
 }
 
 TEST(Autostart, EntryStartsTheProgramAfterTheTray)
 {
     TempConfig cfg;
-    Autostart autostart(cfg.path() + QStringLiteral("/autostart"), QStringLiteral("/usr/bin/tevrin"));
+    Autostart autostart(cfg.path() + QStringLiteral("/autostart"),
+                        QStringLiteral("/usr/bin/tevrin"));
     ASSERT_TRUE(autostart.setEntry(true));
     const QList<QByteArray> lines = test::readFile(autostart.entryPath()).split('\n');
     EXPECT_EQ(lines.value(0), "[Desktop Entry]");
@@ -191,7 +204,8 @@ TEST(Autostart, FailuresAnswerFalseAndLeaveNoFile)
         {"empty program path", QStringLiteral("/autostart"), QString()},
         {"line break in the path", QStringLiteral("/autostart"), QStringLiteral("/a\nb")},
         {"folder is a file", QStringLiteral("/file"), QStringLiteral("/usr/bin/tevrin")},
-        {"folder under a file", QStringLiteral("/file/autostart"), QStringLiteral("/usr/bin/tevrin")},
+        {"folder under a file", QStringLiteral("/file/autostart"),
+         QStringLiteral("/usr/bin/tevrin")},
     };
     for (const Row& row : rows) {
         TempConfig cfg;

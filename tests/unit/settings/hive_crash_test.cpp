@@ -3,11 +3,9 @@
 #include "settings/my_reg.h"
 
 #include <QDir>
-
-#include <gtest/gtest.h>
-
 #include <csignal>
 #include <ctime>
+#include <gtest/gtest.h>
 #include <random>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -172,10 +170,10 @@ TEST(HiveConcurrency, TwoWritersLoseNoValue)
             const QString name = QLatin1String(prefix) + QString::number(i);
             const HiveValue* v = option->value(name);
             ASSERT_NE(v, nullptr) << name.toStdString();
-            EXPECT_EQ(v->data, (QLatin1String(prefix) + QStringLiteral("-value-") +
-                                QString::number(i))
-                                       .toUtf8() +
-                                   QByteArray(1, '\0'));
+            EXPECT_EQ(
+                v->data,
+                (QLatin1String(prefix) + QStringLiteral("-value-") + QString::number(i)).toUtf8() +
+                    QByteArray(1, '\0'));
         }
     }
 }

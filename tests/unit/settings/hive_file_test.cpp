@@ -4,9 +4,7 @@
 
 #include <QDir>
 #include <QRegularExpression>
-
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -114,8 +112,8 @@ TEST(HiveFile, LinksAndSpecialFilesAreRefused)
          [](const TempConfig& cfg, const QString&) {
              ASSERT_EQ(::mkfifo(QFile::encodeName(cfg.hivePath()).constData(), 0600), 0);
          }},
-        {"folder", [](const TempConfig& cfg,
-                      const QString&) { ASSERT_TRUE(QDir().mkpath(cfg.hivePath())); }},
+        {"folder",
+         [](const TempConfig& cfg, const QString&) { ASSERT_TRUE(QDir().mkpath(cfg.hivePath())); }},
     };
     for (const Row& row : rows) {
         TempConfig cfg;
@@ -284,8 +282,8 @@ TEST(Registry, OpenFollowsTheRegistrysPathRules)
 TEST(Registry, InvalidPathsCreateNothing)
 {
     TempConfig cfg;
-    for (const QString& path : {QStringLiteral("\\A\\\\B"), QStringLiteral("\\A\\B\\"),
-                                QStringLiteral("\\A\\B\x01")}) {
+    for (const QString& path :
+         {QStringLiteral("\\A\\\\B"), QStringLiteral("\\A\\B\\"), QStringLiteral("\\A\\B\x01")}) {
         Registry reg(cfg.hivePath());
         EXPECT_FALSE(reg.openKey(path, true));
     }
@@ -350,8 +348,8 @@ TEST(Registry, ChangesMadeMeanwhileByOthersAreKept)
     const Row rows[] = {
         {"another writer replaced the file",
          [](const TempConfig& cfg) {
-             ASSERT_TRUE(setValue(*std::make_unique<HiveFile>(cfg.hivePath()),
-                                  QStringLiteral("K"), QStringLiteral("other"), "o"));
+             ASSERT_TRUE(setValue(*std::make_unique<HiveFile>(cfg.hivePath()), QStringLiteral("K"),
+                                  QStringLiteral("other"), "o"));
          }},
         {"edited in place",
          [](const TempConfig& cfg) {

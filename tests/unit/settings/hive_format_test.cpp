@@ -48,12 +48,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ValueForm{"text", "Web", RegSz, QByteArray("http://a/b?c=d", 15),
                   "\"Web\"=\"http://a/b?c=d\""},
-        ValueForm{"backslash and quote escaped", "Path", RegSz,
-                  QByteArray("C:\\a \"b\"", 9), R"("Path"="C:\\a \"b\"")"},
+        ValueForm{"backslash and quote escaped", "Path", RegSz, QByteArray("C:\\a \"b\"", 9),
+                  R"("Path"="C:\\a \"b\"")"},
         ValueForm{"escaped name", "a\\\"b", RegSz, QByteArray("x", 2), R"("a\\\"b"="x")"},
         ValueForm{"empty text", "E", RegSz, QByteArray("", 1), "\"E\"=\"\""},
-        ValueForm{"UTF-8 text", "U", RegSz, QByteArray("Gr\xc3\xbc\xc3\x9f" "e", 8),
-                  "\"U\"=\"Gr\xc3\xbc\xc3\x9f" "e\""},
+        ValueForm{"UTF-8 text", "U", RegSz,
+                  QByteArray("Gr\xc3\xbc\xc3\x9f"
+                             "e",
+                             8),
+                  "\"U\"=\"Gr\xc3\xbc\xc3\x9f"
+                  "e\""},
         ValueForm{"default value name", "", RegSz, QByteArray("d", 2), "@=\"d\""},
         ValueForm{"value named @", "@", RegSz, QByteArray("d", 2), "\"@\"=\"d\""},
         ValueForm{"zero inside text", "Z", RegSz, QByteArray("ab\0cd", 6),
@@ -77,8 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValueForm{"qword", "Q", 11, bytes({1, 0, 0, 0, 0, 0, 0, 0}),
                   "\"Q\"=hex(b):01,00,00,00,00,00,00,00"},
         ValueForm{"REG_NONE", "0", RegNone, bytes({7}), "\"0\"=hex(0):07"},
-        ValueForm{"large type number", "Big", 0xfedcba98u, bytes({7}),
-                  "\"Big\"=hex(fedcba98):07"}),
+        ValueForm{"large type number", "Big", 0xfedcba98u, bytes({7}), "\"Big\"=hex(fedcba98):07"}),
     [](const auto& info) {
         std::string name;
         for (char c : std::string(info.param.what))
@@ -114,12 +117,11 @@ TEST(HiveFormat, WritesEveryKeyParentsFirstInTreeOrder)
     root.setValue(QStringLiteral("top"), RegSz, QByteArray("t", 2));
 
     EXPECT_EQ(serializeHive(root).toStdString(),
-              (Header +
-               "\n[HKEY_CURRENT_USER]\n\"top\"=\"t\"\n"
-               "\n[HKEY_CURRENT_USER\\B]\n"
-               "\n[HKEY_CURRENT_USER\\B\\Empty]\n"
-               "\n[HKEY_CURRENT_USER\\B\\Z]\n\"v\"=\"1\"\n"
-               "\n[HKEY_CURRENT_USER\\A]\n")
+              (Header + "\n[HKEY_CURRENT_USER]\n\"top\"=\"t\"\n"
+                        "\n[HKEY_CURRENT_USER\\B]\n"
+                        "\n[HKEY_CURRENT_USER\\B\\Empty]\n"
+                        "\n[HKEY_CURRENT_USER\\B\\Z]\n\"v\"=\"1\"\n"
+                        "\n[HKEY_CURRENT_USER\\A]\n")
                   .toStdString());
     const HiveParse back = parseHive(serializeHive(root));
     ASSERT_TRUE(back.clean());
@@ -130,22 +132,21 @@ TEST(HiveFormat, WritesEveryKeyParentsFirstInTreeOrder)
 
 TEST(HiveFormat, HandEditedFileLoads)
 {
-    const QByteArray text =
-        "\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n"
-        "\r\n"
-        "; settings of the keep-alive\r\n"
-        "   # another comment, indented\r\n"
-        "[hkey_current_user\\Software\\Garrund Software\\Tevrin\\Option]  \r\n"
-        "\"Tevrin\" = DWORD:1\r\n"
-        "\t\"Web\"=\"http://example.org/\"\r\n"
-        "\r\n\r\n"
-        "[HKEY_CURRENT_USER\\Software\\Garrund Software\\Tevrin\\Position]\r\n"
-        "\"MainLeft\"=dword:FFFFFFFE\r\n"
-        "\"Blob\"=hex:01,02,\\\r\n"
-        "     03 , 04\r\n"
-        "[HKEY_CURRENT_USER\\SOFTWARE\\garrund software\\TEVRIN\\option]\r\n"
-        "\"ByteCheck\"=\"80\"\r\n"
-        "\"WEB\"=\"http://later.example/\"\r\n";
+    const QByteArray text = "\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n"
+                            "\r\n"
+                            "; settings of the keep-alive\r\n"
+                            "   # another comment, indented\r\n"
+                            "[hkey_current_user\\Software\\Garrund Software\\Tevrin\\Option]  \r\n"
+                            "\"Tevrin\" = DWORD:1\r\n"
+                            "\t\"Web\"=\"http://example.org/\"\r\n"
+                            "\r\n\r\n"
+                            "[HKEY_CURRENT_USER\\Software\\Garrund Software\\Tevrin\\Position]\r\n"
+                            "\"MainLeft\"=dword:FFFFFFFE\r\n"
+                            "\"Blob\"=hex:01,02,\\\r\n"
+                            "     03 , 04\r\n"
+                            "[HKEY_CURRENT_USER\\SOFTWARE\\garrund software\\TEVRIN\\option]\r\n"
+                            "\"ByteCheck\"=\"80\"\r\n"
+                            "\"WEB\"=\"http://later.example/\"\r\n";
     const HiveParse p = parseHive(text);
     ASSERT_TRUE(p.clean()) << "bad line " << (p.badLines.empty() ? 0 : p.badLines[0]);
 

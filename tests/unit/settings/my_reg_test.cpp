@@ -4,9 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
-
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 namespace tevrin {
@@ -65,7 +63,8 @@ TEST_F(MyRegTest, EmptyHiveReadsDefaultsAndFirstWriteMakesTheWholePath)
     ASSERT_TRUE(p.clean());
     for (int depth = 1; depth <= TevrinKey.size(); ++depth)
         EXPECT_NE(test::findKey(p.root, TevrinKey.first(depth)), nullptr) << depth;
-    const HiveValue* v = storedValue(p, keyOf(QStringLiteral("Position")), QStringLiteral("MainTop"));
+    const HiveValue* v =
+        storedValue(p, keyOf(QStringLiteral("Position")), QStringLiteral("MainTop"));
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->type, RegDword);
     EXPECT_EQ(hex(v->data), hex(bytes({7, 0, 0, 0})));
@@ -84,8 +83,8 @@ TEST_F(MyRegTest, WritesStoreTheseTypesAndBytes)
         {"text", [](TMyReg& r) { r.WriteString("S", "v", "http://x/"); }, RegSz,
          QByteArray("http://x/", 10)},
         {"empty text", [](TMyReg& r) { r.WriteString("S", "v", ""); }, RegSz, QByteArray(1, '\0')},
-        {"UTF-8 text", [](TMyReg& r) { r.WriteString("S", "v", QStringLiteral("\u00e9")); },
-         RegSz, QByteArray("\xc3\xa9", 3)},
+        {"UTF-8 text", [](TMyReg& r) { r.WriteString("S", "v", QStringLiteral("\u00e9")); }, RegSz,
+         QByteArray("\xc3\xa9", 3)},
         {"integer", [](TMyReg& r) { r.WriteInteger("S", "v", 0x01020304); }, RegDword,
          bytes({4, 3, 2, 1})},
         {"-1", [](TMyReg& r) { r.WriteInteger("S", "v", -1); }, RegDword,
@@ -93,8 +92,7 @@ TEST_F(MyRegTest, WritesStoreTheseTypesAndBytes)
         {"lowest", [](TMyReg& r) { r.WriteInteger("S", "v", INT32_MIN); }, RegDword,
          bytes({0, 0, 0, 0x80})},
         {"true", [](TMyReg& r) { r.WriteBool("S", "v", true); }, RegDword, bytes({1, 0, 0, 0})},
-        {"false", [](TMyReg& r) { r.WriteBool("S", "v", false); }, RegDword,
-         bytes({0, 0, 0, 0})},
+        {"false", [](TMyReg& r) { r.WriteBool("S", "v", false); }, RegDword, bytes({0, 0, 0, 0})},
     };
     for (const Row& row : rows) {
         // A value of another type is overwritten with the new type.
@@ -125,9 +123,9 @@ TEST_P(MyRegReadTest, ReadsGiveTheValueOrTheDefault)
     const StoredCase& c = GetParam();
     storeRaw(cfg, keyOf(QStringLiteral("Option")), QStringLiteral("Value"), c.type, c.data);
     // Names match whatever their case.
-    EXPECT_EQ(reg.ReadString(QStringLiteral("option"), QStringLiteral("VALUE"),
-                             QStringLiteral("def")),
-              c.asString);
+    EXPECT_EQ(
+        reg.ReadString(QStringLiteral("option"), QStringLiteral("VALUE"), QStringLiteral("def")),
+        c.asString);
     EXPECT_EQ(reg.ReadInteger(QStringLiteral("OPTION"), QStringLiteral("value"), 12345), c.asInt);
     EXPECT_EQ(reg.ReadBool(QStringLiteral("Option"), QStringLiteral("Value"), true), c.asBool);
 }
@@ -137,8 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StoredCase{"text", RegSz, QByteArray("hello", 6), "hello", 12345, true},
         StoredCase{"empty text is not the default", RegSz, QByteArray(1, '\0'), "", 12345, true},
-        StoredCase{"number as text reads as the integer default", RegSz, QByteArray("50", 3),
-                   "50", 12345, true},
+        StoredCase{"number as text reads as the integer default", RegSz, QByteArray("50", 3), "50",
+                   12345, true},
         StoredCase{"zero inside text cuts it", RegSz, QByteArray("ab\0cd", 6), "ab", 12345, true},
         StoredCase{"text without terminator", RegSz, QByteArray("abc"), "abc", 12345, true},
         StoredCase{"text with no data", RegSz, QByteArray(), "", 12345, true},
@@ -146,15 +144,15 @@ INSTANTIATE_TEST_SUITE_P(
                    12345, true},
         StoredCase{"dword 1", RegDword, bytes({1, 0, 0, 0}), "def", 1, true},
         StoredCase{"dword 0 is false", RegDword, bytes({0, 0, 0, 0}), "def", 0, false},
-        StoredCase{"any non-zero dword is true", RegDword, bytes({0, 0, 0, 0x80}), "def",
-                   INT32_MIN, true},
+        StoredCase{"any non-zero dword is true", RegDword, bytes({0, 0, 0, 0x80}), "def", INT32_MIN,
+                   true},
         StoredCase{"high byte alone", RegDword, bytes({0, 0, 2, 0}), "def", 0x20000, true},
         StoredCase{"-1", RegDword, bytes({0xff, 0xff, 0xff, 0xff}), "def", -1, true},
         StoredCase{"dword shorter than four bytes", RegDword, bytes({0, 0}), "def", 12345, true},
         StoredCase{"dword longer than four bytes", RegDword, bytes({0, 0, 0, 0, 0}), "def", 12345,
                    true},
-        StoredCase{"four binary bytes are no number", RegBinary, bytes({0, 0, 0, 0}), "def",
-                   12345, true},
+        StoredCase{"four binary bytes are no number", RegBinary, bytes({0, 0, 0, 0}), "def", 12345,
+                   true},
         StoredCase{"binary with no data reads as empty text", RegBinary, QByteArray(), "", 12345,
                    true}),
     [](const auto& info) {
@@ -194,14 +192,15 @@ TEST(MyReg, KeyPathRules)
         QStringList key;               // where "Section" lands
     };
     const Row rows[] = {
-        {"built-in key", std::nullopt,
-         {"Software", "Company Name", "Software Name", "Section"}},
-        {"design key", QString::fromLatin1(DesignRegKey),
+        {"built-in key", std::nullopt, {"Software", "Company Name", "Software Name", "Section"}},
+        {"design key",
+         QString::fromLatin1(DesignRegKey),
          {"Software", "Garrund Software", "Tevrin", "Section"}},
         {"no trailing backslash runs the section into the last name",
          QStringLiteral("\\Software\\Garrund Software\\Tevrin"),
          {"Software", "Garrund Software", "TevrinSection"}},
-        {"no leading backslash", QStringLiteral("Software\\Garrund Software\\Tevrin\\"),
+        {"no leading backslash",
+         QStringLiteral("Software\\Garrund Software\\Tevrin\\"),
          {"Software", "Garrund Software", "Tevrin", "Section"}},
         {"root", QStringLiteral("\\"), {"Section"}},
     };
@@ -255,8 +254,9 @@ TEST(MyReg, InvalidPathsReadDefaultsAndWriteNothing)
         reg.WriteString(QStringLiteral("Option"), QStringLiteral("v"), QStringLiteral("x"));
         reg.WriteInteger(QStringLiteral("Option"), QStringLiteral("n"), 1);
         EXPECT_FALSE(QFile::exists(cfg.hivePath())) << regKey.toStdString();
-        EXPECT_EQ(reg.ReadString(QStringLiteral("Option"), QStringLiteral("v"), QStringLiteral("d")),
-                  QStringLiteral("d"));
+        EXPECT_EQ(
+            reg.ReadString(QStringLiteral("Option"), QStringLiteral("v"), QStringLiteral("d")),
+            QStringLiteral("d"));
     }
     // An empty section leaves a trailing backslash: an empty key name too.
     TempConfig cfg;
@@ -287,9 +287,9 @@ TEST(MyReg, UnwritableHiveGivesDefaultsAndWritesNothing)
         const mode_t old = test::modeOf(QFile::decodeName(target));
         ASSERT_EQ(::chmod(target.constData(), row.mode), 0);
 
-        EXPECT_EQ(reg.ReadString(QStringLiteral("Option"), QStringLiteral("Web"),
-                                 QStringLiteral("def")),
-                  QStringLiteral("def"))
+        EXPECT_EQ(
+            reg.ReadString(QStringLiteral("Option"), QStringLiteral("Web"), QStringLiteral("def")),
+            QStringLiteral("def"))
             << row.what;
         EXPECT_EQ(reg.ReadInteger(QStringLiteral("Position"), QStringLiteral("MainTop"), 50), 50)
             << row.what;
@@ -301,9 +301,9 @@ TEST(MyReg, UnwritableHiveGivesDefaultsAndWritesNothing)
             << row.what;
 
         ASSERT_EQ(::chmod(target.constData(), old), 0);
-        EXPECT_EQ(reg.ReadString(QStringLiteral("Option"), QStringLiteral("Web"),
-                                 QStringLiteral("def")),
-                  QStringLiteral("stored"))
+        EXPECT_EQ(
+            reg.ReadString(QStringLiteral("Option"), QStringLiteral("Web"), QStringLiteral("def")),
+            QStringLiteral("stored"))
             << row.what;
     }
 }

@@ -1,10 +1,8 @@
 #include "settings/settings_paths.h"
 
 #include <QFileInfo>
-
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 
 namespace tevrin {
 namespace {

@@ -1,11 +1,10 @@
-#include "hive_test_util.h"
 #include "base/errors.h"
 #include "base/intconv.h"
+#include "hive_test_util.h"
 #include "settings/my_reg.h"
 #include "settings/settings.h"
 
 #include <gtest/gtest.h>
-
 #include <map>
 
 namespace tevrin {
@@ -18,10 +17,14 @@ using test::TempConfig;
 const char* editName(Edit e)
 {
     switch (e) {
-    case Edit::Web: return "Web";
-    case Edit::ByteCheck: return "ByteCheck";
-    case Edit::Interval: return "Interval";
-    case Edit::HangUp: return "HangUp";
+    case Edit::Web:
+        return "Web";
+    case Edit::ByteCheck:
+        return "ByteCheck";
+    case Edit::Interval:
+        return "Interval";
+    case Edit::HangUp:
+        return "HangUp";
     }
     return "?";
 }
@@ -29,10 +32,14 @@ const char* editName(Edit e)
 const char* markName(Mark m)
 {
     switch (m) {
-    case Mark::StartMinimized: return "StartMinimized";
-    case Mark::LoadOnStartup: return "LoadOnStartup";
-    case Mark::HangUp: return "HangUp";
-    case Mark::Tevrin: return "Tevrin";
+    case Mark::StartMinimized:
+        return "StartMinimized";
+    case Mark::LoadOnStartup:
+        return "LoadOnStartup";
+    case Mark::HangUp:
+        return "HangUp";
+    case Mark::Tevrin:
+        return "Tevrin";
     }
     return "?";
 }
@@ -136,10 +143,10 @@ TEST_F(SettingsTest, FirstRunLoadsTheDefaultsAndTheCloseStoresAllTen)
     EXPECT_EQ(view.texts[Edit::HangUp], QStringLiteral("298"));
     for (const auto& [mark, on] : view.marks)
         EXPECT_FALSE(on) << markName(mark);
-    EXPECT_EQ(view.calls, (std::vector<std::string>{
-                              "move", "text Web", "text ByteCheck", "text Interval",
-                              "text HangUp", "mark StartMinimized", "mark LoadOnStartup",
-                              "mark HangUp", "mark Tevrin"}));
+    EXPECT_EQ(view.calls,
+              (std::vector<std::string>{"move", "text Web", "text ByteCheck", "text Interval",
+                                        "text HangUp", "mark StartMinimized", "mark LoadOnStartup",
+                                        "mark HangUp", "mark Tevrin"}));
     EXPECT_EQ(settings.loadedCount(), 10);
     EXPECT_FALSE(QFile::exists(cfg.hivePath()));
 
@@ -152,15 +159,14 @@ TEST_F(SettingsTest, FirstRunLoadsTheDefaultsAndTheCloseStoresAllTen)
     using V = std::vector<std::pair<QString, Stored>>;
     EXPECT_EQ(section(cfg, QStringLiteral("Position")),
               (V{{"MainTop", dword(-30)}, {"MainLeft", dword(1200)}}));
-    EXPECT_EQ(section(cfg, QStringLiteral("Option")),
-              (V{{"Web", sz(DefaultWebPage)},
-                 {"ByteCheck", sz("80")},
-                 {"Interval", sz("300")},
-                 {"Disconnect", sz("298")},
-                 {"StartMinimized", dword(1)},
-                 {"LoadOnStartup", dword(0)},
-                 {"HangUp", dword(0)},
-                 {"Tevrin", dword(1)}}));
+    EXPECT_EQ(section(cfg, QStringLiteral("Option")), (V{{"Web", sz(DefaultWebPage)},
+                                                         {"ByteCheck", sz("80")},
+                                                         {"Interval", sz("300")},
+                                                         {"Disconnect", sz("298")},
+                                                         {"StartMinimized", dword(1)},
+                                                         {"LoadOnStartup", dword(0)},
+                                                         {"HangUp", dword(0)},
+                                                         {"Tevrin", dword(1)}}));
 }
 
 TEST_F(SettingsTest, StoredValuesComeBackAtTheNextStart)

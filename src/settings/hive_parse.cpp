@@ -1,18 +1,20 @@
 #include "settings/hive_format.h"
+#include "settings/hive_syntax.h"
 
 #include <array>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace tevrin {
 
+using hive_syntax::isValidUtf8;
+using hive_syntax::RootName;
+
 namespace {
 
-constexpr std::string_view RootName = "HKEY_CURRENT_USER";
 constexpr std::array<std::string_view, 3> Headers = {
     HiveHeader, "Windows Registry Editor Version 5.00", "REGEDIT4"};
-// Hex data is wrapped so that no line passes 80 columns, as in registry exports.
-constexpr qsizetype WrapColumn = 76;
 
 bool isBlank(char c)
 {
@@ -47,47 +49,6 @@ bool startsWithNoCase(std::string_view s, std::string_view prefix)
 bool equalsNoCase(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && startsWithNoCase(a, b);
-}
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
-bool isValidUtf8(std::string_view s)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const auto* end = p + s.size();
-    while (p < end) {
-        const unsigned c = *p++;
-        if (c < 0x80)
-            continue;
-        int more = 0;
-        unsigned cp = 0;
-        unsigned min = 0;
-        if ((c & 0xe0) == 0xc0) {
-            more = 1;
-            cp = c & 0x1f;
-            min = 0x80;
-        } else if ((c & 0xf0) == 0xe0) {
-            more = 2;
-            cp = c & 0x0f;
-            min = 0x800;
-        } else if ((c & 0xf8) == 0xf0) {
-            more = 3;
-            cp = c & 0x07;
-            min = 0x10000;
-        } else {
-            return false;
-        }
-        if (end - p < more)
-            return false;
-        for (int i = 0; i < more; ++i) {
-            const unsigned next = *p++;
-            if ((next & 0xc0) != 0x80)
-                return false;
-            cp = (cp << 6) | (next & 0x3f);
-        }
-        if (cp < min || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff))
-            return false;
-    }
-    return true;
 }
 
 int hexValue(char c)
@@ -287,10 +248,10 @@ std::optional<HiveValue> Parser::parseValue(size_t first, size_t& next)
         const std::optional<Quoted> name = scanQuoted(line, pos);
         if (!name)
             return std::nullopt;
-        value.name = name->length == name->end - name->begin
-                         ? QString::fromUtf8(line.data() + name->begin,
-                                             static_cast<qsizetype>(name->length))
-                         : QString::fromUtf8(unquote(line, *name));
+        value.name =
+            name->length == name->end - name->begin
+                ? QString::fromUtf8(line.data() + name->begin, static_cast<qsizetype>(name->length))
+                : QString::fromUtf8(unquote(line, *name));
         if (!isValidValueName(value.name))
             return std::nullopt;
     }
@@ -377,133 +338,55 @@ std::optional<QByteArray> Parser::parseHexData(std::string_view rest, size_t fir
     }
 }
 
-// --- writing ---
+} // namespace
 
-void appendEscaped(std::string& out, std::string_view text)
+namespace hive_syntax {
+
+bool isValidUtf8(std::string_view s)
 {
-    size_t run = 0; // start of the bytes not yet copied
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' || text[i] == '"') {
-            out.append(text.data() + run, i - run);
-            out += '\\';
-            run = i;
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const auto* end = p + s.size();
+    while (p < end) {
+        const unsigned c = *p++;
+        if (c < 0x80)
+            continue;
+        int more = 0;
+        unsigned cp = 0;
+        unsigned min = 0;
+        if ((c & 0xe0) == 0xc0) {
+            more = 1;
+            cp = c & 0x1f;
+            min = 0x80;
+        } else if ((c & 0xf0) == 0xe0) {
+            more = 2;
+            cp = c & 0x0f;
+            min = 0x800;
+        } else if ((c & 0xf8) == 0xf0) {
+            more = 3;
+            cp = c & 0x07;
+            min = 0x10000;
+        } else {
+            return false;
         }
-    }
-    out.append(text.data() + run, text.size() - run);
-}
-
-bool showsAsText(const QByteArray& data)
-{
-    if (data.isEmpty() || data.back() != '\0')
-        return false;
-    const std::string_view text(data.constData(), static_cast<size_t>(data.size() - 1));
-    for (char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7f)
+        if (end - p < more)
+            return false;
+        for (int i = 0; i < more; ++i) {
+            const unsigned next = *p++;
+            if ((next & 0xc0) != 0x80)
+                return false;
+            cp = (cp << 6) | (next & 0x3f);
+        }
+        if (cp < min || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff))
             return false;
     }
-    return isValidUtf8(text);
+    return true;
 }
 
-void appendHex(std::string& out, const QByteArray& data, size_t column)
-{
-    static const char digits[] = "0123456789abcdef";
-    for (qsizetype i = 0; i < data.size(); ++i) {
-        const auto b = static_cast<unsigned char>(data[i]);
-        out += digits[b >> 4];
-        out += digits[b & 0xf];
-        column += 2;
-        if (i + 1 < data.size()) {
-            out += ',';
-            ++column;
-            if (column >= WrapColumn) {
-                out += "\\\n  ";
-                column = 2;
-            }
-        }
-    }
-}
-
-std::string_view viewOf(const QByteArray& bytes)
-{
-    return {bytes.constData(), static_cast<size_t>(bytes.size())};
-}
-
-void appendValue(std::string& out, const HiveValue& v)
-{
-    const size_t lineStart = out.size();
-    if (v.name.isEmpty()) {
-        out += '@';
-    } else {
-        out += '"';
-        appendEscaped(out, viewOf(v.name.toUtf8()));
-        out += '"';
-    }
-    out += '=';
-    if (v.type == RegSz && showsAsText(v.data)) {
-        out += '"';
-        appendEscaped(out, viewOf(v.data).substr(0, static_cast<size_t>(v.data.size() - 1)));
-        out += '"';
-    } else if (v.type == RegDword && v.data.size() == 4) {
-        static const char digits[] = "0123456789abcdef";
-        out += "dword:";
-        for (int i = 3; i >= 0; --i) {
-            const auto b = static_cast<unsigned char>(v.data[i]);
-            out += digits[b >> 4];
-            out += digits[b & 0xf];
-        }
-    } else {
-        if (v.type == RegBinary)
-            out += "hex:";
-        else
-            out += "hex(" + QByteArray::number(v.type, 16).toStdString() + "):";
-        appendHex(out, v.data, out.size() - lineStart);
-    }
-    out += '\n';
-}
-
-void appendKey(std::string& out, const HiveKey& key, std::string& path)
-{
-    out += "\n[";
-    out += path;
-    out += "]\n";
-    for (const HiveValue& v : key.values())
-        appendValue(out, v);
-    for (const auto& sub : key.subkeys()) {
-        const size_t length = path.size();
-        path += '\\';
-        path += viewOf(sub->name().toUtf8());
-        appendKey(out, *sub, path);
-        path.resize(length);
-    }
-}
-
-} // namespace
+} // namespace hive_syntax
 
 HiveParse parseHive(const QByteArray& text)
 {
     return Parser(text).run();
-}
-
-QByteArray serializeHive(const HiveKey& root)
-{
-    std::string out;
-    out.reserve(4096);
-    out += HiveHeader;
-    out += '\n';
-    std::string path(RootName);
-    if (!root.values().empty()) {
-        out += "\n[" + path + "]\n";
-        for (const HiveValue& v : root.values())
-            appendValue(out, v);
-    }
-    for (const auto& sub : root.subkeys()) {
-        path.resize(RootName.size());
-        path += '\\';
-        path += viewOf(sub->name().toUtf8());
-        appendKey(out, *sub, path);
-    }
-    return QByteArray(out.data(), static_cast<qsizetype>(out.size()));
 }
 
 } // namespace tevrin

@@ -1,0 +1,14 @@
+#pragma once
+
+// Shared by the reader and the writer of the hive's text form.
+
+#include <string_view>
+
+namespace tevrin::hive_syntax {
+
+inline constexpr std::string_view RootName = "HKEY_CURRENT_USER";
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
+bool isValidUtf8(std::string_view s);
+
+} // namespace tevrin::hive_syntax
