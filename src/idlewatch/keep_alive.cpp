@@ -11,11 +11,19 @@ namespace tevrin {
 
 namespace {
 
-// The page view shows the body as far as its first zero byte.
+// The page view shows the body as far as its first zero byte, and no more
+// than its first KeepAlive::MaxPageViewBytes: the view has no scroll bars, and
+// laying out megabytes of text would freeze the window for seconds.
 QString pageText(const QByteArray& body)
 {
     const auto* end = static_cast<const char*>(std::memchr(body.constData(), 0, body.size()));
-    const qsizetype length = end ? end - body.constData() : body.size();
+    qsizetype length = end ? end - body.constData() : body.size();
+    if (length > KeepAlive::MaxPageViewBytes) {
+        length = KeepAlive::MaxPageViewBytes;
+        // Never cut a UTF-8 sequence, or the whole text would read as Latin-1.
+        while (length > 0 && (static_cast<unsigned char>(body[length]) & 0xC0) == 0x80)
+            --length;
+    }
     return ResponseParser::decodeText(body.constData(), length);
 }
 

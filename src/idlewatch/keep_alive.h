@@ -33,6 +33,9 @@ public:
 // The keep-alive switch, the Test button and the fetch's events.
 class KeepAlive {
 public:
+    // The most of a page the page view shows; the received count covers all.
+    static constexpr qsizetype MaxPageViewBytes = 256 * 1024;
+
     // Handles http's events from now until destroyed.
     KeepAlive(KeepAliveView& view, HttpClient& http, TrafficWindow& traffic);
     ~KeepAlive();

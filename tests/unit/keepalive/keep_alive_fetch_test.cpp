@@ -42,6 +42,9 @@ ServerScript trickling(QByteArray response)
 }
 
 const QByteArray Page5000(5000, 'p');
+// Past the page view's limit, with a two-byte character across the cut.
+const QByteArray LargePage = QByteArray(KeepAlive::MaxPageViewBytes - 1, 'a') + "\xC3\xA9" +
+                             QByteArray(100'000, 'b');
 const QByteArray Partial1000(1000, 'q');
 
 const FetchCase Cases[] = {
@@ -80,6 +83,13 @@ const FetchCase Cases[] = {
      1,
      "TS - Received: 5000 bytes",
      "\r\n" + QString::fromLatin1(Page5000)},
+    {"page_view_holds_the_first_part_of_a_large_page",
+     {"HTTP/1.0 200 OK\r\n\r\n" + LargePage},
+     Starter::Tick,
+     {"TS - Disconnected: OK", "TS - Received: 362145 bytes", "TS - Connected: OK"},
+     1,
+     "TS - Received: 362145 bytes",
+     "\r\n" + QString(KeepAlive::MaxPageViewBytes - 1, QLatin1Char('a'))},
     {"utf8_page",
      {"HTTP/1.0 200 OK\r\n\r\ncaf\xC3\xA9"},
      Starter::Tick,
