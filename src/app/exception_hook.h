@@ -39,7 +39,7 @@ public:
     auto guard(F f) const
     {
         return [this, f = std::move(f)](auto&&... args) {
-            call(f, std::forward<decltype(args)>(args)...);
+            this->call(f, std::forward<decltype(args)>(args)...);
         };
     }
 
