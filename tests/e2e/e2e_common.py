@@ -41,3 +41,20 @@ def parse_args(*names):
         parser.add_argument(name, required=True)
     args, rest = parser.parse_known_args()
     return args, [sys.argv[0]] + rest
+
+
+def check_starts_and_ends(test, argv):
+    """Starts the program on a desktop with a tray, waits for its window, banner and
+    tray icon, then ends it with SIGTERM: exit code 0 and nothing of a crash."""
+    import signal
+    from harness import Desktop
+
+    with Desktop(tray=True) as desk:
+        app = desk.launch(argv)
+        win = desk.wait_for_window(TITLE, pid=app.pid)
+        app.wait_for_log(BANNER)
+        desk.sync(win)
+        desk.wait_for_tray_icon(pid=app.pid)
+        app.send_signal(signal.SIGTERM)
+        test.assertEqual(app.wait(), 0, app.stderr())
+        test.assertEqual(crash_lines(app.stderr()), [], app.stderr())

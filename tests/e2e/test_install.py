@@ -6,13 +6,11 @@ desktop needs, and the installed binary starts and ends cleanly.
 """
 
 import os
-import signal
 import subprocess
 import tempfile
 import unittest
 
-from e2e_common import BANNER, SOURCE_DIR, TITLE, crash_lines, parse_args
-from harness import Desktop
+from e2e_common import SOURCE_DIR, check_starts_and_ends, parse_args
 
 BUILD_DIR = None
 ICON_SIZES = (16, 32, 48)
@@ -76,15 +74,7 @@ class InstallTest(unittest.TestCase):
         binary = self.installed(BINARY)
         if not os.access(binary, os.X_OK):
             self.fail(f"{BINARY} not installed")
-        with Desktop(tray=True) as desk:
-            app = desk.launch([binary])
-            win = desk.wait_for_window(TITLE, pid=app.pid)
-            app.wait_for_log(BANNER)
-            desk.sync(win)
-            desk.wait_for_tray_icon(pid=app.pid)
-            app.send_signal(signal.SIGTERM)
-            self.assertEqual(app.wait(), 0, app.stderr())
-            self.assertEqual(crash_lines(app.stderr()), [], app.stderr())
+        check_starts_and_ends(self, [binary])
 
 
 if __name__ == "__main__":

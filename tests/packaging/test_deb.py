@@ -10,15 +10,13 @@ installed on this machine, which the test must not touch.
 import glob
 import os
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from e2e_common import BANNER, TITLE, crash_lines, parse_args  # noqa: E402
-from harness import Desktop  # noqa: E402
+from e2e_common import check_starts_and_ends, parse_args  # noqa: E402
 
 BUILD_DIR = None
 PACKAGE = "tevrin"
@@ -68,15 +66,7 @@ class DebTest(unittest.TestCase):
                          "/usr/share/metainfo/org.tevrin.Tevrin.metainfo.xml",
                          "/usr/share/icons/hicolor/32x32/apps/tevrin.png"):
                 self.assertTrue(os.path.isfile(path), path)
-            with Desktop(tray=True) as desk:
-                app = desk.launch(["tevrin"])
-                win = desk.wait_for_window(TITLE, pid=app.pid)
-                app.wait_for_log(BANNER)
-                desk.sync(win)
-                desk.wait_for_tray_icon(pid=app.pid)
-                app.send_signal(signal.SIGTERM)
-                self.assertEqual(app.wait(), 0, app.stderr())
-                self.assertEqual(crash_lines(app.stderr()), [], app.stderr())
+            check_starts_and_ends(self, ["tevrin"])
         finally:
             removed = run(["dpkg", "-r", PACKAGE])
         self.assertEqual(removed.returncode, 0, removed.stdout + removed.stderr)
