@@ -40,10 +40,10 @@ TMainForm::TMainForm(const Platform& platform, ExceptionHook& hook)
     QFont font;
     font.setFamilies({QStringLiteral("Microsoft Sans Serif"), QStringLiteral("DejaVu Sans")});
     font.setPixelSize(11);
-    // DejaVu Sans runs about a sixth wider than the face the layout was drawn
+    // DejaVu Sans runs about a fifth wider than the face the layout was drawn
     // for; narrowed to match, every text fits the place it was given.
     if (QFontInfo(font).family() != QStringLiteral("Microsoft Sans Serif"))
-        font.setStretch(86);
+        font.setStretch(83);
     setFont(font);
     setFixedSize(515, 396);
     setBackgroundRole(QPalette::Button);
