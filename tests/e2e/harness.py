@@ -13,15 +13,26 @@ Runs under Debian's /usr/bin/python3, which has python3-xlib.
         desk.close_window(win)
         desk.wait_until(lambda: desk.map_state(win) == "IsUnMapped", "window hidden")
 
+With accessibility=True the desktop also has a session bus with the
+accessibility bus on it, and programs launched on it publish their widgets
+there, so a test reads what a screen reader reads:
+
+    with Desktop(accessibility=True) as desk:
+        app = desk.launch([binary])
+        desk.accessible_text(app.pid, "label", re.compile("^Current data "))
+
 Every wait is a bounded poll of a condition; nothing here sleeps a fixed time
 to let something happen.
 """
 
+import json
 import os
 import re
 import select
 import shutil
+import signal
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -32,6 +43,8 @@ from Xlib.protocol import event as xevent
 POLL_STEP = 0.05
 TIMEOUT = 15.0
 LOG_PREFIX = "tevrin.log: "
+# A timestamped log line: the date, the time (left out at midnight sharp), " - ".
+STAMPED = re.compile(r"^(\d+)/(\d+)/(\d+)(?: (\d\d):(\d\d):(\d\d))? - (.*)$")
 
 
 class HarnessError(Exception):
@@ -133,12 +146,25 @@ class App:
         return [line[len(LOG_PREFIX):] for line in self.stderr().splitlines()
                 if line.startswith(LOG_PREFIX)]
 
-    def wait_for_log(self, text, timeout=TIMEOUT):
-        """Waits for a log line equal to text (or matching it, if text is a compiled regex)."""
+    def find_log(self, text, start=0):
+        """(index, line) of the first log line from index start on that equals text (or
+        matches it, if text is a compiled regex); None when there is none yet."""
+        for index, line in enumerate(self.log_lines()[start:], start):
+            if (text.search(line) if isinstance(text, re.Pattern) else line == text):
+                return index, line
+        return None
+
+    def wait_for_log(self, text, timeout=TIMEOUT, start=0):
+        """Waits for a log line equal to text (or matching it, if text is a compiled regex),
+        looking only at the lines from index start on, and returns it."""
+        return self.wait_for_log_at(text, timeout, start)[1]
+
+    def wait_for_log_at(self, text, timeout=TIMEOUT, start=0):
+        """As wait_for_log, but returns (index, line)."""
         def found():
-            for line in self.log_lines():
-                if (text.search(line) if isinstance(text, re.Pattern) else line == text):
-                    return line
+            hit = self.find_log(text, start)
+            if hit:
+                return hit
             if not self.running():
                 raise HarnessError(f"{self.argv[0]} ended ({self.proc.returncode}) before "
                                    f"logging {text!r}; stderr:\n{self.stderr()}")
@@ -152,9 +178,12 @@ class Desktop:
     TRAYER = ["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel",
               "--width", "200", "--height", "26"]
 
-    def __init__(self, tray=True, screen="1024x768x24"):
+    def __init__(self, tray=True, screen="1024x768x24", accessibility=False):
         self.want_tray = tray
         self.screen = screen
+        self.want_accessibility = accessibility
+        self.bus = None
+        self.bus_address = None
         self.root_dir = None
         self.profile = None
         self.display = None
@@ -184,6 +213,8 @@ class Desktop:
         self.root_dir = tempfile.mkdtemp(prefix="tevrin-e2e-")
         self.profile = Profile(os.path.join(self.root_dir, "user"))
         self._start_xvfb()
+        if self.want_accessibility:
+            self._start_bus()
         self._start_openbox()
         self.x()
         if self.want_tray:
@@ -200,11 +231,15 @@ class Desktop:
             except Exception:
                 pass
             self._x = None
-        for name in ("trayer", "openbox", "xvfb"):
+        for name in ("trayer", "openbox"):
             proc = getattr(self, name)
             if proc is not None:
                 _stop(proc)
                 setattr(self, name, None)
+        self._stop_bus()
+        if self.xvfb is not None:
+            _stop(self.xvfb)
+            self.xvfb = None
         if self.root_dir and not os.environ.get("TEVRIN_E2E_KEEP"):
             shutil.rmtree(self.root_dir, ignore_errors=True)
 
@@ -255,6 +290,59 @@ class Desktop:
         out = self.xtool("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False)
         return "window id #" in out
 
+    # ----- the session bus and the accessibility bus -----
+
+    def _start_bus(self):
+        """A session bus of this desktop's own, and the accessibility bus that
+        at-spi-bus-launcher starts on request. The bus and what it starts run in a
+        process group of their own, so that close() finds them all."""
+        address = "unix:path=" + os.path.join(self.root_dir, "session-bus")
+        with self._log_file("dbus") as log:
+            self.bus = subprocess.Popen(
+                ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + address,
+                 "--print-address=1"],
+                env=self.base_env(), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                stderr=log, cwd=self.root_dir, start_new_session=True)
+        # It prints its address once it accepts connections.
+        ready = select.select([self.bus.stdout], [], [], TIMEOUT)[0]
+        line = self.bus.stdout.readline().decode().strip() if ready else ""
+        self.bus.stdout.close()
+        if not line.startswith("unix:"):
+            raise HarnessError(f"dbus-daemon did not start ({self.bus.poll()})")
+        self.bus_address = address
+        # Programs find the accessibility bus only if it is there when they start.
+        self.xtool("dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
+                   "/org/a11y/bus", "org.a11y.Bus.GetAddress")
+
+    def _stop_bus(self):
+        """Ends what the bus started (the launcher, the accessibility bus, the registry
+        daemon), each while its parent is there to reap it, then the bus itself."""
+        if self.bus is None:
+            return
+        group = self.bus.pid
+        deadline = time.monotonic() + 10.0
+        while True:
+            helpers = {pid: ppid for pid, ppid in _group_members(group).items() if pid != group}
+            # A zombie whose parent never reaps it goes with the bus at the latest.
+            if not helpers or time.monotonic() > deadline + 5.0:
+                break
+            # Those that started nothing still there: their parent reaps them.
+            leaves = [pid for pid in helpers if pid not in helpers.values()]
+            sig = signal.SIGTERM if time.monotonic() < deadline else signal.SIGKILL
+            for pid in leaves:
+                try:
+                    os.kill(pid, sig)
+                except ProcessLookupError:
+                    pass
+            try:
+                wait_until(lambda: not set(leaves) & set(_group_members(group)),
+                           "the bus's helpers to end", 2.0)
+            except TimeoutError:
+                pass
+        _stop(self.bus)
+        self.bus = None
+        self.bus_address = None
+
     # ----- the tray host -----
 
     def start_tray(self):
@@ -292,8 +380,10 @@ class Desktop:
             "LC_ALL": "C.UTF-8",
             "LANG": "C.UTF-8",
             "TZ": "UTC",
-            # No session bus: the tray goes through XEmbed, and nothing is autolaunched.
-            "DBUS_SESSION_BUS_ADDRESS": "unix:path=" + os.path.join(self.root_dir, "no-bus"),
+            # No session bus unless asked for: the tray goes through XEmbed, and
+            # nothing is autolaunched.
+            "DBUS_SESSION_BUS_ADDRESS": (self.bus_address or
+                                         "unix:path=" + os.path.join(self.root_dir, "no-bus")),
         }
         env.update(self.profile.env())
         return env
@@ -302,6 +392,8 @@ class Desktop:
         """Starts a program under test on this desktop with the user's folders of profile."""
         env = self.base_env()
         env["QT_QPA_PLATFORM"] = "xcb"
+        if self.bus_address:
+            env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
         env.update((profile or self.profile).env())
         env.update(extra_env or {})
         name = os.path.basename(argv[0])
@@ -442,6 +534,41 @@ class Desktop:
     def wait_until(self, predicate, what, timeout=TIMEOUT):
         return wait_until(predicate, what, timeout)
 
+    # ----- reading a program as a screen reader does -----
+
+    def accessible_tree(self, pid, text_limit=100000):
+        """The accessible objects of the program with that pid, in tree order: dicts
+        with "role" (AT-SPI role name, e.g. "label", "text", "push button"), "name",
+        "text" (the text of text objects, at most text_limit characters), "states"
+        (state names, e.g. "checked", "focused") and "depth".
+        Empty while the program has not registered yet. Needs accessibility=True."""
+        if not self.bus_address:
+            raise HarnessError("the desktop was made without accessibility")
+        res = subprocess.run([sys.executable, os.path.abspath(__file__), "--accessible-tree",
+                              str(pid), str(text_limit)],
+                             env=self.base_env(), stdin=subprocess.DEVNULL, capture_output=True,
+                             text=True, timeout=TIMEOUT)
+        if res.returncode != 0:
+            raise HarnessError(f"reading the accessible tree failed: {res.stderr.strip()}")
+        return json.loads(res.stdout)
+
+    def accessible(self, pid, role, name, text_limit=100000):
+        """The first accessible object of that role whose name equals name (or matches
+        it, if name is a compiled regex); None when there is none."""
+        for node in self.accessible_tree(pid, text_limit):
+            if node["role"] == role and (name.search(node["name"]) if isinstance(name, re.Pattern)
+                                         else node["name"] == name):
+                return node
+        return None
+
+    def accessible_name(self, pid, role, name):
+        node = self.accessible(pid, role, name, text_limit=0)
+        return node and node["name"]
+
+    def accessible_text(self, pid, role, name, text_limit=100000):
+        node = self.accessible(pid, role, name, text_limit)
+        return node and node["text"]
+
     # ----- acting on windows -----
 
     def click(self, win, x=None, y=None, button=1, repeat=1):
@@ -551,3 +678,59 @@ class Desktop:
         self.x().flush()
         wait_until(lambda: self._pump() or stamp in self._pongs,
                    f"window {win:#x} to answer _NET_WM_PING", timeout, step=0.005)
+
+
+def _group_members(group):
+    """{pid: parent pid} of the processes in a process group, zombies included."""
+    members = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat", encoding="utf-8", errors="replace") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except (OSError, IndexError):
+            continue
+        # After the name: state, ppid, pgrp.
+        if len(fields) > 2 and int(fields[2]) == group:
+            members[int(entry)] = int(fields[1])
+    return members
+
+
+def _print_accessible_tree(pid, text_limit):
+    """Prints the accessible tree of the program with that pid as JSON (see
+    Desktop.accessible_tree). Runs in a process of its own, so that each desktop's
+    bus is the one its environment names."""
+    import gi
+    gi.require_version("Atspi", "2.0")
+    from gi.repository import Atspi
+
+    nodes = []
+
+    def walk(obj, depth):
+        text = ""
+        if text_limit > 0 and "Text" in obj.get_interfaces():
+            count = Atspi.Text.get_character_count(obj)
+            text = Atspi.Text.get_text(obj, 0, min(count, text_limit))
+        states = sorted(s.value_nick for s in obj.get_state_set().get_states())
+        nodes.append({"role": obj.get_role_name(), "name": obj.get_name() or "",
+                      "text": text, "states": states, "depth": depth})
+        for i in range(obj.get_child_count()):
+            child = obj.get_child_at_index(i)
+            if child is not None:
+                walk(child, depth + 1)
+
+    desktop = Atspi.get_desktop(0)
+    for i in range(desktop.get_child_count()):
+        app = desktop.get_child_at_index(i)
+        if app is not None and app.get_process_id() == pid:
+            walk(app, 0)
+            break
+    json.dump(nodes, sys.stdout)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) == 4 and sys.argv[1] == "--accessible-tree":
+        _print_accessible_tree(int(sys.argv[2]), int(sys.argv[3]))
+    else:
+        sys.exit("usage: harness.py --accessible-tree PID TEXT_LIMIT")
