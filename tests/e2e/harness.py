@@ -74,6 +74,67 @@ def _stop(proc, grace=5.0):
     return proc.wait()
 
 
+REG_HEADER = "Windows Registry Editor Version 5.00"
+_REG_NAME = r'"((?:[^"\\]|\\.)*)"'
+
+
+def _reg_unquote(text):
+    return re.sub(r"\\(.)", r"\1", text)
+
+
+def _reg_quote(text):
+    return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+def read_reg(path):
+    """The keys of a .reg file as {key path: {value name: value}}: strings as str, dwords
+    as signed int, other types as their text. None when there is no such file."""
+    try:
+        with open(path, encoding="utf-8") as f:
+            lines = f.read().splitlines()
+    except FileNotFoundError:
+        return None
+    keys, key, pending = {}, None, ""
+    for line in lines:
+        line = pending + line.strip()
+        pending = ""
+        # Long hex values go on over several lines, each but the last ending in "\".
+        if line.endswith("\\") and re.match(_REG_NAME + "=hex", line):
+            pending = line[:-1]
+            continue
+        if line.startswith("[") and line.endswith("]"):
+            key = keys.setdefault(line[1:-1], {})
+            continue
+        m = re.match(_REG_NAME + "=(.*)$", line)
+        if not m or key is None:
+            continue
+        name, data = _reg_unquote(m.group(1)), m.group(2)
+        if len(data) >= 2 and data.startswith('"') and data.endswith('"'):
+            key[name] = _reg_unquote(data[1:-1])
+        elif data.lower().startswith("dword:"):
+            number = int(data[6:], 16)
+            key[name] = number - (1 << 32) if number >= 1 << 31 else number
+        else:
+            key[name] = data
+    return keys
+
+
+def write_reg(path, keys):
+    """Writes keys ({key path: {value name: str or int}}) as a .reg file the way
+    registry exports write it; its folder is made, as the user's alone."""
+    out = [REG_HEADER, ""]
+    for key, values in keys.items():
+        out.append(f"[{key}]")
+        for name, value in values.items():
+            data = (f"dword:{value & 0xFFFFFFFF:08x}" if isinstance(value, int)
+                    else _reg_quote(value))
+            out.append(f"{_reg_quote(name)}={data}")
+        out.append("")
+    os.makedirs(os.path.dirname(path), mode=0o700, exist_ok=True)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write("\n".join(out))
+
+
 class Profile:
     """A user's folders: HOME, the XDG base folders and a 0700 runtime folder."""
 
@@ -402,6 +463,21 @@ class Desktop:
         self.apps.append(app)
         return app
 
+    def launch_ready(self, argv, title, ready_log, shown=True, profile=None, extra_env=None):
+        """Starts a program and waits until its start-up is over: its window titled title
+        mapped (unless it starts hidden: shown=False), the log line ready_log written, its
+        tray icon docked (when there is a tray host) and its event loop answering.
+        Returns (app, window or None, tray icon or None)."""
+        if not shown and self.trayer is None:
+            raise HarnessError("a program that starts hidden needs a tray host to be seen")
+        app = self.launch(argv, extra_env=extra_env, profile=profile)
+        win = self.wait_for_window(title, pid=app.pid) if shown else None
+        icon = self.wait_for_tray_icon(pid=app.pid) if self.trayer is not None else None
+        app.wait_for_log(ready_log)
+        # The event loop answers only after the start-up steps are done.
+        self.sync(win or icon)
+        return app, win, icon
+
     def new_profile(self, name):
         return Profile(os.path.join(self.root_dir, name))
 
@@ -441,6 +517,15 @@ class Desktop:
     def root_window(self):
         return self.x().screen().root.id
 
+    def frame(self, win):
+        """The top-level window holding win: its window manager frame, or win itself."""
+        root = self.root_window()
+        while True:
+            parent = self.parent(win)
+            if parent in (None, root):
+                return win
+            win = parent
+
     def map_state(self, win):
         """"IsViewable", "IsUnMapped", "IsUnviewable", or None when the window is gone."""
         m = re.search(r"Map State: (\w+)", self.xtool("xwininfo", "-id", str(win), check=False))
@@ -466,6 +551,17 @@ class Desktop:
         """Windows the window manager lists for taskbars (_NET_CLIENT_LIST)."""
         out = self.xtool("xprop", "-root", "_NET_CLIENT_LIST", check=False)
         return {int(w, 16) for w in re.findall(r"0x[0-9a-f]+", out)}
+
+    def active_window(self):
+        """The window the window manager calls active (_NET_ACTIVE_WINDOW), or 0."""
+        m = re.search(r"window id # (0x[0-9a-f]+)",
+                      self.xtool("xprop", "-root", "_NET_ACTIVE_WINDOW", check=False))
+        return int(m.group(1), 16) if m else 0
+
+    def stacking(self):
+        """Managed windows bottom to top (_NET_CLIENT_LIST_STACKING)."""
+        out = self.xtool("xprop", "-root", "_NET_CLIENT_LIST_STACKING", check=False)
+        return [int(w, 16) for w in re.findall(r"0x[0-9a-f]+", out)]
 
     def in_taskbar(self, win):
         return win in self.client_list() and "_NET_WM_STATE_SKIP_TASKBAR" not in self.net_wm_state(win)
@@ -534,6 +630,28 @@ class Desktop:
     def wait_until(self, predicate, what, timeout=TIMEOUT):
         return wait_until(predicate, what, timeout)
 
+    def popups(self, classname="tevrin", pid=None):
+        """Menus and other override-redirect windows of that class mapped on the screen,
+        bottom to top."""
+        found = []
+        for child in self.x().screen().root.query_tree().children:
+            try:
+                attrs = child.get_attributes()
+                wm_class = child.get_wm_class()
+            except Exception:  # gone meanwhile
+                continue
+            if (attrs.map_state != X.IsViewable or not attrs.override_redirect
+                    or not wm_class or wm_class[0] != classname):
+                continue
+            if pid is not None and self.pid_of(child.id) != pid:
+                continue
+            found.append(child.id)
+        return found
+
+    def wait_for_popup(self, classname="tevrin", pid=None, timeout=TIMEOUT):
+        return wait_until(lambda: (self.popups(classname, pid) or [None])[-1],
+                          f"a popup of {classname}", timeout)
+
     # ----- reading a program as a screen reader does -----
 
     def accessible_tree(self, pid, text_limit=100000):
@@ -573,14 +691,49 @@ class Desktop:
 
     def click(self, win, x=None, y=None, button=1, repeat=1):
         """Clicks at (x, y) in win, its centre by default."""
+        self.move_pointer(win, x, y)
+        self.xtool("xdotool", "click", "--repeat", str(repeat), "--delay", "80", str(button))
+
+    def move_pointer(self, win, x=None, y=None):
+        """Puts the pointer at (x, y) in win (its centre by default) and waits until it is there."""
+        left, top, w, h = self.geometry(win)
         if x is None or y is None:
-            _, _, w, h = self.geometry(win)
             x, y = w // 2, h // 2
-        self.xtool("xdotool", "mousemove", "--sync", "--window", str(win), str(x), str(y),
-                   "click", "--repeat", str(repeat), "--delay", "80", str(button))
+        target = (left + x, top + y)
+        # xdotool's --sync waits for the pointer to leave where it was, which
+        # never happens when it is at the target already.
+        if self.pointer() != target:
+            self.xtool("xdotool", "mousemove", "--sync", str(target[0]), str(target[1]))
+        return target
+
+    def pointer(self):
+        """The pointer's place on the screen."""
+        reply = self.x().screen().root.query_pointer()
+        return reply.root_x, reply.root_y
 
     def double_click(self, win, x=None, y=None, button=1):
         self.click(win, x, y, button, repeat=2)
+
+    def open_menu(self, win, x=None, y=None, pid=None):
+        """Right-clicks win at (x, y) and returns the menu that opens."""
+        self.click(win, x, y, button=3)
+        return self.wait_for_popup(pid=pid)
+
+    # Two right presses at one spot within the double-click time make a double-click
+    # for Qt, and that opens no menu; so the presses on an icon take turns between two
+    # spots further apart than the double-click distance.
+    ICON_SPOTS = ((4, 4), (16, 16))
+
+    def open_tray_menu(self, icon, pid=None):
+        """Right-clicks the tray icon and returns the menu that opens."""
+        self._icon_spot = 1 - getattr(self, "_icon_spot", 1)
+        return self.open_menu(icon, *self.ICON_SPOTS[self._icon_spot], pid=pid)
+
+    def choose(self, menu, steps):
+        """Goes down steps items of the open menu with the keyboard, chooses that item
+        with Return and waits until the menu has closed."""
+        self.xtool("xdotool", "key", "--delay", "30", *(["Down"] * steps), "Return")
+        wait_until(lambda: self.map_state(menu) != "IsViewable", "the menu to close")
 
     def activate(self, win):
         self.xtool("xdotool", "windowactivate", "--sync", str(win))
@@ -601,12 +754,24 @@ class Desktop:
     def minimize(self, win):
         self.xtool("xdotool", "windowminimize", str(win))
 
+    def pixels(self, win, x, y, width, height):
+        """The raw pixels of a rectangle of win as the screen shows them (bytes; equal
+        pictures give equal bytes)."""
+        target = self.x().create_resource_object("window", win)
+        return target.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF).data
+
     def screenshot(self, win, path, frame=False):
         """Saves win as PNG; with frame=True the window manager's frame is included."""
         argv = ["import", "-window", str(win)]
         if frame:
             argv.append("-frame")
         self.xtool(*argv, path)
+        return path
+
+    def screenshot_area(self, path, x, y, width, height):
+        """Saves a rectangle of the screen as PNG, menus and tray included."""
+        self.xtool("import", "-window", "root", "-crop", f"{width}x{height}+{x}+{y}",
+                   "+repage", path)
         return path
 
     # ----- Xlib: ordering and events the tools cannot give -----

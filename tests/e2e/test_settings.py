@@ -1,0 +1,260 @@
+#!/usr/bin/python3
+"""The persisted settings as a user makes them: typed into the window and switched in
+the window and the menu, kept by "Exit..." and by SIGTERM but not by SIGKILL, and found
+back by the next run; a stored number that is no number; the autostart entry.
+
+    /usr/bin/python3 test_settings.py --binary build/src/app/tevrin [unittest options]
+"""
+
+import datetime
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import unittest
+
+from e2e_common import BANNER, TITLE, crash_lines, parse_args
+from harness import Desktop, read_reg, write_reg
+
+BINARY = os.environ.get("TEVRIN_BINARY")
+
+KEY = "HKEY_CURRENT_USER\\Software\\Garrund Software\\Tevrin"
+POSITION = KEY + "\\Position"
+OPTION = KEY + "\\Option"
+
+# Down presses from the top of the menu.
+START_MINIMIZED, LOAD_ON_STARTUP, EXIT = 2, 3, 7
+
+# Client places of the main window's controls: (x, y, width, height).
+EDIT_WEB = (64, 10, 197, 19)
+EDIT_BYTE_CHECK = (328, 10, 30, 19)
+EDIT_INTERVAL = (428, 10, 30, 19)
+EDIT_HANG_UP = (174, 44, 30, 19)
+CHECK_BOX = (13, 46, 164, 15)
+ENABLE_BUTTON = (402, 126, 100, 22)
+# Spots of the window's background that no control covers, further apart than the
+# double-click distance: two right presses at one spot in quick succession are a
+# double-click, which opens no menu.
+BACKGROUND = ((480, 60), (470, 72))
+
+# What the user types: a page whose text needs escaping in the file, numbers, and
+# an empty box, which is saved as it stands.
+TYPED = [
+    (EDIT_WEB, "Web", 'http://192.0.2.7:8080/keep "alive"\\page'),
+    (EDIT_BYTE_CHECK, "ByteCheck", "42"),
+    (EDIT_INTERVAL, "Interval", "120"),
+    (EDIT_HANG_UP, "Disconnect", ""),
+]
+# Every switch on: two through the window, two through the menu.
+SWITCHED = {"StartMinimized": 1, "LoadOnStartup": 1, "HangUp": 1, "Tevrin": 1}
+# Where the window is moved to, for its frame.
+MOVED_TO = (300, 200)
+
+# A complete set of stored settings that differs from the defaults and from the above.
+STORED = {
+    POSITION: {"MainTop": 120, "MainLeft": 140},
+    OPTION: {"Web": "http://198.51.100.1/", "ByteCheck": "64", "Interval": "200",
+             "Disconnect": "30", "StartMinimized": 0, "LoadOnStartup": 0, "HangUp": 0,
+             "Tevrin": 0},
+}
+
+
+def centre(rect):
+    return rect[0] + rect[2] // 2, rect[1] + rect[3] // 2
+
+
+def settings(hive):
+    """The program's two sections of a parsed hive file (None without a file)."""
+    return hive and {key: hive.get(key) for key in (POSITION, OPTION)}
+
+
+def exec_argv(value):
+    """The command line of a desktop entry's Exec value: the string escapes first,
+    then the quoting rules of Exec."""
+    text = re.sub(r"\\(.)", lambda m: {"s": " ", "n": "\n", "t": "\t", "r": "\r"}
+                  .get(m.group(1), m.group(1) if m.group(1) == "\\" else m.group(0)), value)
+    argv, word, quoted, started, i = [], "", False, False, 0
+    while i < len(text):
+        c = text[i]
+        if quoted and c == "\\" and i + 1 < len(text) and text[i + 1] in '"`$\\':
+            word += text[i + 1]
+            i += 1
+        elif c == '"':
+            quoted, started = not quoted, True
+        elif c == " " and not quoted:
+            if word or started:
+                argv.append(word)
+            word, started = "", False
+        else:
+            word += c
+        i += 1
+    if quoted:
+        raise ValueError(f"unbalanced quotes in {value!r}")
+    if word or started:
+        argv.append(word)
+    return [arg.replace("%%", "%") for arg in argv]
+
+
+class SettingsCase(unittest.TestCase):
+    def start(self, desk, shown=True, argv=None):
+        return desk.launch_ready(argv or [BINARY], TITLE, BANNER, shown=shown)
+
+    def exit_program(self, desk, app, icon):
+        desk.choose(desk.open_tray_menu(icon, pid=app.pid), EXIT)
+        self.assertEqual(app.wait(), 0, app.stderr())
+        self.assertEqual(crash_lines(app.stderr()), [], app.stderr())
+
+    @staticmethod
+    def type_into(desk, win, rect, text):
+        desk.click(win, *centre(rect))
+        desk.key("ctrl+a", "BackSpace")
+        if text:
+            desk.type_text(text)
+
+
+class RoundTripTest(SettingsCase):
+    # How the first run ends, whether it starts from stored settings, and whether the
+    # end saves.
+    ENDINGS = [
+        ("Exit...", False, True),
+        ("SIGTERM", False, True),
+        ("SIGKILL", True, False),
+    ]
+
+    def test_changes_kept_and_found_back(self):
+        for ending, stored, saves in self.ENDINGS:
+            with self.subTest(ending), Desktop(tray=True) as desk:
+                stored_bytes = None
+                if stored:
+                    write_reg(desk.profile.hive, STORED)
+                    with open(desk.profile.hive, "rb") as f:
+                        stored_bytes = f.read()
+
+                app, win, icon = self.start(desk)
+                made = self.make_changes(desk, app, win)
+                self.end(desk, app, icon, ending)
+
+                entry = os.path.join(desk.profile.config, "autostart", "Tevrin.desktop")
+                self.assertTrue(os.path.exists(entry), "the autostart entry is written at once")
+                if saves:
+                    self.assertEqual(settings(read_reg(desk.profile.hive)), made)
+                    expected = made
+                else:
+                    with open(desk.profile.hive, "rb") as f:
+                        self.assertEqual(f.read(), stored_bytes, "a killed run saved")
+                    expected = STORED
+
+                # The next run starts as the settings say and, left at once, saves
+                # every one of them as it found them.
+                minimised = expected[OPTION]["StartMinimized"] == 1
+                mark = desk.maps_mark()
+                again, win2, icon2 = self.start(desk, shown=not minimised)
+                if minimised:
+                    self.assertEqual(desk.managed_maps_since(mark), [],
+                                     "the window showed during a minimised start")
+                else:
+                    self.assertEqual(desk.geometry(desk.frame(win2))[:2],
+                                     (expected[POSITION]["MainLeft"],
+                                      expected[POSITION]["MainTop"]))
+                self.exit_program(desk, again, icon2)
+                self.assertEqual(settings(read_reg(desk.profile.hive)), expected)
+
+    def make_changes(self, desk, app, win):
+        """Types, switches and moves through the window and the menu; returns the
+        settings that should now be saved."""
+        option = {}
+        for rect, name, text in TYPED:
+            self.type_into(desk, win, rect, text)
+            option[name] = text
+        desk.click(win, CHECK_BOX[0] + 6, CHECK_BOX[1] + CHECK_BOX[3] // 2)
+        desk.click(win, *centre(ENABLE_BUTTON))
+        for item, spot in zip((START_MINIMIZED, LOAD_ON_STARTUP), BACKGROUND):
+            desk.choose(desk.open_menu(win, *spot, pid=app.pid), item)
+        option.update(SWITCHED)
+        desk.xtool("xdotool", "windowmove", "--sync", str(win), *map(str, MOVED_TO))
+        desk.sync(win)
+        left, top = desk.geometry(desk.frame(win))[:2]
+        self.assertNotEqual((left, top), (50, 50), "the window did not move")
+        return {POSITION: {"MainTop": top, "MainLeft": left}, OPTION: option}
+
+    def end(self, desk, app, icon, ending):
+        if ending == "Exit...":
+            self.exit_program(desk, app, icon)
+            return
+        signum = signal.Signals[ending]
+        app.send_signal(signum)
+        self.assertEqual(app.wait(), 0 if signum != signal.SIGKILL else -signum, app.stderr())
+        self.assertEqual(crash_lines(app.stderr()), [], app.stderr())
+
+
+class BadNumberTest(SettingsCase):
+    STORED = {
+        POSITION: {"MainTop": 60, "MainLeft": 70},
+        OPTION: {"Web": "http://203.0.113.5/", "ByteCheck": "64", "Interval": "abc",
+                 "Disconnect": "77", "StartMinimized": 1, "LoadOnStartup": 1, "HangUp": 1,
+                 "Tevrin": 1},
+    }
+    EXCEPTION = re.compile(r"^(\d+)/(\d+)/(\d\d)(?: (\d\d):(\d\d):(\d\d))? - "
+                           r"Exception 'abc' is not a valid integer value$")
+
+    def test_stored_interval_not_a_number(self):
+        with Desktop(tray=True) as desk:
+            write_reg(desk.profile.hive, self.STORED)
+            # Start-up ends at the bad value, before the switch that would keep the
+            # window hidden is applied: the window shows.
+            app, _, icon = self.start(desk)
+            line = app.wait_for_log(self.EXCEPTION)
+            self.assertEqual(app.log_lines(), [BANNER, line],
+                             "start-up went on after the failure")
+            # M/d/yy and the time, left out at midnight sharp; the harness runs in UTC.
+            month, day, year, *hms = (int(v or 0) for v in self.EXCEPTION.match(line).groups())
+            stamp = datetime.datetime(2000 + year, month, day, *hms)
+            now = datetime.datetime.now(datetime.timezone.utc).replace(tzinfo=None)
+            self.assertLess(abs((now - stamp).total_seconds()), 120, f"stamp of {line!r}")
+
+            self.exit_program(desk, app, icon)
+            # The values from the bad one on were never loaded; they stay as stored.
+            self.assertEqual(settings(read_reg(desk.profile.hive)), self.STORED)
+            self.assertFalse(os.path.exists(os.path.join(desk.profile.config, "autostart")),
+                             "the autostart entry is only written by the menu item")
+
+
+class AutostartTest(SettingsCase):
+    def test_entry_names_the_real_program(self):
+        with Desktop(tray=True) as desk:
+            # The program run through a link, from a folder whose name needs quoting.
+            real = os.path.join(desk.root_dir, "my $apps", "tevrin")
+            link = os.path.join(desk.root_dir, "link", "tevrin")
+            os.makedirs(os.path.dirname(real))
+            os.makedirs(os.path.dirname(link))
+            shutil.copy2(BINARY, real)
+            os.symlink(real, link)
+            app, win, icon = self.start(desk, argv=[link])
+
+            entry = os.path.join(desk.profile.config, "autostart", "Tevrin.desktop")
+            desk.choose(desk.open_menu(win, *BACKGROUND[0], pid=app.pid), LOAD_ON_STARTUP)
+            desk.wait_until(lambda: os.path.exists(entry), "the autostart entry")
+            check = subprocess.run(["desktop-file-validate", entry], capture_output=True,
+                                   text=True)
+            self.assertEqual((check.returncode, check.stdout + check.stderr), (0, ""))
+            with open(entry, encoding="utf-8") as f:
+                execs = [line[len("Exec="):] for line in f.read().splitlines()
+                         if line.startswith("Exec=")]
+            self.assertEqual(len(execs), 1, "one Exec line")
+            self.assertEqual(exec_argv(execs[0]), [os.path.realpath(link)])
+
+            # Switched off, the entry goes.
+            desk.choose(desk.open_menu(win, *BACKGROUND[1], pid=app.pid), LOAD_ON_STARTUP)
+            desk.wait_until(lambda: not os.path.exists(entry), "the autostart entry removed")
+            self.exit_program(desk, app, icon)
+            self.assertEqual(read_reg(desk.profile.hive)[OPTION]["LoadOnStartup"], 0)
+
+
+if __name__ == "__main__":
+    args, argv = parse_args("--binary")
+    BINARY = os.path.abspath(args.binary)
+    if not os.access(BINARY, os.X_OK):
+        sys.exit(f"not an executable: {BINARY}")
+    unittest.main(argv=argv, verbosity=2)
