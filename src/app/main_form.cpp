@@ -129,9 +129,10 @@ void TMainForm::ApplyStartMinimized()
     if (MenuStartMinimized->isChecked()) {
         showAtStart_ = false;
         if (TrayIcon::trayAvailable()) {
-            // In the tray: hidden, and counted as minimised until shown.
+            // In the tray: hidden until "Show Window" restores it. Marking the
+            // hidden window iconic would make the window manager see it as
+            // minimised when it maps, and send it straight back to the tray.
             hide();
-            setWindowState(windowState() | Qt::WindowMinimized);
         } else {
             // With no tray to come back from, start iconified instead.
             showMinimized();
