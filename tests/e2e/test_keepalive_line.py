@@ -238,7 +238,11 @@ class KeepAliveLineTest(unittest.TestCase):
                          f"ended by a hang-up; log:\n{app.stderr()}")
         app.wait_for_log(GONE, START_TIMEOUT, second)
         desk.sync(win)
-        self.assertEqual(desk.title(win), f"Tevrin - 00:{HANG_UP:02d}:00")
+        # The title shows the second of the hang-up: the minute itself, or the
+        # second after it when the timer fired a little early at the minute and
+        # so no tick saw it (the first tick past it hangs up then).
+        self.assertIn(desk.title(win), (f"Tevrin - 00:{HANG_UP:02d}:00",
+                                        f"Tevrin - 00:{HANG_UP:02d}:01"))
         lines = app.log_lines()
         self.assertEqual(lines[-1], GONE, lines)
         self.assertEqual(lines.count(CONNECTED), 1, lines)
