@@ -19,6 +19,8 @@ int main(int argc, char** argv)
     tevrin::SessionEnd sessionEnd;
     QObject::connect(&sessionEnd, &tevrin::SessionEnd::endRequested, &form,
                      app.hook().guard([&form] { form.WMQueryEndSession(); }));
+    QObject::connect(&sessionEnd, &tevrin::SessionEnd::saveRequested, &form,
+                     app.hook().guard([&form] { form.saveSettingsNow(); }));
 
     form.FormCreate();
     tevrin::TAboutForm about;

@@ -67,7 +67,11 @@ TMainForm::TMainForm(const Platform& platform, ExceptionHook& hook)
     connectHandlers();
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm()
+{
+    // The hook outlives the window; nothing may report into a destroyed one.
+    hook_.bind(nullptr);
+}
 
 void TMainForm::connectHandlers()
 {
@@ -195,6 +199,11 @@ void TMainForm::closeEvent(QCloseEvent* event)
 void TMainForm::FormClose()
 {
     keepAlive_.InterruptAtClose();
+    settings_->SaveSettings();
+}
+
+void TMainForm::saveSettingsNow()
+{
     settings_->SaveSettings();
 }
 

@@ -52,6 +52,9 @@ public:
     void OnException(const std::exception& e);
     void MenuExitClick();
     void WMQueryEndSession();
+    // The session manager's request for the data: the settings are saved, and
+    // the program goes on until the session really ends.
+    void saveSettingsNow();
     void MenuShowWindowClick();
     void MenuStartMinimizedClick();
     void MenuLoadOnStartupClick();

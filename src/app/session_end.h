@@ -3,6 +3,7 @@
 #include <QObject>
 
 #include <array>
+#include <vector>
 
 class QSocketNotifier;
 
@@ -10,7 +11,8 @@ namespace tevrin {
 
 // Turns the end of the user's session into one Qt signal on the UI thread:
 // SIGTERM, SIGHUP and SIGINT (through a socket pair written by the signal
-// handler) and the session manager's commit request.
+// handler) and the session manager's quit; its commit request, which also
+// comes at checkpoints, only asks for the settings to be saved.
 class SessionEnd : public QObject {
     Q_OBJECT
 public:
@@ -19,12 +21,17 @@ public:
 
 signals:
     void endRequested();
+    void saveRequested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void readSignal();
 
     std::array<int, 2> fds_{-1, -1};
     QSocketNotifier* notifier_ = nullptr;
+    std::vector<int> handled_;
 };
 
 } // namespace tevrin

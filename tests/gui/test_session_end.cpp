@@ -1,0 +1,57 @@
+// The end of the session as the program hears of it: signals and the
+// session manager's quit, on the UI thread.
+#include "app/session_end.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace tevrin::test {
+namespace {
+
+TEST(SessionEnd, TermHupAndIntEndTheSessionOnTheUiThread)
+{
+    for (int signo : {SIGTERM, SIGHUP, SIGINT}) {
+        // Whatever the test runner's parent left ignored, the program would hear it.
+        struct sigaction dfl {};
+        dfl.sa_handler = SIG_DFL;
+        sigaction(signo, &dfl, nullptr);
+        SessionEnd end;
+        QSignalSpy ended(&end, &SessionEnd::endRequested);
+        ASSERT_EQ(raise(signo), 0);
+        EXPECT_TRUE(ended.wait(2000)) << "signal " << signo;
+    }
+}
+
+TEST(SessionEnd, ASignalTheParentIgnoredStaysIgnored)
+{
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction before {};
+    sigaction(SIGHUP, &ignore, &before);
+    {
+        SessionEnd end;
+        QSignalSpy ended(&end, &SessionEnd::endRequested);
+        ASSERT_EQ(raise(SIGHUP), 0);
+        EXPECT_FALSE(ended.wait(200));
+    }
+    struct sigaction after {};
+    sigaction(SIGHUP, &before, &after);
+    EXPECT_EQ(after.sa_handler, SIG_IGN) << "left as the parent set it";
+}
+
+TEST(SessionEnd, TheSessionManagersQuitEndsTheSessionInsteadOfQuitting)
+{
+    SessionEnd end;
+    QSignalSpy ended(&end, &SessionEnd::endRequested);
+    QEvent quit(QEvent::Quit);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+    EXPECT_EQ(ended.count(), 1);
+}
+
+} // namespace
+} // namespace tevrin::test
