@@ -3,6 +3,7 @@
 #include "app/session_end.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEvent>
 #include <QSignalSpy>
 
@@ -12,6 +13,15 @@
 
 namespace tevrin::test {
 namespace {
+
+// Runs the event loop until the spy has seen a signal or ms have passed.
+bool waitFor(const QSignalSpy& spy, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (spy.isEmpty() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    return !spy.isEmpty();
+}
 
 TEST(SessionEnd, TermHupAndIntEndTheSessionOnTheUiThread)
 {
@@ -23,7 +33,7 @@ TEST(SessionEnd, TermHupAndIntEndTheSessionOnTheUiThread)
         SessionEnd end;
         QSignalSpy ended(&end, &SessionEnd::endRequested);
         ASSERT_EQ(raise(signo), 0);
-        EXPECT_TRUE(ended.wait(2000)) << "signal " << signo;
+        EXPECT_TRUE(waitFor(ended, 2000)) << "signal " << signo;
     }
 }
 
@@ -37,7 +47,7 @@ TEST(SessionEnd, ASignalTheParentIgnoredStaysIgnored)
         SessionEnd end;
         QSignalSpy ended(&end, &SessionEnd::endRequested);
         ASSERT_EQ(raise(SIGHUP), 0);
-        EXPECT_FALSE(ended.wait(200));
+        EXPECT_FALSE(waitFor(ended, 200));
     }
     struct sigaction after {};
     sigaction(SIGHUP, &before, &after);
