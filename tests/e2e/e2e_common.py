@@ -43,6 +43,15 @@ def parse_args(*names):
     return args, [sys.argv[0]] + rest
 
 
+def binary_and_argv():
+    """The suite's --binary (checked to be executable) and the argv for unittest."""
+    args, argv = parse_args("--binary")
+    binary = os.path.abspath(args.binary)
+    if not os.access(binary, os.X_OK):
+        sys.exit(f"not an executable: {binary}")
+    return binary, argv
+
+
 def check_starts_and_ends(test, argv):
     """Starts the program on a desktop with a tray, waits for its window, banner and
     tray icon, then ends it with SIGTERM: exit code 0 and nothing of a crash."""

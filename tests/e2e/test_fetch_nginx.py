@@ -8,13 +8,11 @@ connection).
 """
 
 import http.client
-import os
 import re
 import signal
-import sys
 import unittest
 
-from e2e_common import BANNER, TITLE, crash_lines, parse_args
+from e2e_common import BANNER, TITLE, binary_and_argv, crash_lines
 from harness import STAMPED, Desktop, wait_until
 from nginx import Nginx, free_port
 
@@ -129,8 +127,5 @@ class TestButtonTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    args, argv = parse_args("--binary")
-    BINARY = os.path.abspath(args.binary)
-    if not os.access(BINARY, os.X_OK):
-        sys.exit(f"not an executable: {BINARY}")
+    BINARY, argv = binary_and_argv()
     unittest.main(argv=argv, verbosity=2)

@@ -26,7 +26,7 @@ import unittest
 from decimal import ROUND_HALF_UP, Decimal
 
 from e2e_common import BANNER, SOURCE_DIR, TITLE, crash_lines, has_pppd, parse_args
-from harness import STAMPED, Desktop, wait_until
+from harness import STAMPED, Desktop
 from nginx import Nginx
 
 BUILD_DIR = None

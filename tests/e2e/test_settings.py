@@ -12,10 +12,9 @@ import re
 import shutil
 import signal
 import subprocess
-import sys
 import unittest
 
-from e2e_common import BANNER, TITLE, crash_lines, parse_args
+from e2e_common import BANNER, TITLE, binary_and_argv, crash_lines
 from harness import Desktop, read_reg, write_reg
 
 BINARY = os.environ.get("TEVRIN_BINARY")
@@ -253,8 +252,5 @@ class AutostartTest(SettingsCase):
 
 
 if __name__ == "__main__":
-    args, argv = parse_args("--binary")
-    BINARY = os.path.abspath(args.binary)
-    if not os.access(BINARY, os.X_OK):
-        sys.exit(f"not an executable: {BINARY}")
+    BINARY, argv = binary_and_argv()
     unittest.main(argv=argv, verbosity=2)

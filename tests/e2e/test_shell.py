@@ -12,11 +12,10 @@ import re
 import shutil
 import signal
 import subprocess
-import sys
 import unittest
 
-from e2e_common import (BANNER, NO_RAS, SOURCE_DIR, TITLE, crash_lines, has_pppd,
-                        parse_args)
+from e2e_common import (BANNER, NO_RAS, SOURCE_DIR, TITLE, binary_and_argv, crash_lines,
+                        has_pppd)
 from harness import Desktop
 
 BINARY = os.environ.get("TEVRIN_BINARY")
@@ -240,8 +239,5 @@ class ScreenshotTest(ShellCase):
 
 
 if __name__ == "__main__":
-    args, argv = parse_args("--binary")
-    BINARY = os.path.abspath(args.binary)
-    if not os.access(BINARY, os.X_OK):
-        sys.exit(f"not an executable: {BINARY}")
+    BINARY, argv = binary_and_argv()
     unittest.main(argv=argv, verbosity=2)

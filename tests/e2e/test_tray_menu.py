@@ -9,10 +9,9 @@ TEVRIN_SCREENSHOTS=1 also refreshes docs/screenshots/tray-menu.png.
 """
 
 import os
-import sys
 import unittest
 
-from e2e_common import BANNER, SOURCE_DIR, TITLE, crash_lines, parse_args
+from e2e_common import BANNER, SOURCE_DIR, TITLE, binary_and_argv, crash_lines
 from harness import Desktop, read_reg, write_reg
 
 BINARY = os.environ.get("TEVRIN_BINARY")
@@ -260,8 +259,5 @@ class ContextMenuTest(TrayCase):
 
 
 if __name__ == "__main__":
-    args, argv = parse_args("--binary")
-    BINARY = os.path.abspath(args.binary)
-    if not os.access(BINARY, os.X_OK):
-        sys.exit(f"not an executable: {BINARY}")
+    BINARY, argv = binary_and_argv()
     unittest.main(argv=argv, verbosity=2)
