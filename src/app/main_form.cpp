@@ -59,7 +59,9 @@ TMainForm::TMainForm(const Platform& platform, ExceptionHook& hook)
 
     // The tray entry is there while the window is being created, with the
     // design icon (the picture of status icon 1) and tip.
-    Tray = new TrayIcon(this, StatusIcon(1), QStringLiteral("Tevrin"), this);
+    for (int i = 0; i < static_cast<int>(ImageList.size()); ++i)
+        ImageList[i] = StatusIcon(i);
+    Tray = new TrayIcon(this, ImageList[1], QStringLiteral("Tevrin"), this);
     Tray->setPopupMenu(PopupMenu);
     setContextMenuPolicy(Qt::CustomContextMenu);
 
@@ -308,7 +310,7 @@ QString TMainForm::timestamp() const { return Timestamp(); }
 void TMainForm::showStatusIcon(int index)
 {
     statusIcon_ = index;
-    Tray->setIcon(StatusIcon(index));
+    Tray->setIcon(ImageList.at(index));
     Tray->refresh();
 }
 

@@ -5,8 +5,10 @@
 #include "idlewatch/status_tick.h"
 #include "idlewatch/traffic_window.h"
 
+#include <QIcon>
 #include <QWidget>
 
+#include <array>
 #include <memory>
 
 class QAction;
@@ -87,6 +89,8 @@ public:
     QTimer* TimerStatus = nullptr;
     HttpClient* HTTP1 = nullptr;
     TrayIcon* Tray = nullptr;
+    // The four status icons: keep-alive off, on, fetching, error.
+    std::array<QIcon, 4> ImageList;
 
     QMenu* PopupMenu = nullptr;
     QAction* MenuShowWindow = nullptr;
