@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/clock.h"
+#include "idlewatch/dialup/dialup.h"
 
 #include <QString>
 
@@ -8,8 +9,6 @@
 
 namespace tevrin {
 
-class DialUpConnection;
-class DialUpStatistics;
 class TrafficWindow;
 
 // What the once-a-second tick reads from and writes to the rest of the program.
@@ -36,7 +35,7 @@ public:
                TrafficWindow& traffic, MonotonicClock clock);
 
     // The first step of the main window's creation.
-    void resetConnState() { LastConnState = StateNoConnectionCode; }
+    void resetConnState() { LastConnState = StateNoConnection; }
 
     // The last step of the main window's creation: checks dial-up networking
     // and its statistics, logs what it found and switches the timer on.
@@ -53,8 +52,6 @@ public:
     static QString sessionTitle(std::int64_t elapsedSeconds);
 
 private:
-    static constexpr std::int32_t StateNoConnectionCode = 601;
-
     void endSession();
 
     StatusTickHost& host_;
@@ -64,7 +61,7 @@ private:
     MonotonicClock clock_;
 
     std::uint32_t ConnHandle = 0;
-    std::int32_t LastConnState = StateNoConnectionCode;
+    std::int32_t LastConnState = StateNoConnection;
     bool SessionActive = false;
     std::int64_t LastXmitBytes = 0;
     std::int64_t LastRecvBytes = 0;
