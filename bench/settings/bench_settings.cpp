@@ -1,7 +1,10 @@
 // Cost of one ReadString and one WriteString of TMyReg on hives of 10 and
-// 1000 values. Every operation opens the file, parses it and, for a write,
-// replaces it with fsync and rename, so the figures depend on the file system
-// of the folder used: TEVRIN_BENCH_DIR, else the system's temporary folder.
+// 1000 values. Every operation opens the file and checks that it is still the
+// one whose tree the process holds; a write then replaces it with fsync and
+// rename, so the figures depend on the file system of the folder used:
+// TEVRIN_BENCH_DIR, else the system's temporary folder. The "Changed"
+// variants measure the operation after someone else changed the file, when
+// it must be parsed again.
 #include "settings/my_reg.h"
 
 #include <QDir>
@@ -9,7 +12,9 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
 #include <sys/vfs.h>
 
 namespace {
@@ -30,7 +35,7 @@ public:
     {
         const QString base = qEnvironmentVariable("TEVRIN_BENCH_DIR", QDir::tempPath());
         dir_ = std::make_unique<QTemporaryDir>(base + QStringLiteral("/bench_settings-XXXXXX"));
-        reg_ = std::make_unique<TMyReg>(dir_->path() + QStringLiteral("/tevrin/registry.reg"));
+        reg_ = std::make_unique<TMyReg>(path());
         tevrin::applyDesignValues(*reg_);
         for (int i = 0; i < count; ++i)
             reg_->WriteString(Section, valueName(i),
@@ -39,10 +44,19 @@ public:
     }
 
     TMyReg& reg() { return *reg_; }
+    // Gives the file a modification time of its own, as an outside change
+    // would: the next operation reads it anew.
+    void touch()
+    {
+        const timespec times[2] = {{0, UTIME_OMIT}, {++touches_, 0}};
+        ::utimensat(AT_FDCWD, QFile::encodeName(path()).constData(), times, 0);
+    }
     const QString& probe() const { return probe_; }
     QString folder() const { return dir_->path(); }
+    QString path() const { return dir_->path() + QStringLiteral("/tevrin/registry.reg"); }
 
 private:
+    time_t touches_ = 0;
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<TMyReg> reg_;
     QString probe_;
@@ -63,6 +77,18 @@ void BM_ReadString(benchmark::State& state)
 }
 BENCHMARK(BM_ReadString)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
+void BM_ReadString_Changed(benchmark::State& state)
+{
+    Hive& h = hive(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        h.touch();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(h.reg().ReadString(Section, h.probe(), QString()));
+    }
+}
+BENCHMARK(BM_ReadString_Changed)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
 void BM_WriteString(benchmark::State& state)
 {
     Hive& h = hive(static_cast<int>(state.range(0)));
@@ -75,6 +101,21 @@ void BM_WriteString(benchmark::State& state)
         h.reg().WriteString(Section, h.probe(), texts[n++ & 1]);
 }
 BENCHMARK(BM_WriteString)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+void BM_WriteString_Changed(benchmark::State& state)
+{
+    Hive& h = hive(static_cast<int>(state.range(0)));
+    const QString texts[2] = {QStringLiteral("http://example.com/a"),
+                              QStringLiteral("http://example.com/b")};
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        h.touch();
+        state.ResumeTiming();
+        h.reg().WriteString(Section, h.probe(), texts[n++ & 1]);
+    }
+}
+BENCHMARK(BM_WriteString_Changed)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

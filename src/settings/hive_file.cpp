@@ -5,14 +5,18 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <time.h>
 #include <unistd.h>
+#include <vector>
 
 namespace tevrin {
 
@@ -64,7 +68,16 @@ UniqueFd openHive(int folderFd, const QByteArray& name)
     return fd;
 }
 
-bool stampOf(int fd, HiveFile::Stamp& stamp)
+// When and what a file was, to tell whether it is still the same.
+struct Stamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;
+    timespec modified{};
+    timespec changed{};
+};
+
+bool stampOf(int fd, Stamp& stamp)
 {
     struct stat st {};
     if (::fstat(fd, &st) != 0)
@@ -78,10 +91,76 @@ bool sameTime(const timespec& a, const timespec& b)
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-bool sameFile(const HiveFile::Stamp& a, const HiveFile::Stamp& b)
+bool sameFile(const Stamp& a, const Stamp& b)
 {
     return a.device == b.device && a.inode == b.inode && a.size == b.size &&
            sameTime(a.modified, b.modified) && sameTime(a.changed, b.changed);
+}
+
+// The trees of the clean hive files read or written last, newest at the back.
+// A tree in here is never changed: a change takes it out first, and works on
+// it in place only when no snapshot shares it.
+class TreeCache {
+public:
+    // The tree of that file when the file is still the one it was read from.
+    std::shared_ptr<const HiveKey> find(const QString& path, const Stamp& stamp)
+    {
+        const std::lock_guard<std::mutex> hold(mutex_);
+        const auto it = entry(path);
+        if (it == entries_.end() || !sameFile(it->stamp, stamp))
+            return nullptr;
+        return it->root;
+    }
+
+    // Takes the entry out; its tree when the file is still the same.
+    std::shared_ptr<HiveKey> take(const QString& path, const Stamp& stamp)
+    {
+        const std::lock_guard<std::mutex> hold(mutex_);
+        const auto it = entry(path);
+        if (it == entries_.end())
+            return nullptr;
+        std::shared_ptr<HiveKey> root = sameFile(it->stamp, stamp) ? std::move(it->root) : nullptr;
+        entries_.erase(it);
+        return root;
+    }
+
+    void put(const QString& path, const Stamp& stamp, UniqueFd source,
+             std::shared_ptr<HiveKey> root)
+    {
+        const std::lock_guard<std::mutex> hold(mutex_);
+        const auto it = entry(path);
+        if (it != entries_.end())
+            entries_.erase(it);
+        if (entries_.size() == Capacity)
+            entries_.erase(entries_.begin());
+        entries_.push_back({path, stamp, std::move(source), std::move(root)});
+    }
+
+private:
+    // A program has one hive; tests and tools may use a few.
+    static constexpr size_t Capacity = 4;
+
+    struct Entry {
+        QString path;
+        Stamp stamp;
+        UniqueFd source; // keeps the inode from passing to another file
+        std::shared_ptr<HiveKey> root;
+    };
+
+    std::vector<Entry>::iterator entry(const QString& path)
+    {
+        return std::find_if(entries_.begin(), entries_.end(),
+                            [&path](const Entry& e) { return e.path == path; });
+    }
+
+    std::mutex mutex_;
+    std::vector<Entry> entries_;
+};
+
+TreeCache& treeCache()
+{
+    static TreeCache cache;
+    return cache;
 }
 
 // Keeps the bytes of a hive that did not load whole beside it, under a name
@@ -111,6 +190,12 @@ bool keepBadCopy(int folderFd, const QByteArray& name, const QByteArray& bytes)
 
 } // namespace
 
+const std::shared_ptr<const HiveKey>& HiveFile::emptyTree()
+{
+    static const std::shared_ptr<const HiveKey> empty = std::make_shared<const HiveKey>();
+    return empty;
+}
+
 HiveFile::Snapshot HiveFile::load() const
 {
     Snapshot snap;
@@ -124,8 +209,18 @@ HiveFile::Snapshot HiveFile::load() const
         snap.state = errno == ENOENT ? State::Missing : State::Refused;
         return snap;
     }
+    Stamp stamp;
+    if (!stampOf(fd.get(), stamp)) {
+        snap.state = State::Refused;
+        return snap;
+    }
+    if (std::shared_ptr<const HiveKey> root = treeCache().find(path_, stamp)) {
+        snap.state = State::Clean;
+        snap.root = std::move(root);
+        return snap;
+    }
     QByteArray bytes;
-    if (!stampOf(fd.get(), snap.stamp) || !readAll(fd.get(), bytes)) {
+    if (!readAll(fd.get(), bytes)) {
         snap.state = State::Refused;
         return snap;
     }
@@ -133,9 +228,10 @@ HiveFile::Snapshot HiveFile::load() const
     snap.state = !parsed.recognised ? State::NotAHive
                  : parsed.clean()   ? State::Clean
                                     : State::Damaged;
-    snap.root = std::move(parsed.root);
+    auto root = std::make_shared<HiveKey>(std::move(parsed.root));
+    snap.root = root;
     if (snap.state == State::Clean)
-        snap.source = std::move(fd);
+        treeCache().put(path_, stamp, std::move(fd), std::move(root));
     return snap;
 }
 
@@ -155,8 +251,7 @@ bool HiveFile::writable() const
 
 bool HiveFile::update(const std::function<bool(HiveKey&)>& change, Snapshot& snapshot)
 {
-    Snapshot before = std::move(snapshot);
-    snapshot = Snapshot();
+    snapshot = Snapshot(); // so that the cached tree is ours alone, if no one else holds it
 
     const QString folderPath = folderOf(path_);
     if (!makeFolders(folderPath, 0700))
@@ -178,43 +273,49 @@ bool HiveFile::update(const std::function<bool(HiveKey&)>& change, Snapshot& sna
             return false;
     }
 
-    Snapshot now;
-    bool clean = true;
+    // From taking the tree out of the cache on, the file's entry stays out
+    // until a tree known to be the file's goes back in.
+    State state = State::Missing;
+    std::shared_ptr<HiveKey> root;
+    UniqueFd source;
+    Stamp stamp;
     QByteArray bytes;
     {
         UniqueFd fd = openHive(folder.get(), name);
         if (fd.valid()) {
-            if (!fileWritable(folder.get(), name, fd.get()) || !stampOf(fd.get(), now.stamp))
+            if (!fileWritable(folder.get(), name, fd.get()) || !stampOf(fd.get(), stamp))
                 return false;
-            if (before.state == State::Clean && before.source.valid() &&
-                sameFile(before.stamp, now.stamp)) {
-                now.root = std::move(before.root);
-            } else {
+            root = treeCache().take(path_, stamp);
+            if (root && root.use_count() > 1)
+                root.reset(); // a snapshot still reads it: work on a fresh copy
+            state = State::Clean;
+            if (!root) {
                 if (!readAll(fd.get(), bytes))
                     return false;
                 HiveParse parsed = parseHive(bytes);
-                clean = parsed.clean();
-                now.root = std::move(parsed.root);
+                state = parsed.clean() ? State::Clean : State::Damaged;
+                root = std::make_shared<HiveKey>(std::move(parsed.root));
             }
-            now.state = clean ? State::Clean : State::Damaged;
-            now.source = std::move(fd);
+            source = std::move(fd);
         } else if (errno != ENOENT) {
             return false;
         } else {
-            now.state = State::Missing;
+            root = std::make_shared<HiveKey>();
         }
     }
-    if (change(now.root)) {
-        if (now.state != State::Missing && !clean && !keepBadCopy(folder.get(), name, bytes))
+    if (change(*root)) {
+        if (state == State::Damaged && !keepBadCopy(folder.get(), name, bytes))
             return false;
-        if (!replaceFileAt(folder.get(), name, serializeHive(now.root), 0600))
+        if (!replaceFileAt(folder.get(), name, serializeHive(*root), 0600, &source))
             return false;
-        now.state = State::Clean;
-        now.source = openHive(folder.get(), name);
-        if (!now.source.valid() || !stampOf(now.source.get(), now.stamp))
-            now.source = UniqueFd();
+        state = State::Clean;
+        if (!stampOf(source.get(), stamp)) // after the rename, which changes the times
+            source = UniqueFd();
     }
-    snapshot = std::move(now);
+    snapshot.state = state;
+    snapshot.root = root;
+    if (state == State::Clean && source.valid())
+        treeCache().put(path_, stamp, std::move(source), std::move(root));
     return true; // the lock goes with its descriptor
 }
 

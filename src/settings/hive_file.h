@@ -1,12 +1,10 @@
 #pragma once
 
 #include "settings/hive.h"
-#include "settings/posix_file.h"
 
 #include <QString>
 #include <functional>
-#include <sys/types.h>
-#include <time.h>
+#include <memory>
 
 namespace tevrin {
 
@@ -24,6 +22,11 @@ namespace tevrin {
 // a file that does not start with a hive header gives nothing. In both
 // cases the first change keeps the old file's bytes as
 // "<name>.bad-<UTC time>" before the new file replaces it.
+//
+// The process keeps the trees of the last clean hive files it read or wrote,
+// each with its file held open so that the inode cannot pass to another
+// file. A load or change that finds the file still the same inode with the
+// same size and times uses that tree instead of parsing the file again.
 class HiveFile {
 public:
     enum class State {
@@ -33,24 +36,11 @@ public:
         NotAHive, // no known header: nothing loaded
         Refused,  // a link, not a regular file, or unreadable
     };
-    // When and what a file was, to tell whether it is still the same.
-    struct Stamp {
-        dev_t device = 0;
-        ino_t inode = 0;
-        off_t size = -1;
-        timespec modified{};
-        timespec changed{};
-    };
-
+    // What the hive held when it was read: a tree no one changes any more,
+    // so it may be shared. Never null.
     struct Snapshot {
         State state = State::Missing;
-        HiveKey root;
-        // The clean file the tree was read from, held open so that its inode
-        // cannot pass to another file meanwhile. A change that finds, under
-        // the lock, the same inode with the same size and times works on
-        // this tree instead of reading the file again.
-        UniqueFd source;
-        Stamp stamp;
+        std::shared_ptr<const HiveKey> root = emptyTree();
     };
 
     explicit HiveFile(QString path) : path_(std::move(path)) {}
@@ -66,12 +56,12 @@ public:
     // A hive whose folder does not exist yet is writable.
     bool writable() const;
 
-    // Under the lock: takes the current file (the tree in `snapshot` when it
-    // is still the file's, else the file read anew), lets `change` edit it
-    // and, when it reports a change, writes the new file. `snapshot` then
-    // holds the tree as it now stands. False when anything failed; the file
-    // is as it was and `snapshot` is empty. An exception from `change`
-    // leaves the file untouched too (and `snapshot` empty).
+    // Under the lock: takes the current file's tree, lets `change` edit it
+    // and, when it reports a change, writes the new file. `snapshot` (the
+    // caller's earlier one, dropped first so that its tree need not be
+    // copied) then holds the tree as it now stands. False when anything
+    // failed; the file is as it was and `snapshot` is empty. An exception
+    // from `change` leaves the file untouched too (and `snapshot` empty).
     bool update(const std::function<bool(HiveKey&)>& change, Snapshot& snapshot);
     bool update(const std::function<bool(HiveKey&)>& change)
     {
@@ -80,6 +70,8 @@ public:
     }
 
 private:
+    static const std::shared_ptr<const HiveKey>& emptyTree();
+
     QString path_;
 };
 

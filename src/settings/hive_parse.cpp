@@ -2,12 +2,15 @@
 #include "settings/hive_syntax.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace tevrin {
 
+using hive_syntax::hasControlByte;
 using hive_syntax::isValidUtf8;
 using hive_syntax::RootName;
 
@@ -108,10 +111,15 @@ QByteArray unquote(std::string_view s, const Quoted& q, bool terminate = false)
 {
     QByteArray out(static_cast<qsizetype>(q.length + (terminate ? 1 : 0)), Qt::Uninitialized);
     char* o = out.data();
-    for (size_t i = q.begin; i < q.end; ++i) {
-        if (s[i] == '\\')
-            ++i;
-        *o++ = s[i];
+    if (q.length == q.end - q.begin) { // no escapes: most texts
+        std::memcpy(o, s.data() + q.begin, q.length);
+        o += q.length;
+    } else {
+        for (size_t i = q.begin; i < q.end; ++i) {
+            if (s[i] == '\\')
+                ++i;
+            *o++ = s[i];
+        }
     }
     if (terminate)
         *o = '\0';
@@ -248,12 +256,15 @@ std::optional<HiveValue> Parser::parseValue(size_t first, size_t& next)
         const std::optional<Quoted> name = scanQuoted(line, pos);
         if (!name)
             return std::nullopt;
+        // The line is valid UTF-8, so the name is valid UTF-16 once
+        // converted; only control characters (all of them ASCII) remain to
+        // be refused.
+        if (hasControlByte(line.substr(name->begin, name->end - name->begin)))
+            return std::nullopt;
         value.name =
             name->length == name->end - name->begin
                 ? QString::fromUtf8(line.data() + name->begin, static_cast<qsizetype>(name->length))
                 : QString::fromUtf8(unquote(line, *name));
-        if (!isValidValueName(value.name))
-            return std::nullopt;
     }
     while (pos < line.size() && isBlank(line[pos]))
         ++pos;
@@ -347,6 +358,14 @@ bool isValidUtf8(std::string_view s)
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const auto* end = p + s.size();
     while (p < end) {
+        // Runs of ASCII, eight bytes at a time.
+        for (std::uint64_t word = 0; end - p >= 8; p += 8) {
+            std::memcpy(&word, p, 8);
+            if ((word & 0x8080808080808080ull) != 0)
+                break;
+        }
+        if (p == end)
+            break;
         const unsigned c = *p++;
         if (c < 0x80)
             continue;
@@ -380,6 +399,16 @@ bool isValidUtf8(std::string_view s)
             return false;
     }
     return true;
+}
+
+bool hasControlByte(std::string_view s)
+{
+    for (char c : s) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f)
+            return true;
+    }
+    return false;
 }
 
 } // namespace hive_syntax

@@ -11,4 +11,7 @@ inline constexpr std::string_view RootName = "HKEY_CURRENT_USER";
 // Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
 bool isValidUtf8(std::string_view s);
 
+// Whether any byte is an ASCII control character (below 0x20, or 0x7f).
+bool hasControlByte(std::string_view s);
+
 } // namespace tevrin::hive_syntax

@@ -6,6 +6,7 @@
 
 namespace tevrin {
 
+using hive_syntax::hasControlByte;
 using hive_syntax::isValidUtf8;
 using hive_syntax::RootName;
 
@@ -13,6 +14,38 @@ namespace {
 
 // Hex data is wrapped so that no line passes 80 columns, as in registry exports.
 constexpr size_t WrapColumn = 76;
+
+// A name in UTF-8, escaped, without a temporary copy. A lone surrogate
+// (which no valid name holds) becomes U+FFFD, as QString::toUtf8 makes it.
+void appendEscaped(std::string& out, QStringView name)
+{
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        char32_t c = name[i].unicode();
+        if (c < 0x80) {
+            if (c == '\\' || c == '"')
+                out += '\\';
+            out += static_cast<char>(c);
+            continue;
+        }
+        if (QChar::isSurrogate(c)) {
+            if (QChar::isHighSurrogate(c) && i + 1 < name.size() && name[i + 1].isLowSurrogate())
+                c = QChar::surrogateToUcs4(static_cast<char16_t>(c), name[++i].unicode());
+            else
+                c = QChar::ReplacementCharacter;
+        }
+        if (c < 0x800) {
+            out += static_cast<char>(0xc0 | (c >> 6));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xe0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+        } else {
+            out += static_cast<char>(0xf0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+        }
+        out += static_cast<char>(0x80 | (c & 0x3f));
+    }
+}
 
 void appendEscaped(std::string& out, std::string_view text)
 {
@@ -32,12 +65,7 @@ bool showsAsText(const QByteArray& data)
     if (data.isEmpty() || data.back() != '\0')
         return false;
     const std::string_view text(data.constData(), static_cast<size_t>(data.size() - 1));
-    for (char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7f)
-            return false;
-    }
-    return isValidUtf8(text);
+    return !hasControlByte(text) && isValidUtf8(text);
 }
 
 void appendHex(std::string& out, const QByteArray& data, size_t column)
@@ -71,7 +99,7 @@ void appendValue(std::string& out, const HiveValue& v)
         out += '@';
     } else {
         out += '"';
-        appendEscaped(out, viewOf(v.name.toUtf8()));
+        appendEscaped(out, QStringView(v.name));
         out += '"';
     }
     out += '=';

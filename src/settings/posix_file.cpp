@@ -92,7 +92,8 @@ bool writeAll(int fd, const QByteArray& data)
     return true;
 }
 
-bool replaceFileAt(int folderFd, const QByteArray& name, const QByteArray& data, mode_t mode)
+bool replaceFileAt(int folderFd, const QByteArray& name, const QByteArray& data, mode_t mode,
+                   UniqueFd* written)
 {
     const QByteArray tmpName = name + ".tmp";
     UniqueFd fd(::openat(folderFd, tmpName.constData(),
@@ -102,8 +103,15 @@ bool replaceFileAt(int folderFd, const QByteArray& name, const QByteArray& data,
     // The umask must not decide the mode of the file that replaces ours.
     bool ok = ::fchmod(fd.get(), mode) == 0 && writeAll(fd.get(), data) && ::fsync(fd.get()) == 0;
     ok = (::close(fd.release()) == 0) && ok;
-    if (ok && ::renameat(folderFd, tmpName.constData(), folderFd, name.constData()) == 0)
+    UniqueFd kept;
+    if (ok && written)
+        kept = UniqueFd(::openat(folderFd, tmpName.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (ok && (!written || kept.valid()) &&
+        ::renameat(folderFd, tmpName.constData(), folderFd, name.constData()) == 0) {
+        if (written)
+            *written = std::move(kept);
         return true;
+    }
     ::unlinkat(folderFd, tmpName.constData(), 0);
     return false;
 }

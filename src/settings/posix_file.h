@@ -42,7 +42,10 @@ bool writeAll(int fd, const QByteArray& data);
 // it is written, flushed to disk and renamed over the old one, so a crash at
 // any moment leaves either the old or the new file, whole. The temporary name
 // is fixed (`name` + ".tmp"); callers that can race serialise with a lock.
-bool replaceFileAt(int folderFd, const QByteArray& name, const QByteArray& data, mode_t mode);
+// `written`, when given, receives a read-only descriptor of the new file,
+// which stays that file whatever replaces it afterwards.
+bool replaceFileAt(int folderFd, const QByteArray& name, const QByteArray& data, mode_t mode,
+                   UniqueFd* written = nullptr);
 
 // The folder part and the file part of a path ("/a/b/c" -> "/a/b", "c").
 QString folderOf(const QString& path);

@@ -56,7 +56,7 @@ bool Registry::openKey(const QString& path, bool canCreate, KeyAccess access)
         if (access == KeyAccess::All && !file_.writable())
             return false;
         HiveFile::Snapshot snap = file_.load();
-        if (snap.state == HiveFile::State::Refused || !findKey(snap.root, names))
+        if (snap.state == HiveFile::State::Refused || !findKey(*snap.root, names))
             return false;
         snapshot_ = std::move(snap);
     }
@@ -73,7 +73,7 @@ void Registry::closeKey()
 
 const HiveKey* Registry::openedKey() const
 {
-    return path_ ? findKey(snapshot_.root, *path_) : nullptr;
+    return path_ ? findKey(*snapshot_.root, *path_) : nullptr;
 }
 
 bool Registry::update(const std::function<bool(HiveKey&)>& change)

@@ -85,8 +85,11 @@ TEST(HiveFile, FailingChangeLeavesTheFileAsItWas)
     }),
                  std::runtime_error);
     EXPECT_EQ(cfg.hiveBytes(), before);
+    // Neither a load nor the next change sees the half-made change.
+    EXPECT_EQ(file.load().root->subkey(u"New"), nullptr);
     // The lock went with the failure.
     EXPECT_TRUE(setValue(file, QStringLiteral("K"), QStringLiteral("w"), "2"));
+    EXPECT_EQ(parseHive(cfg.hiveBytes()).root.subkey(u"New"), nullptr);
 }
 
 TEST(HiveFile, LinksAndSpecialFilesAreRefused)
@@ -126,7 +129,7 @@ TEST(HiveFile, LinksAndSpecialFilesAreRefused)
         HiveFile file(cfg.hivePath());
         const HiveFile::Snapshot snap = file.load();
         EXPECT_EQ(snap.state, HiveFile::State::Refused) << row.what;
-        EXPECT_TRUE(snap.root.subkeys().empty()) << row.what;
+        EXPECT_TRUE(snap.root->subkeys().empty()) << row.what;
         EXPECT_FALSE(file.writable()) << row.what;
         EXPECT_FALSE(setValue(file, QStringLiteral("K"), QStringLiteral("v"), "2")) << row.what;
         EXPECT_EQ(test::readFile(target), targetText) << row.what;
@@ -179,7 +182,7 @@ TEST(HiveFile, DamagedFileLoadsWhatItCanAndIsKeptAsideAtTheFirstChange)
 
     HiveFile::Snapshot snap = file.load();
     EXPECT_EQ(snap.state, HiveFile::State::Damaged);
-    const HiveKey* k = test::findKey(snap.root, {QStringLiteral("K")});
+    const HiveKey* k = test::findKey(*snap.root, {QStringLiteral("K")});
     ASSERT_NE(k, nullptr);
     EXPECT_EQ(k->values().size(), 2u);
 
@@ -200,7 +203,7 @@ TEST(HiveFile, DamagedFileLoadsWhatItCanAndIsKeptAsideAtTheFirstChange)
 
     snap = file.load();
     EXPECT_EQ(snap.state, HiveFile::State::Clean);
-    k = test::findKey(snap.root, {QStringLiteral("K")});
+    k = test::findKey(*snap.root, {QStringLiteral("K")});
     ASSERT_NE(k, nullptr);
     EXPECT_NE(k->value(u"good"), nullptr);
     EXPECT_NE(k->value(u"also good"), nullptr);
@@ -220,13 +223,13 @@ TEST(HiveFile, FileThatIsNoHiveGivesNothingAndIsKeptAsideEachTime)
     HiveFile file(cfg.hivePath());
     const HiveFile::Snapshot snap = file.load();
     EXPECT_EQ(snap.state, HiveFile::State::NotAHive);
-    EXPECT_TRUE(snap.root.subkeys().empty());
+    EXPECT_TRUE(snap.root->subkeys().empty());
 
     ASSERT_TRUE(setValue(file, QStringLiteral("Other"), QStringLiteral("w"), "2"));
     HiveFile::Snapshot after = file.load();
     EXPECT_EQ(after.state, HiveFile::State::Clean);
-    EXPECT_EQ(test::findKey(after.root, {QStringLiteral("K")}), nullptr);
-    EXPECT_NE(test::findKey(after.root, {QStringLiteral("Other")}), nullptr);
+    EXPECT_EQ(test::findKey(*after.root, {QStringLiteral("K")}), nullptr);
+    EXPECT_NE(test::findKey(*after.root, {QStringLiteral("Other")}), nullptr);
 
     // A second bad file within the same second gets a name of its own.
     cfg.writeHive(foreign + "2");
@@ -379,6 +382,39 @@ TEST(Registry, ChangesMadeMeanwhileByOthersAreKept)
     }
 }
 
+// Accessors of one process share what they read; a write through one of
+// them must not show through another's open key.
+TEST(Registry, OpenKeyKeepsWhatItReadWhileAnotherAccessorWrites)
+{
+    TempConfig cfg;
+    const auto text = [](const Registry& reg, const char* name) {
+        return reg.valueInfo(QString::fromLatin1(name)) ? reg.readValue(QString::fromLatin1(name))
+                                                        : QByteArray("(none)");
+    };
+    {
+        Registry setup(cfg.hivePath());
+        ASSERT_TRUE(setup.openKey(QStringLiteral("\\K"), true));
+        setup.writeValue(QStringLiteral("v"), RegSz, QByteArray("1", 2));
+    }
+    Registry reader(cfg.hivePath());
+    ASSERT_TRUE(reader.openKey(QStringLiteral("\\K"), false, KeyAccess::Read));
+    Registry writer(cfg.hivePath());
+    ASSERT_TRUE(writer.openKey(QStringLiteral("\\K"), false));
+    writer.writeValue(QStringLiteral("v"), RegSz, QByteArray("2", 2));
+    writer.writeValue(QStringLiteral("w"), RegSz, QByteArray("3", 2));
+
+    EXPECT_EQ(text(reader, "v"), QByteArray("1", 2));
+    EXPECT_EQ(text(reader, "w"), QByteArray("(none)"));
+    EXPECT_EQ(text(writer, "v"), QByteArray("2", 2));
+    ASSERT_TRUE(reader.openKey(QStringLiteral("\\K"), false, KeyAccess::Read));
+    EXPECT_EQ(text(reader, "v"), QByteArray("2", 2));
+    EXPECT_EQ(text(reader, "w"), QByteArray("3", 2));
+    const HiveParse p = parseHive(cfg.hiveBytes());
+    const HiveKey* k = test::findKey(p.root, {QStringLiteral("K")});
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->values().size(), 2u);
+}
+
 TEST(Registry, KeyDeletedByAnotherWriterCannotTakeValues)
 {
     TempConfig cfg;
@@ -390,7 +426,7 @@ TEST(Registry, KeyDeletedByAnotherWriterCannotTakeValues)
         return true;
     });
     EXPECT_THROW(reg.writeValue(QStringLiteral("v"), RegSz, "x"), RegistryError);
-    EXPECT_EQ(test::findKey(HiveFile(cfg.hivePath()).load().root, {QStringLiteral("K")}), nullptr);
+    EXPECT_EQ(test::findKey(*HiveFile(cfg.hivePath()).load().root, {QStringLiteral("K")}), nullptr);
 }
 
 } // namespace

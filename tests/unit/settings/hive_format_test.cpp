@@ -58,6 +58,9 @@ INSTANTIATE_TEST_SUITE_P(
                              8),
                   "\"U\"=\"Gr\xc3\xbc\xc3\x9f"
                   "e\""},
+        ValueForm{"name of one- to four-byte characters",
+                  QString::fromUtf8("a\xc3\xa4\xe2\x82\xac\xf0\x9f\x98\x80"), RegSz,
+                  QByteArray("x", 2), "\"a\xc3\xa4\xe2\x82\xac\xf0\x9f\x98\x80\"=\"x\""},
         ValueForm{"default value name", "", RegSz, QByteArray("d", 2), "@=\"d\""},
         ValueForm{"value named @", "@", RegSz, QByteArray("d", 2), "\"@\"=\"d\""},
         ValueForm{"zero inside text", "Z", RegSz, QByteArray("ab\0cd", 6),
