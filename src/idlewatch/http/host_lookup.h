@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QHostAddress>
+#include "idlewatch/http/ip_address.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -12,7 +13,7 @@ namespace tevrin {
 // The outcome of a name lookup: the addresses, or a Windows Sockets code.
 struct LookupResult {
     int error = 0;
-    QList<QHostAddress> addresses;
+    QList<IpAddress> addresses;
 };
 
 // Looks a host name up. Runs on a thread of its own and may block for as long

@@ -46,8 +46,8 @@ void HttpClient::Impl::start(const QString& text)
 
 void HttpClient::Impl::beginLookup()
 {
-    QHostAddress literal;
-    if (literal.setAddress(host)) {
+    const IpAddress literal = IpAddress::fromText(host);
+    if (!literal.isNull()) {
         addresses = {literal};
         stage = Stage::Connecting;
         connectNext();

@@ -85,7 +85,7 @@ struct HttpClient::Impl {
     quint16 port = 80;
     QByteArray request;
     qsizetype requestSent = 0;
-    QList<QHostAddress> addresses;
+    QList<IpAddress> addresses;
     qsizetype nextAddress = 0;
     int lastConnectError = 0;
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QHostAddress>
+#include "idlewatch/http/ip_address.h"
+
 #include <sys/types.h>
 
 namespace tevrin {
@@ -16,7 +17,7 @@ public:
 
     // Starts connecting. 0: connected or in progress (see isConnecting());
     // otherwise the failure's code and the socket is closed again.
-    int open(const QHostAddress& address, quint16 port);
+    int open(const IpAddress& address, quint16 port);
     // The connection attempt has ended (the socket became writable):
     // 0 when it is up, else the failure's code.
     int connectResult() const;

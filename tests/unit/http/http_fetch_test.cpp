@@ -258,7 +258,7 @@ TEST(FetchLookup, TriesEachAddressInTurn)
     // Nothing listens on 127.0.0.2, so the first address is refused.
     client.setResolver([](const QString&) {
         return LookupResult{0,
-                            {QHostAddress(QStringLiteral("127.0.0.2")), QHostAddress::LocalHost}};
+                            {IpAddress::fromText(u"127.0.0.2"), IpAddress::fromText(u"127.0.0.1")}};
     });
     FetchRecorder recorder(client);
     client.Get(QStringLiteral("http://two.example:%1/").arg(server.port()));
