@@ -1,6 +1,5 @@
 #include "tray/program_icon.h"
 
-#include <QPainter>
 #include <QPixmap>
 #include <algorithm>
 #include <cmath>
@@ -18,14 +17,21 @@ struct Face {
     double radius() const { return side / 2.0 - 0.25; }
     double ink() const { return std::max(1.0, side / 16.0); } // line width in pixels
 
-    bool inFace(double x, double y) const
+    // Squared distance from the centre: cheaper than the distance, and the
+    // icon is drawn at every start.
+    double distance2(double x, double y) const
     {
-        return std::hypot(x - centre(), y - centre()) <= radius();
+        const double dx = x - centre();
+        const double dy = y - centre();
+        return dx * dx + dy * dy;
     }
+
+    bool inFace(double x, double y) const { return distance2(x, y) <= radius() * radius(); }
 
     bool onOutline(double x, double y) const
     {
-        return inFace(x, y) && std::hypot(x - centre(), y - centre()) > radius() - ink();
+        const double inner = radius() - ink();
+        return inFace(x, y) && distance2(x, y) > inner * inner;
     }
 
     // Upright ovals, mirrored on the vertical middle line; at 16 pixels each
@@ -53,10 +59,13 @@ struct Face {
         const double halfWidth = ink() / 2.0 + 0.25;
         const double dx = x - centre();
         const double dy = y - centre();
-        if (std::abs(std::hypot(dx, dy) - ringRadius) > halfWidth) {
+        if (dy <= 0 || std::abs(dx) > dy * 1.9) {
             return false;
         }
-        return dy > 0 && std::abs(dx) <= dy * 1.9;
+        const double inner = ringRadius - halfWidth; // positive at every size
+        const double outer = ringRadius + halfWidth;
+        const double d2 = distance2(x, y);
+        return d2 >= inner * inner && d2 <= outer * outer;
     }
 };
 
@@ -80,10 +89,8 @@ QImage ProgramIconImage(int size)
     QImage image(size, size, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     const Face face{static_cast<double>(size)};
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
     for (int y = 0; y < size; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < size; ++x) {
             if (!mostlyInside(x, y, [&](double px, double py) { return face.inFace(px, py); })) {
                 continue;
@@ -91,10 +98,9 @@ QImage ProgramIconImage(int size)
             const bool ink = mostlyInside(x, y, [&](double px, double py) {
                 return face.onOutline(px, py) || face.inEye(px, py) || face.onMouth(px, py);
             });
-            painter.fillRect(x, y, 1, 1, QColor::fromRgba(ink ? ProgramIconInk : ProgramIconFace));
+            line[x] = ink ? ProgramIconInk : ProgramIconFace;
         }
     }
-    painter.end();
     return image;
 }
 
