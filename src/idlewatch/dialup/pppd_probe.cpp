@@ -4,20 +4,17 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
-
+#include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <string>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <ctime>
-#include <string>
 
 extern char** environ;
 
@@ -142,9 +139,19 @@ QString findPppd(const QStringList& dirs)
 QString pppdVersion(const QString& pppdPath, int timeoutMs)
 {
     const QString output = QString::fromLocal8Bit(runCaptured(pppdPath, "--version", timeoutMs));
-    static const QRegularExpression versionRe(QStringLiteral("\\bversion\\s+(\\S+)"));
-    const QRegularExpressionMatch m = versionRe.match(output);
-    return m.hasMatch() ? m.captured(1) : QString();
+    // The word after the first whole word "version" ("pppd version 2.4.9").
+    const QString words = output.simplified(); // every run of white space one blank
+    const QList<QStringView> list = QStringView(words).split(QLatin1Char(' '));
+    const QLatin1StringView version("version");
+    for (qsizetype i = 0; i + 1 < list.size(); ++i) {
+        const QStringView w = list[i];
+        if (!w.endsWith(version))
+            continue;
+        const qsizetype before = w.size() - version.size() - 1;
+        if (before < 0 || !(w[before].isLetterOrNumber() || w[before] == QLatin1Char('_')))
+            return list[i + 1].toString();
+    }
+    return {};
 }
 
 QString kernelDescription()

@@ -4,9 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
-
 #include <sys/utsname.h>
 
 namespace tevrin {
@@ -41,6 +39,10 @@ TEST(PppdProbe, VersionFromWhatPppdPrints)
         {"on stdout, as 2.4.9 does", "echo \"pppd version 2.4.9\"", "2.4.9"},
         {"on stderr, as older ones do", "echo \"pppd version 2.4.5\" >&2; exit 1", "2.4.5"},
         {"only for --version", "[ \"$1\" = --version ] && echo \"pppd version 2.5.0\"", "2.5.0"},
+        {"across lines and tabs", "printf 'pppd\\tversion\\n  2.4.7\\n'", "2.4.7"},
+        {"the first whole word only", "echo \"subversion 1.0; --version 2.4.8 version 9\"",
+         "2.4.8"},
+        {"version last", "echo \"pppd version\"", ""},
         {"no version in the output", "echo \"pppd: unrecognized option\"", ""},
         {"no output", "exit 0", ""},
         {"a pppd that hangs", "exec sleep 60", ""},
