@@ -29,7 +29,7 @@ TAboutForm::TAboutForm() : TAboutForm(storedAboutPicture()) {}
 
 TAboutForm::TAboutForm(const QByteArray& jpeg)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      image_(new QLabel(this))
+      image_(new QLabel(this)), jpeg_(jpeg)
 {
     setObjectName(QStringLiteral("AboutForm"));
     setWindowTitle(QStringLiteral("Quillon - About"));
@@ -44,13 +44,28 @@ TAboutForm::TAboutForm(const QByteArray& jpeg)
     image_->setCursor(Qt::PointingHandCursor);
     image_->installEventFilter(this);
 
-    const JpegResult picture = DecodeJpeg(jpeg);
+    keepPixelSize();
+}
+
+void TAboutForm::decodePicture()
+{
+    if (decoded_)
+        return;
+    decoded_ = true;
+    const JpegResult picture = DecodeJpeg(jpeg_);
+    jpeg_.clear();
     if (picture.error.isEmpty()) {
         picture_ = QPixmap::fromImage(picture.image);
+        keepPixelSize();
     } else {
         pictureError_ = picture.error;
     }
-    keepPixelSize();
+}
+
+QString TAboutForm::pictureError()
+{
+    decodePicture();
+    return pictureError_;
 }
 
 void TAboutForm::showAbout()
@@ -60,6 +75,7 @@ void TAboutForm::showAbout()
         placed_ = true;
     }
     if (!isVisible()) {
+        decodePicture();
         keepPixelSize();
         // Without this a taskbar lists the window; it is read when the
         // window is mapped, so it is set anew before every showing.

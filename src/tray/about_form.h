@@ -32,8 +32,10 @@ public:
     void showAbout();
 
     // Why the picture could not be decoded; empty when it was. The window
-    // works either way, with an empty picture.
-    QString pictureError() const { return pictureError_; }
+    // works either way, with an empty picture. The picture is decoded when
+    // first needed (here or at the first showing): a window that may never
+    // be opened costs no memory for it.
+    QString pictureError();
 
     // The picture control, filling the window (object name "Image").
     QLabel* Image() const { return image_; }
@@ -42,11 +44,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void decodePicture();
     void placeAtScreenCentre();
     void keepPixelSize();
     void followMouse(const QMouseEvent& mouse);
 
     QLabel* image_;
+    QByteArray jpeg_; // until decoded
+    bool decoded_ = false;
     QPixmap picture_;
     QString pictureError_;
     bool placed_ = false;
