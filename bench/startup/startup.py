@@ -18,7 +18,6 @@ It prints what it measured; it does not judge.
 import argparse
 import os
 import re
-import select
 import signal
 import statistics
 import sys
@@ -26,72 +25,10 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                 "..", "..", "tests", "e2e"))
-from harness import Desktop  # noqa: E402
-
-from Xlib import X  # noqa: E402
-from Xlib import display as xdisplay  # noqa: E402
+from harness import Desktop, IconWatch  # noqa: E402
 
 IDLE_SECONDS = 1.0
 TIMEOUT = 20.0
-
-
-class IconWatch:
-    """Watches one desktop for a program's tray icon coming up."""
-
-    def __init__(self, display):
-        self.d = xdisplay.Display(display)
-        self.root = self.d.screen().root
-        self.root.change_attributes(event_mask=X.SubstructureNotifyMask)
-        self.pid_atom = self.d.intern_atom("_NET_WM_PID")
-        self.d.sync()
-
-    def close(self):
-        self.d.close()
-
-    def drain(self):
-        self.d.sync()
-        while self.d.pending_events():
-            self.d.next_event()
-
-    def _pid(self, win):
-        try:
-            prop = win.get_full_property(self.pid_atom, X.AnyPropertyType)
-        except Exception:
-            return None
-        return prop.value[0] if prop and len(prop.value) else None
-
-    def _next_event(self, deadline):
-        while not self.d.pending_events():
-            left = deadline - time.monotonic()
-            if left <= 0:
-                raise TimeoutError("no tray icon came up")
-            select.select([self.d.fileno()], [], [], left)
-            self.d.pending_events()  # reads what arrived
-        return self.d.next_event()
-
-    def wait_for_icon(self, pid, deadline):
-        """Returns the monotonic time at which pid's tray icon was mapped in the tray."""
-        icon = None
-        while True:
-            ev = self._next_event(deadline)
-            now = time.monotonic()
-            if icon is None:
-                # The icon leaves the root for the tray; a window manager's frame is
-                # a child of the root, the tray's socket is not.
-                if ev.type != X.ReparentNotify or ev.event.id != self.root.id:
-                    continue
-                try:
-                    into_frame = ev.parent.query_tree().parent.id == self.root.id
-                except Exception:  # gone already
-                    continue
-                if into_frame or self._pid(ev.window) != pid:
-                    continue
-                icon = ev.window
-                icon.change_attributes(event_mask=X.StructureNotifyMask)
-                if icon.get_attributes().map_state == X.IsViewable:
-                    return time.monotonic()
-            elif ev.type == X.MapNotify and ev.window.id == icon.id:
-                return now
 
 
 def rss_kib(pid):

@@ -13,10 +13,13 @@ int main(int argc, char** argv)
         return 0;
 
     tevrin::TApplication app(argc, argv);
+    // Catches the end of the session from here on: the tray icon comes up
+    // while the window is still being built, and a SIGTERM from then on must
+    // end the program the orderly way, once start-up is through.
+    tevrin::SessionEnd sessionEnd;
     tevrin::PlatformServices services = tevrin::PlatformServices::forThisMachine();
 
     tevrin::TMainForm form(services.platform(), app.hook());
-    tevrin::SessionEnd sessionEnd;
     QObject::connect(&sessionEnd, &tevrin::SessionEnd::endRequested, &form,
                      app.hook().guard([&form] { form.WMQueryEndSession(); }));
     QObject::connect(&sessionEnd, &tevrin::SessionEnd::saveRequested, &form,

@@ -13,9 +13,9 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QCloseEvent>
-#include <QFontInfo>
+#include <QCoreApplication>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,8 +27,8 @@ namespace tevrin {
 
 TMainForm::TMainForm(const Platform& platform, ExceptionHook& hook)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                           Qt::WindowSystemMenuHint |
-                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                           Qt::WindowCloseButtonHint),
       platform_(platform), hook_(hook), traffic_(*this, QLocale::system()),
       tick_(*this, *platform.connection, *platform.statistics, traffic_, platform.clock),
       http_(std::make_unique<HttpClient>(platform.httpTimeoutMs)),
@@ -36,13 +36,21 @@ TMainForm::TMainForm(const Platform& platform, ExceptionHook& hook)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Tevrin"));
+
+    // The tray entry is there while the window is being created, with the
+    // design icon (the picture of status icon 1) and tip. It comes first, so
+    // that the icon is in the tray as early as can be.
+    for (int i = 0; i < static_cast<int>(ImageList.size()); ++i)
+        ImageList[i] = StatusIcon(i);
+    Tray = new TrayIcon(this, ImageList[1], QStringLiteral("Tevrin"), this);
+
     setWindowIcon(ProgramIcon());
     QFont font;
     font.setFamilies({QStringLiteral("Microsoft Sans Serif"), QStringLiteral("DejaVu Sans")});
     font.setPixelSize(11);
     // DejaVu Sans runs about a fifth wider than the face the layout was drawn
     // for; narrowed to match, every text fits the place it was given.
-    if (QFontInfo(font).family() != QStringLiteral("Microsoft Sans Serif"))
+    if (!QFontDatabase::hasFamily(QStringLiteral("Microsoft Sans Serif")))
         font.setStretch(83);
     setFont(font);
     setFixedSize(515, 396);
@@ -57,11 +65,6 @@ TMainForm::TMainForm(const Platform& platform, ExceptionHook& hook)
     TimerStatus->setTimerType(Qt::PreciseTimer);
     HTTP1 = http_.get();
 
-    // The tray entry is there while the window is being created, with the
-    // design icon (the picture of status icon 1) and tip.
-    for (int i = 0; i < static_cast<int>(ImageList.size()); ++i)
-        ImageList[i] = StatusIcon(i);
-    Tray = new TrayIcon(this, ImageList[1], QStringLiteral("Tevrin"), this);
     Tray->setPopupMenu(PopupMenu);
     setContextMenuPolicy(Qt::CustomContextMenu);
 
@@ -83,9 +86,9 @@ void TMainForm::connectHandlers()
     // Check items flip their own marks in their handlers, so undo Qt's flip first.
     const auto onCheckItem = [this](QAction* item, auto handler) {
         connect(item, &QAction::triggered, this, hook_.guard([item, handler](bool checked) {
-                    item->setChecked(!checked);
-                    handler();
-                }));
+            item->setChecked(!checked);
+            handler();
+        }));
     };
 
     on(EditByteCheck, &QLineEdit::textChanged, [this] { traffic_.EditByteCheckChange(); });
@@ -263,22 +266,31 @@ void TMainForm::TimerStatusTimer()
 
 // --- the views the core objects see ------------------------------------------
 
-QString TMainForm::editByteCheckText() const { return EditByteCheck->text(); }
-QString TMainForm::editIntervalText() const { return EditInterval->text(); }
-void TMainForm::setGroupBoxCaption(const QString& text) { GroupBox->setTitle(text); }
-void TMainForm::setLabelExpectData(const QString& text) 
+QString TMainForm::editByteCheckText() const
+{
+    return EditByteCheck->text();
+}
+QString TMainForm::editIntervalText() const
+{
+    return EditInterval->text();
+}
+void TMainForm::setGroupBoxCaption(const QString& text)
+{
+    GroupBox->setTitle(text);
+}
+void TMainForm::setLabelExpectData(const QString& text)
 {
     setLabelText(LabelExpectData, text);
 }
-void TMainForm::setLabelExpectBandwidth(const QString& text) 
+void TMainForm::setLabelExpectBandwidth(const QString& text)
 {
     setLabelText(LabelExpectBandwidth, text);
 }
-void TMainForm::setLabelCurrentData(const QString& text) 
+void TMainForm::setLabelCurrentData(const QString& text)
 {
     setLabelText(LabelCurrentData, text);
 }
-void TMainForm::setLabelCurrentBandwidth(const QString& text) 
+void TMainForm::setLabelCurrentBandwidth(const QString& text)
 {
     setLabelText(LabelCurrentBandwidth, text);
 }
@@ -290,22 +302,67 @@ void TMainForm::setLabelText(QLabel* label, const QString& text)
     label->adjustSize();
 }
 
-void TMainForm::logLine(const QString& line) { DataLog->logLine(line); }
-void TMainForm::setTitle(const QString& title) { setWindowTitle(title); }
-bool TMainForm::hangUpChecked() const { return MenuHangUp->isChecked(); }
-bool TMainForm::keepAliveChecked() const { return MenuTevrin->isChecked(); }
-QString TMainForm::editHangUpText() const { return EditHangUp->text(); }
-void TMainForm::startKeepAliveFetch() { keepAlive_.StartKeepAliveFetch(true); }
-void TMainForm::startStatusTimer() { TimerStatus->start(); }
+void TMainForm::logLine(const QString& line)
+{
+    DataLog->logLine(line);
+}
+void TMainForm::setTitle(const QString& title)
+{
+    setWindowTitle(title);
+}
+bool TMainForm::hangUpChecked() const
+{
+    return MenuHangUp->isChecked();
+}
+bool TMainForm::keepAliveChecked() const
+{
+    return MenuTevrin->isChecked();
+}
+QString TMainForm::editHangUpText() const
+{
+    return EditHangUp->text();
+}
+void TMainForm::startKeepAliveFetch()
+{
+    keepAlive_.StartKeepAliveFetch(true);
+}
+void TMainForm::startStatusTimer()
+{
+    TimerStatus->start();
+}
 
-QString TMainForm::editWebText() const { return EditWeb->text(); }
-void TMainForm::setKeepAliveChecked(bool checked) { MenuTevrin->setChecked(checked); }
-void TMainForm::setButtonEnableCaption(const QString& caption) { ButtonEnable->setText(caption); }
-void TMainForm::setTrayTip(const QString& tip) { Tray->setHint(tip); }
-QString TMainForm::trayTip() const { return Tray->Hint(); }
-void TMainForm::setDataWeb(const QString& text) { DataWeb->setPlainText(text); }
-void TMainForm::reportException(const std::exception& e) { hook_.report(e); }
-QString TMainForm::timestamp() const { return Timestamp(); }
+QString TMainForm::editWebText() const
+{
+    return EditWeb->text();
+}
+void TMainForm::setKeepAliveChecked(bool checked)
+{
+    MenuTevrin->setChecked(checked);
+}
+void TMainForm::setButtonEnableCaption(const QString& caption)
+{
+    ButtonEnable->setText(caption);
+}
+void TMainForm::setTrayTip(const QString& tip)
+{
+    Tray->setHint(tip);
+}
+QString TMainForm::trayTip() const
+{
+    return Tray->Hint();
+}
+void TMainForm::setDataWeb(const QString& text)
+{
+    DataWeb->setPlainText(text);
+}
+void TMainForm::reportException(const std::exception& e)
+{
+    hook_.report(e);
+}
+QString TMainForm::timestamp() const
+{
+    return Timestamp();
+}
 
 void TMainForm::showStatusIcon(int index)
 {

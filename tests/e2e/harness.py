@@ -899,3 +899,64 @@ if __name__ == "__main__":
         _print_accessible_tree(int(sys.argv[2]), int(sys.argv[3]))
     else:
         sys.exit("usage: harness.py --accessible-tree PID TEXT_LIMIT")
+
+
+class IconWatch:
+    """Watches one desktop for a program's tray icon coming up, through X events
+    rather than by polling, so it sees the icon the moment the tray maps it.
+    Make it before starting the program."""
+
+    def __init__(self, display):
+        self.d = xdisplay.Display(display)
+        self.root = self.d.screen().root
+        self.root.change_attributes(event_mask=X.SubstructureNotifyMask)
+        self.pid_atom = self.d.intern_atom("_NET_WM_PID")
+        self.d.sync()
+
+    def close(self):
+        self.d.close()
+
+    def drain(self):
+        self.d.sync()
+        while self.d.pending_events():
+            self.d.next_event()
+
+    def _pid(self, win):
+        try:
+            prop = win.get_full_property(self.pid_atom, X.AnyPropertyType)
+        except Exception:
+            return None
+        return prop.value[0] if prop and len(prop.value) else None
+
+    def _next_event(self, deadline):
+        while not self.d.pending_events():
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise TimeoutError("no tray icon came up")
+            select.select([self.d.fileno()], [], [], left)
+            self.d.pending_events()  # reads what arrived
+        return self.d.next_event()
+
+    def wait_for_icon(self, pid, deadline):
+        """Returns the monotonic time at which pid's tray icon was mapped in the tray."""
+        icon = None
+        while True:
+            ev = self._next_event(deadline)
+            now = time.monotonic()
+            if icon is None:
+                # The icon leaves the root for the tray; a window manager's frame is
+                # a child of the root, the tray's socket is not.
+                if ev.type != X.ReparentNotify or ev.event.id != self.root.id:
+                    continue
+                try:
+                    into_frame = ev.parent.query_tree().parent.id == self.root.id
+                except Exception:  # gone already
+                    continue
+                if into_frame or self._pid(ev.window) != pid:
+                    continue
+                icon = ev.window
+                icon.change_attributes(event_mask=X.StructureNotifyMask)
+                if icon.get_attributes().map_state == X.IsViewable:
+                    return time.monotonic()
+            elif ev.type == X.MapNotify and ev.window.id == icon.id:
+                return now

@@ -12,11 +12,12 @@ import re
 import shutil
 import signal
 import subprocess
+import time
 import unittest
 
 from e2e_common import (BANNER, NO_RAS, SOURCE_DIR, TITLE, binary_and_argv, crash_lines,
                         has_pppd)
-from harness import Desktop
+from harness import Desktop, IconWatch
 
 BINARY = os.environ.get("TEVRIN_BINARY")
 
@@ -199,6 +200,21 @@ class SessionEndTest(ShellCase):
                 self.assertIsNotNone(hive, "the settings were not saved")
                 for pattern in self.SAVED:
                     self.assertRegex(hive, pattern)
+
+    def test_sigterm_as_soon_as_the_icon_shows_still_ends_in_order(self):
+        # The icon comes up while the window is still being built.
+        desk = self.desktop()
+        watch = IconWatch(desk.display)
+        self.addCleanup(watch.close)
+        app = desk.launch([BINARY])
+        watch.wait_for_icon(app.pid, time.monotonic() + 20)
+        app.send_signal(signal.SIGTERM)
+        self.assertEqual(app.wait(), 0, app.stderr())
+        self.assertNoCrash(app)
+        hive = read_or_none(desk.profile.hive)
+        self.assertIsNotNone(hive, "the settings were not saved")
+        for pattern in self.SAVED:
+            self.assertRegex(hive, pattern)
 
     def test_start_minimized_starts_in_the_tray(self):
         desk = self.desktop()
