@@ -118,8 +118,8 @@ def main():
               f"   {medians[name][1] / 1024:6.1f} MiB ({min(rss) / 1024:.1f}..{max(rss) / 1024:.1f})")
     base = medians[programs[0][0]]
     for name, _, _ in programs[1:]:
-        print(f"  {name} / floor: time {medians[name][0] / base[0]:.2f}x, "
-              f"memory {medians[name][1] / base[1]:.2f}x")
+        print(f"  {name} / floor: time {medians[name][0] / base[0]:.3f}x, "
+              f"memory {medians[name][1] / base[1]:.3f}x")
 
 
 if __name__ == "__main__":

@@ -8,13 +8,15 @@ const QString AboutText = QStringLiteral("Garrund Software Inc.");
 const QString VersionText = QStringLiteral("1.1");
 
 // The number a REG_DWORD of exactly four bytes holds, least significant byte
-// first. Data of another type or length is no number: the caller's default.
-std::int32_t readDword(const Registry& reg, const QString& name)
+// first. A missing value, or data of another type or length, is no number:
+// the caller's default. (Asked first rather than left to throw: a first run
+// reads every setting from an empty hive.)
+std::optional<std::int32_t> readDword(const Registry& reg, const QString& name)
 {
-    const QByteArray data = reg.readValue(name);
     const std::optional<ValueInfo> info = reg.valueInfo(name);
-    if (!info || info->type != RegDword || data.size() != 4)
-        throw RegistryError(QStringLiteral("Not a 32-bit number"));
+    if (!info || info->type != RegDword || info->size != 4)
+        return std::nullopt;
+    const QByteArray data = reg.readValue(name);
     std::uint32_t u = 0;
     for (int i = 3; i >= 0; --i)
         u = (u << 8) | static_cast<unsigned char>(data[i]);
@@ -102,7 +104,7 @@ QString TMyReg::ReadString(const QString& section, const QString& name, const QS
 std::int32_t TMyReg::ReadInteger(const QString& section, const QString& name, std::int32_t def)
 {
     std::int32_t result = def;
-    frame(section, false, [&](Registry& reg) { result = readDword(reg, name); });
+    frame(section, false, [&](Registry& reg) { result = readDword(reg, name).value_or(def); });
     registry_.reset();
     return result;
 }
@@ -110,7 +112,10 @@ std::int32_t TMyReg::ReadInteger(const QString& section, const QString& name, st
 bool TMyReg::ReadBool(const QString& section, const QString& name, bool def)
 {
     bool result = def;
-    frame(section, false, [&](Registry& reg) { result = readDword(reg, name) != 0; });
+    frame(section, false, [&](Registry& reg) {
+        if (const std::optional<std::int32_t> n = readDword(reg, name))
+            result = *n != 0;
+    });
     registry_.reset();
     return result;
 }

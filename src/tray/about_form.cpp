@@ -4,23 +4,27 @@
 #include "tray/skip_taskbar.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QResource>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <QtMath>
 
 // The picture lives in a static library; naming its resource here makes the
-// linker keep it.
+// linker keep it. A JPEG is stored uncompressed, so its bytes are used where
+// they lie in the program, without a copy.
 static QByteArray storedAboutPicture()
 {
     Q_INIT_RESOURCE(about);
-    QFile file(QStringLiteral(":/tray/about.jpg"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    const QResource resource(QStringLiteral(":/tray/about.jpg"));
+    if (resource.compressionAlgorithm() != QResource::NoCompression)
+        return resource.uncompressedData();
+    return QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()),
+                                   static_cast<qsizetype>(resource.size()));
 }
 
 namespace tevrin {
