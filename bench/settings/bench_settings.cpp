@@ -126,8 +126,9 @@ int main(int argc, char** argv)
     hive(1000);
     struct statfs fs {};
     ::statfs(QFile::encodeName(folder).constData(), &fs);
-    std::printf("hive folder: %s (file system type 0x%lx); goal: each operation under 1 ms "
-                "at 1000 values\n",
+    std::printf("hive folder: %s (file system type 0x%lx); goal: ReadString and WriteString "
+                "under 1 ms at 1000 values. The _Changed rows time the same operations right "
+                "after another writer changed the file, which is then read anew.\n",
                 qPrintable(folder), static_cast<unsigned long>(fs.f_type));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
