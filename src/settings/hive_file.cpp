@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -288,6 +289,9 @@ bool HiveFile::update(const std::function<bool(HiveKey&)>& change, Snapshot& sna
             root = treeCache().take(path_, stamp);
             if (root && root.use_count() > 1)
                 root.reset(); // a snapshot still reads it: work on a fresh copy
+            // Snapshots let go of the tree on other threads too; their last
+            // reads of it happen before the edits below.
+            std::atomic_thread_fence(std::memory_order_acquire);
             state = State::Clean;
             if (!root) {
                 if (!readAll(fd.get(), bytes))
@@ -303,7 +307,8 @@ bool HiveFile::update(const std::function<bool(HiveKey&)>& change, Snapshot& sna
             root = std::make_shared<HiveKey>();
         }
     }
-    if (change(*root)) {
+    const bool changed = change(*root);
+    if (changed) {
         if (state == State::Damaged && !keepBadCopy(folder.get(), name, bytes))
             return false;
         if (!replaceFileAt(folder.get(), name, serializeHive(*root), 0600, &source))
@@ -314,7 +319,9 @@ bool HiveFile::update(const std::function<bool(HiveKey&)>& change, Snapshot& sna
     }
     snapshot.state = state;
     snapshot.root = root;
-    if (state == State::Clean && source.valid())
+    // A change that reports none may still have touched the tree: only a
+    // tree just written is known to be the file's.
+    if (changed && state == State::Clean && source.valid())
         treeCache().put(path_, stamp, std::move(source), std::move(root));
     return true; // the lock goes with its descriptor
 }

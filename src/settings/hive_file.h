@@ -57,7 +57,9 @@ public:
     bool writable() const;
 
     // Under the lock: takes the current file's tree, lets `change` edit it
-    // and, when it reports a change, writes the new file. `snapshot` (the
+    // and, when it reports a change, writes the new file. (A change that
+    // reports none is taken at its word about the file, but its tree is not
+    // kept for others: it may have been touched.) `snapshot` (the
     // caller's earlier one, dropped first so that its tree need not be
     // copied) then holds the tree as it now stands. False when anything
     // failed; the file is as it was and `snapshot` is empty. An exception

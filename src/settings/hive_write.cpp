@@ -16,7 +16,7 @@ namespace {
 constexpr size_t WrapColumn = 76;
 
 // A name in UTF-8, escaped, without a temporary copy. A lone surrogate
-// (which no valid name holds) becomes U+FFFD, as QString::toUtf8 makes it.
+// (which no valid name holds) becomes "?", as QString::toUtf8 makes it.
 void appendEscaped(std::string& out, QStringView name)
 {
     for (qsizetype i = 0; i < name.size(); ++i) {
@@ -28,10 +28,12 @@ void appendEscaped(std::string& out, QStringView name)
             continue;
         }
         if (QChar::isSurrogate(c)) {
-            if (QChar::isHighSurrogate(c) && i + 1 < name.size() && name[i + 1].isLowSurrogate())
-                c = QChar::surrogateToUcs4(static_cast<char16_t>(c), name[++i].unicode());
-            else
-                c = QChar::ReplacementCharacter;
+            if (!QChar::isHighSurrogate(c) || i + 1 == name.size() ||
+                !name[i + 1].isLowSurrogate()) {
+                out += '?';
+                continue;
+            }
+            c = QChar::surrogateToUcs4(static_cast<char16_t>(c), name[++i].unicode());
         }
         if (c < 0x800) {
             out += static_cast<char>(0xc0 | (c >> 6));

@@ -39,8 +39,19 @@ bool Registry::openKey(const QString& path, bool canCreate, KeyAccess access)
     if (names.size() > MaxKeyDepth)
         return false;
 
-    if (canCreate) {
+    // Full access needs a hive that can be written, whether or not the key is made.
+    if (access == KeyAccess::All && !file_.writable())
+        return false;
+    HiveFile::Snapshot snap = file_.load();
+    if (snap.state == HiveFile::State::Refused)
+        return false;
+    if (findKey(*snap.root, names)) {
+        snapshot_ = std::move(snap);
+    } else {
+        if (!canCreate)
+            return false;
         const bool ok = update([&names](HiveKey& root) {
+            // Another writer may have made it meanwhile.
             bool changed = false;
             HiveKey* key = &root;
             for (const QString& name : names) {
@@ -52,13 +63,6 @@ bool Registry::openKey(const QString& path, bool canCreate, KeyAccess access)
         });
         if (!ok)
             return false;
-    } else {
-        if (access == KeyAccess::All && !file_.writable())
-            return false;
-        HiveFile::Snapshot snap = file_.load();
-        if (snap.state == HiveFile::State::Refused || !findKey(*snap.root, names))
-            return false;
-        snapshot_ = std::move(snap);
     }
     path_ = std::move(names);
     access_ = access;

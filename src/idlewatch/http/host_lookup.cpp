@@ -25,7 +25,7 @@ LookupResult SystemResolve(const QString& host)
         return result;
     }
     for (const addrinfo* entry = list; entry; entry = entry->ai_next) {
-        const IpAddress address = IpAddress::fromSockaddr(entry->ai_addr);
+        const IpAddress address = IpAddress::fromSockaddr(entry->ai_addr, entry->ai_addrlen);
         if (!address.isNull() && !result.addresses.contains(address))
             result.addresses.append(address);
     }

@@ -46,7 +46,9 @@ void HttpClient::Impl::start(const QString& text)
 
 void HttpClient::Impl::beginLookup()
 {
-    const IpAddress literal = IpAddress::fromText(host);
+    // The host is kept as the URL encodes it (a name in its ASCII form); an
+    // IPv6 zone comes encoded too ("fe80::1%25eth0").
+    const IpAddress literal = IpAddress::fromText(QUrl::fromPercentEncoding(host.toLatin1()));
     if (!literal.isNull()) {
         addresses = {literal};
         stage = Stage::Connecting;

@@ -20,26 +20,27 @@ IpAddress IpAddress::fromText(QStringView text)
     addrinfo* list = nullptr;
     if (::getaddrinfo(bytes.constData(), nullptr, &hints, &list) != 0)
         return {};
-    const IpAddress address = list ? fromSockaddr(list->ai_addr) : IpAddress();
+    const IpAddress address = list ? fromSockaddr(list->ai_addr, list->ai_addrlen) : IpAddress();
     ::freeaddrinfo(list);
     return address;
 }
 
-IpAddress IpAddress::fromSockaddr(const sockaddr* address)
+IpAddress IpAddress::fromSockaddr(const sockaddr* address, socklen_t length)
 {
     IpAddress result;
-    if (!address)
+    if (!address || length < static_cast<socklen_t>(sizeof(sa_family_t)))
         return result;
     // Only the address (and an IPv6 scope) is copied, so that equal
     // addresses compare equal byte for byte.
-    if (address->sa_family == AF_INET) {
+    if (address->sa_family == AF_INET && length >= static_cast<socklen_t>(sizeof(sockaddr_in))) {
         sockaddr_in in4{};
         std::memcpy(&in4, address, sizeof in4);
         auto* out = reinterpret_cast<sockaddr_in*>(&result.storage_);
         out->sin_family = AF_INET;
         out->sin_addr = in4.sin_addr;
         result.length_ = sizeof(sockaddr_in);
-    } else if (address->sa_family == AF_INET6) {
+    } else if (address->sa_family == AF_INET6 &&
+               length >= static_cast<socklen_t>(sizeof(sockaddr_in6))) {
         sockaddr_in6 in6{};
         std::memcpy(&in6, address, sizeof in6);
         auto* out = reinterpret_cast<sockaddr_in6*>(&result.storage_);

@@ -16,9 +16,9 @@ public:
     // the C library accepts) or IPv6, with an optional "%scope". Null when
     // the text is no address.
     static IpAddress fromText(QStringView text);
-    // An AF_INET or AF_INET6 address; the port is not kept. Null for any
-    // other family.
-    static IpAddress fromSockaddr(const sockaddr* address);
+    // An AF_INET or AF_INET6 address of `length` bytes; the port is not
+    // kept. Null for any other family, or when it is too short.
+    static IpAddress fromSockaddr(const sockaddr* address, socklen_t length);
 
     bool isNull() const { return length_ == 0; }
     int family() const;

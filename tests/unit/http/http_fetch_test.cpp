@@ -323,15 +323,29 @@ TEST(FetchConnect, AnIpv6LiteralIsConnectedToDirectly)
         GTEST_SKIP() << "no IPv6 loopback here";
     const quint16 port = probe.serverPort();
     probe.close();
+    // With a zone too, which a URL carries percent-encoded ("%25").
+    for (const char* host : {"[::1]", "[::1%251]"}) {
+        HttpClient client;
+        client.setResolver([](const QString& name) -> LookupResult {
+            ADD_FAILURE() << "looked up " << name.toStdString();
+            return {11001, {}};
+        });
+        FetchRecorder recorder(client);
+        client.Get(QStringLiteral("http://%1:%2/").arg(QLatin1String(host)).arg(port));
+        ASSERT_TRUE(recorder.waitFinished()) << host;
+        EXPECT_EQ(recorder.events.last(), "Finished(10061,[10061] Connection refused)") << host;
+    }
+    // A zone by name: the interface is found, and nothing is looked up.
     HttpClient client;
-    client.setResolver([](const QString& host) -> LookupResult {
-        ADD_FAILURE() << "looked up " << host.toStdString();
+    client.setResolver([](const QString& name) -> LookupResult {
+        ADD_FAILURE() << "looked up " << name.toStdString();
         return {11001, {}};
     });
     FetchRecorder recorder(client);
-    client.Get(QStringLiteral("http://[::1]:%1/").arg(port));
+    client.Get(QStringLiteral("http://[fe80::1%25lo]:%1/").arg(port));
     ASSERT_TRUE(recorder.waitFinished());
-    EXPECT_EQ(recorder.events.last(), "Finished(10061,[10061] Connection refused)");
+    EXPECT_TRUE(recorder.events.last().startsWith(QStringLiteral("Finished(100")))
+        << recorder.events.last().toStdString();
 }
 
 TEST(FetchAgain, ASecondFetchStartsAfreshAfterTheFirst)

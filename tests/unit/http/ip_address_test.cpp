@@ -40,6 +40,7 @@ TEST(IpAddress, NumericTextOnly)
         {"::1", "::1 scope 0 port 80"},
         {"::ffff:10.0.0.1", "::ffff:10.0.0.1 scope 0 port 80"},
         {"fe80::1%7", "fe80::1 scope 7 port 80"},
+        {"fe80::1%lo", "fe80::1 scope 1 port 80"}, // an interface by name: lo is 1
         {"", "null"},
         {"localhost", "null"}, // a name: never looked up here
         {"example.com", "null"},
@@ -58,7 +59,8 @@ TEST(IpAddress, EqualAddressesCompareEqualWhateverTheirPortWas)
     in4.sin_family = AF_INET;
     in4.sin_port = htons(8080);
     in4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const IpAddress fromSocket = IpAddress::fromSockaddr(reinterpret_cast<sockaddr*>(&in4));
+    const IpAddress fromSocket =
+        IpAddress::fromSockaddr(reinterpret_cast<sockaddr*>(&in4), sizeof in4);
     EXPECT_EQ(fromSocket, IpAddress::fromText(u"127.0.0.1"));
     EXPECT_FALSE(fromSocket == IpAddress::fromText(u"127.0.0.2"));
     EXPECT_FALSE(fromSocket == IpAddress::fromText(u"::ffff:127.0.0.1"));
@@ -66,7 +68,9 @@ TEST(IpAddress, EqualAddressesCompareEqualWhateverTheirPortWas)
 
     sockaddr unix_{};
     unix_.sa_family = AF_UNIX;
-    EXPECT_TRUE(IpAddress::fromSockaddr(&unix_).isNull());
+    EXPECT_TRUE(IpAddress::fromSockaddr(&unix_, sizeof unix_).isNull());
+    EXPECT_TRUE(IpAddress::fromSockaddr(reinterpret_cast<sockaddr*>(&in4), sizeof in4 - 1).isNull())
+        << "shorter than its family's address";
 }
 
 } // namespace

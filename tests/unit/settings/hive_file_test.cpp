@@ -85,11 +85,73 @@ TEST(HiveFile, FailingChangeLeavesTheFileAsItWas)
     }),
                  std::runtime_error);
     EXPECT_EQ(cfg.hiveBytes(), before);
-    // Neither a load nor the next change sees the half-made change.
-    EXPECT_EQ(file.load().root->subkey(u"New"), nullptr);
     // The lock went with the failure.
     EXPECT_TRUE(setValue(file, QStringLiteral("K"), QStringLiteral("w"), "2"));
     EXPECT_EQ(parseHive(cfg.hiveBytes()).root.subkey(u"New"), nullptr);
+}
+
+void touchTree(HiveKey& root)
+{
+    root.addSubkey(QStringLiteral("K")).setValue(QStringLiteral("v"), RegSz, "4");
+    root.addSubkey(QStringLiteral("New"));
+}
+
+// The process keeps the tree it read; whatever a change did to it without
+// reaching the file must not show in later reads, through any HiveFile.
+TEST(HiveFile, ChangesThatWroteNothingLeaveNothingBehindForReaders)
+{
+    struct Row {
+        const char* what;
+        void (*prepare)(const TempConfig& cfg);
+        bool (*change)(HiveKey& root);
+        bool succeeds;
+    };
+    const Row rows[] = {
+        {"edited, then reported no change", [](const TempConfig&) {},
+         [](HiveKey& root) {
+             touchTree(root);
+             return false;
+         },
+         true},
+        {"edited, then threw", [](const TempConfig&) {},
+         [](HiveKey& root) -> bool {
+             touchTree(root);
+             throw std::runtime_error("stop");
+         },
+         false},
+        {"edited, but the new file could not be written",
+         [](const TempConfig& cfg) {
+             // The temporary file's name is taken by a folder.
+             ASSERT_TRUE(QDir().mkdir(cfg.hivePath() + QStringLiteral(".tmp")));
+         },
+         [](HiveKey& root) {
+             touchTree(root);
+             return true;
+         },
+         false},
+    };
+    for (const Row& row : rows) {
+        TempConfig cfg;
+        HiveFile file(cfg.hivePath());
+        ASSERT_TRUE(setValue(file, QStringLiteral("K"), QStringLiteral("v"), "1")) << row.what;
+        ASSERT_EQ(file.load().state, HiveFile::State::Clean) << row.what; // read and kept
+        const QByteArray before = cfg.hiveBytes();
+        row.prepare(cfg);
+        try {
+            EXPECT_EQ(file.update(row.change), row.succeeds) << row.what;
+        } catch (const std::runtime_error&) {
+        }
+        EXPECT_EQ(cfg.hiveBytes(), before) << row.what;
+        const HiveFile other(cfg.hivePath());
+        for (const HiveFile* reader : {static_cast<const HiveFile*>(&file), &other}) {
+            const HiveFile::Snapshot snap = reader->load();
+            const HiveKey* k = test::findKey(*snap.root, {QStringLiteral("K")});
+            ASSERT_NE(k, nullptr) << row.what;
+            ASSERT_NE(k->value(u"v"), nullptr) << row.what;
+            EXPECT_EQ(k->value(u"v")->data, QByteArray("1", 2)) << row.what;
+            EXPECT_EQ(snap.root->subkey(u"New"), nullptr) << row.what;
+        }
+    }
 }
 
 TEST(HiveFile, LinksAndSpecialFilesAreRefused)
