@@ -62,6 +62,14 @@ private:
     QString probe_;
 };
 
+// Two texts in turn: a write of the stored text again changes nothing and
+// would not touch the file.
+QString alternateText(int n)
+{
+    return (n & 1) ? QStringLiteral("http://example.com/b")
+                   : QStringLiteral("http://example.com/a");
+}
+
 Hive& hive(int count)
 {
     static Hive small(10);
@@ -92,27 +100,21 @@ BENCHMARK(BM_ReadString_Changed)->Arg(10)->Arg(1000)->Unit(benchmark::kMicroseco
 void BM_WriteString(benchmark::State& state)
 {
     Hive& h = hive(static_cast<int>(state.range(0)));
-    // Alternate the text: a write of the stored text again changes nothing
-    // and would not touch the file.
-    const QString texts[2] = {QStringLiteral("http://example.com/a"),
-                              QStringLiteral("http://example.com/b")};
     int n = 0;
     for (auto _ : state)
-        h.reg().WriteString(Section, h.probe(), texts[n++ & 1]);
+        h.reg().WriteString(Section, h.probe(), alternateText(n++));
 }
 BENCHMARK(BM_WriteString)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 void BM_WriteString_Changed(benchmark::State& state)
 {
     Hive& h = hive(static_cast<int>(state.range(0)));
-    const QString texts[2] = {QStringLiteral("http://example.com/a"),
-                              QStringLiteral("http://example.com/b")};
     int n = 0;
     for (auto _ : state) {
         state.PauseTiming();
         h.touch();
         state.ResumeTiming();
-        h.reg().WriteString(Section, h.probe(), texts[n++ & 1]);
+        h.reg().WriteString(Section, h.probe(), alternateText(n++));
     }
 }
 BENCHMARK(BM_WriteString_Changed)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);
