@@ -27,7 +27,11 @@ QLabel* makeLabel(QWidget* parent, const QString& text, int left, int top, int w
 QLineEdit* makeEdit(QWidget* parent, const QString& text, int left, int top, int width,
                     int height, const QString& accessibleName)
 {
-    auto* edit = new QLineEdit(text, parent);
+    // Made empty and filled after: a QLineEdit lays out the text it is made
+    // with in the application's font, before it takes its parent's, and that
+    // would load and shape a face the window never draws with.
+    auto* edit = new QLineEdit(parent);
+    edit->setText(text);
     edit->setGeometry(left, top, width, height);
     edit->setAccessibleName(accessibleName);
     return edit;
