@@ -1,6 +1,8 @@
 #include "app/main_form_settings.h"
 
 #include "app/main_form.h"
+#include "app/status_log.h"
+#include "base/timestamp.h"
 #include "settings/autostart.h"
 #include "settings/my_reg.h"
 #include "settings/settings.h"
@@ -85,12 +87,13 @@ private:
 
 struct MainFormSettings::Impl {
     Impl(TMainForm& form, const Platform& platform)
-        : reg(platform.hivePath), view(form), settings(reg, view),
+        : form(form), reg(platform.hivePath), view(form), settings(reg, view),
           autostart(platform.autostartDir, platform.programPath)
     {
         applyDesignValues(reg);
     }
 
+    TMainForm& form;
     TMyReg reg;
     MainFormSettingsView view;
     PersistedSettings settings;
@@ -109,13 +112,36 @@ void MainFormSettings::LoadSettings()
     d->settings.LoadSettings();
 }
 
-void MainFormSettings::SaveSettings()
+void MainFormSettings::SaveSettings(SaveReport report)
 {
-    d->settings.SaveSettings();
+    const std::optional<RegWriteFailure> failure = d->settings.SaveSettings();
+    if (!failure)
+        return;
+    const QString line =
+        Timestamp() +
+        QStringLiteral(" - Settings not saved to %1: %2").arg(failure->file, failure->reason());
+    if (report == SaveReport::StatusLog)
+        d->form.DataLog->logLine(line);
+    else
+        qCWarning(tevrinLog).noquote() << line;
 }
 
 void MainFormSettings::writeAutostart(bool present)
 {
+    const QString& path = d->autostart.programPath();
+    if (present && !Autostart::canName(path)) {
+        // Shown, but never split into lines by a character in it.
+        QString shown = path;
+        for (QChar& c : shown) {
+            if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+                c = QChar::ReplacementCharacter;
+        }
+        d->form.DataLog->logLine(
+            Timestamp() +
+            QStringLiteral(" - Autostart entry not written: it cannot name the program's path %1")
+                .arg(shown));
+        return;
+    }
     d->autostart.setEntry(present);
 }
 
