@@ -332,6 +332,32 @@ TEST_F(StatusTickTest, AnOutOfRangeSecondSkipsTheFetchAndTheNextTickMeasuresNorm
     EXPECT_EQ(host.fetches, 1);
 }
 
+TEST_F(StatusTickTest, OneBogusCounterReadingCostsOneSecondAndTheNextTickMeasuresNormally)
+{
+    host.keepAlive = true;
+    dial.addConnection({.handle = 2, .tx = 1000, .rx = 500});
+    tickAfter(1000);
+    struct Row {
+        std::uint64_t tx, rx;
+        std::int64_t sample;  // the second's bytes the window gets
+    };
+    const Row rows[] = {
+        {1100, 500, 100},
+        {UINT64_MAX, 510, 10},  // only the sound counter counts
+        {1150, 520, 60},        // as if the bad reading had never been
+        {1170, 520, 20},
+        {1170, UINT64_MAX, 0},
+        {1170, 600, 80},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.tx);
+        dial.connection(2).tx = row.tx;
+        dial.connection(2).rx = row.rx;
+        ASSERT_NO_THROW(tickAfter(1000));
+        EXPECT_EQ(traffic.TevrinData().back(), row.sample);
+    }
+}
+
 TEST_F(StatusTickTest, AFailingFetchIsDiscardedAndTheFiguresStillShow)
 {
     host.keepAlive = true;
