@@ -1,10 +1,9 @@
 #include "idlewatch/dialup/sysfs_attr.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
 
 namespace tevrin::sysfs {
 

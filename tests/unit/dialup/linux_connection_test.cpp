@@ -4,9 +4,8 @@
 #include "idlewatch/dialup/net_link_table.h"
 #include "net_fixture.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <string_view>

@@ -4,13 +4,10 @@
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
-
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <optional>
+#include <sys/stat.h>
 
 namespace tevrin::test {
 

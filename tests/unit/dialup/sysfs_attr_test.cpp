@@ -2,18 +2,15 @@
 #include "idlewatch/dialup/sysfs_attr.h"
 
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
+#include <fcntl.h>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tevrin::sysfs {
 namespace {
@@ -113,14 +110,9 @@ TEST(SysfsAttr, TakesOnlyRegularFilesAndNeverWaits)
         std::string path;
         int result;
     } cases[] = {
-        {path("value"), 2},
-        {path("link-to-value"), 2},
-        {path("fifo"), -EINVAL},
-        {path("fed-fifo"), -EINVAL},
-        {path("link-to-fifo"), -EINVAL},
-        {path("folder"), -EINVAL},
-        {"/dev/zero", -EINVAL},
-        {path("missing"), -ENOENT},
+        {path("value"), 2},          {path("link-to-value"), 2},      {path("fifo"), -EINVAL},
+        {path("fed-fifo"), -EINVAL}, {path("link-to-fifo"), -EINVAL}, {path("folder"), -EINVAL},
+        {"/dev/zero", -EINVAL},      {path("missing"), -ENOENT},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
