@@ -2,12 +2,13 @@
 
 #include "idlewatch/dialup/sysfs_attr.h"
 
-#include <cerrno>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace tevrin {
