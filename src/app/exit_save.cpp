@@ -23,13 +23,30 @@ void saveAtExit()
     }
 }
 
+// Each registration takes a slot of the C library's list; a few suffice.
+constexpr int MaxRegistrations = 16;
+int g_registrations = 0;
+
+bool registerHandler()
+{
+    if (g_registrations >= MaxRegistrations || std::atexit(saveAtExit) != 0)
+        return false;
+    ++g_registrations;
+    return true;
+}
+
 } // namespace
 
 SaveAtExit::SaveAtExit(std::function<void()> save) : save_(std::move(save))
 {
-    static const bool registered = std::atexit(saveAtExit) == 0;
-    if (registered)
+    if (registerHandler())
         g_armed.store(&save_);
+}
+
+void SaveAtExit::renew()
+{
+    if (g_armed.load() == &save_)
+        registerHandler();
 }
 
 SaveAtExit::~SaveAtExit()

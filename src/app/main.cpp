@@ -40,9 +40,13 @@ int main(int argc, char** argv)
     QObject::connect(&sessionEnd, &tevrin::SessionEnd::endRequested, &form,
                      app.hook().guard([&form] { form.WMQueryEndSession(); }));
     QObject::connect(&sessionEnd, &tevrin::SessionEnd::saveRequested, &form,
-                     app.hook().guard([&form] { form.saveSettingsNow(); }));
+                     app.hook().guard([&form, &saveAtExit] {
+                         form.saveSettingsNow();
+                         saveAtExit.renew();
+                     }));
 
     form.FormCreate();
+    saveAtExit.renew();
     tevrin::TAboutForm about;
     form.setAboutForm(&about);
 
