@@ -222,7 +222,7 @@ class BadNumberTest(SettingsCase):
 
 class LongTextTest(SettingsCase):
     # Longer than the 32767 characters a line edit takes by default, and not ASCII.
-    TEXT = ("http://192.0.2.9/" + "p\u00e4ge-\u20ac/" * 12500)[:100000]
+    TEXT = ("http://192.0.2.9/" + "p\u00e4ge-\u20ac/" * 15000)[:100000]
 
     def test_long_text_comes_back_unchanged(self):
         for way in ("stored", "pasted"):
