@@ -4,7 +4,7 @@
 #include <QList>
 #include <QMessageLogContext>
 #include <QString>
-#include <cstdio>
+
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
