@@ -16,8 +16,8 @@ public:
 
     // Registers the exit handler anew. Exit handlers and the destructors of
     // static objects run in the reverse order of their making, so the save
-    // runs before the statics made since (the settings store makes its
-    // caches on first use): call it once the save's statics exist.
+    // runs before the statics made since (Qt makes its logging categories
+    // and other state on first use): call it once the save's statics exist.
     void renew();
 
     SaveAtExit(const SaveAtExit&) = delete;
