@@ -62,25 +62,29 @@ void TrafficWindow::EditByteCheckChange()
 void TrafficWindow::ClearSamples()
 {
     requireSamples();
-    std::fill(samples_.begin(), samples_.end(), 0);
+    pages_.zeroFront(used_ * sizeof(std::int32_t));
     oldest_ = 0;
+    used_ = 0;
     total_ = 0;
 }
 
 std::int64_t TrafficWindow::PushSample(std::int64_t sample)
 {
     requireSamples();
-    const std::size_t size = samples_.size();
+    std::int32_t* const samples = ring();
     const std::size_t slot = oldest_;
     const bool fits = sample >= std::numeric_limits<std::int32_t>::min() &&
                       sample <= std::numeric_limits<std::int32_t>::max();
     // The oldest slot becomes the newest. A sample that does not fit still
     // moves the window on, and the newest place repeats the previous newest.
     const std::int32_t value =
-        fits ? static_cast<std::int32_t>(sample) : samples_[slot == 0 ? size - 1 : slot - 1];
-    total_ += std::int64_t{value} - samples_[slot];
-    samples_[slot] = value;
-    oldest_ = slot + 1 == size ? 0 : slot + 1;
+        fits ? static_cast<std::int32_t>(sample) : samples[slot == 0 ? length_ - 1 : slot - 1];
+    // An unwritten slot holds 0; not reading it spares a fault on its page.
+    const std::int32_t dropped = slot < used_ ? samples[slot] : 0;
+    total_ += std::int64_t{value} - dropped;
+    samples[slot] = value;
+    used_ = std::max(used_, slot + 1);
+    oldest_ = slot + 1 == length_ ? 0 : slot + 1;
     if (!fits)
         throw RangeError();
     return total_;
@@ -101,18 +105,41 @@ void TrafficWindow::ShowCurrentFigures(std::int64_t total)
 
 std::vector<std::int32_t> TrafficWindow::TevrinData() const
 {
-    std::vector<std::int32_t> data;
-    data.reserve(samples_.size());
-    const auto oldest = samples_.begin() + static_cast<std::ptrdiff_t>(oldest_);
-    data.insert(data.end(), oldest, samples_.end());
-    data.insert(data.end(), samples_.begin(), oldest);
+    std::vector<std::int32_t> data(length_, 0);
+    copyOldestFirst(data.data(), length_);
     return data;
+}
+
+// Copies the `count` oldest samples, oldest first, to `to`, which must read as
+// zero: the slots never written are skipped, so their zeros are neither read
+// nor written. Returns the sum of the samples copied and the end of the part
+// of `to` that was written.
+TrafficWindow::Copied TrafficWindow::copyOldestFirst(std::int32_t* to, std::size_t count) const
+{
+    const std::int32_t* const from = ring();
+    Copied copied{0, 0};
+    // Slots [first, last) of the ring, which start at place `at` of the window.
+    const auto copyRun = [&](std::size_t first, std::size_t last, std::size_t at) {
+        if (at >= count || first == last)
+            return;
+        const std::size_t n = std::min(last - first, count - at);
+        for (std::size_t i = 0; i < n; ++i) {
+            to[at + i] = from[first + i];
+            copied.total += from[first + i];
+        }
+        copied.end = at + n;
+    };
+    // Oldest first: the written slots from oldest_ on, then the unwritten
+    // ones (zeros), then the newest samples at the start of the ring.
+    copyRun(oldest_, used_, 0);
+    copyRun(0, oldest_, length_ - oldest_);
+    return copied;
 }
 
 void TrafficWindow::resizeSamples(std::int32_t length)
 {
     const auto size = static_cast<std::size_t>(length);
-    if (samples_.size() == size) {
+    if (length_ == size) {
         interval_ = length;
         return;
     }
@@ -120,26 +147,21 @@ void TrafficWindow::resizeSamples(std::int32_t length)
     // then commit it, so a failure leaves the length and the samples as they
     // were. The oldest samples keep their places; new slots at the newest end
     // start empty.
-    std::vector<std::int32_t> resized(size, 0);
-    const std::size_t kept = std::min(samples_.size(), size);
-    std::int64_t total = 0;
-    for (std::size_t i = 0; i < kept; ++i) {
-        std::size_t from = oldest_ + i;
-        if (from >= samples_.size())
-            from -= samples_.size();
-        resized[i] = samples_[from];
-        total += resized[i];
-    }
-    samples_.swap(resized);
+    ZeroPages resized(size * sizeof(std::int32_t));
+    const Copied copied =
+        copyOldestFirst(static_cast<std::int32_t*>(resized.data()), std::min(length_, size));
+    pages_ = std::move(resized);
+    length_ = size;
     oldest_ = 0;
-    total_ = total;
+    used_ = copied.end;
+    total_ = copied.total;
     interval_ = length;
 }
 
 // Before InitTrafficWindow has sized the samples there is no window to work on.
 void TrafficWindow::requireSamples() const
 {
-    if (samples_.size() != static_cast<std::size_t>(interval_))
+    if (length_ != static_cast<std::size_t>(interval_))
         throw RangeError();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "idlewatch/zero_pages.h"
+
 #include <QLocale>
 #include <QString>
 #include <cstddef>
@@ -27,7 +29,8 @@ class TrafficWindow {
 public:
     // Longest window accepted: one leap year of seconds (31 622 400). Longer
     // windows are refused rather than allocated, which bounds the samples to
-    // about 126 MB; no dial-up session runs for a year anyway.
+    // about 126 MB of address space, taken up only as seconds are written; no
+    // dial-up session runs for a year anyway.
     static constexpr std::int32_t MaxInterval = 366 * 24 * 3600;
 
     TrafficWindow(TrafficView& view, QLocale locale);
@@ -56,6 +59,13 @@ public:
     std::vector<std::int32_t> TevrinData() const;
 
 private:
+    struct Copied {
+        std::int64_t total;
+        std::size_t end;
+    };
+
+    std::int32_t* ring() const { return static_cast<std::int32_t*>(pages_.data()); }
+    Copied copyOldestFirst(std::int32_t* to, std::size_t count) const;
     void resizeSamples(std::int32_t length);
     void requireSamples() const;
     void showCaption();
@@ -66,12 +76,18 @@ private:
     QLocale locale_;
     std::int32_t byteCheck_ = 80;
     std::int32_t interval_ = 300;
-    // A ring buffer: samples_[oldest_] is the oldest sample and the others
-    // follow it cyclically, so a push overwrites one slot instead of moving
-    // the whole window. total_ is the sum of all samples, kept as they change.
-    // Empty until InitTrafficWindow sizes it; afterwards always interval_ long.
-    std::vector<std::int32_t> samples_;
+    // A ring buffer of length_ slots: ring()[oldest_] is the oldest sample
+    // and the others follow it cyclically, so a push overwrites one slot
+    // instead of moving the whole window. Slots from used_ on have not been
+    // written since the ring was built or emptied and still read as zero, so
+    // copying and emptying skip them and their pages are never touched
+    // (oldest_ <= used_ <= length_). total_ is the sum of all samples, kept as
+    // they change. Empty until InitTrafficWindow sizes it; afterwards always
+    // interval_ long.
+    ZeroPages pages_;
+    std::size_t length_ = 0;
     std::size_t oldest_ = 0;
+    std::size_t used_ = 0;
     std::int64_t total_ = 0;
 };
 
