@@ -62,7 +62,7 @@ void TrafficWindow::EditByteCheckChange()
 void TrafficWindow::ClearSamples()
 {
     requireSamples();
-    pages_.zeroFront(used_ * sizeof(std::int32_t));
+    pages_.empty(used_ * sizeof(std::int32_t));
     oldest_ = 0;
     used_ = 0;
     total_ = 0;

@@ -28,7 +28,7 @@ std::uintptr_t roundUp(std::uintptr_t value, std::uintptr_t unit)
 
 // Blocks are written from the front. The first two MiB or so stay in small
 // pages, so a short session costs only the pages it wrote; beyond them huge
-// pages cut the page faults and let zeroFront give back a full block in a
+// pages cut the page faults and let emptying give back a full block in a
 // fraction of the time. The kernel may refuse either advice (no THP support):
 // small pages then serve the whole block.
 void advisePageSizes(void* block, std::size_t length)
@@ -88,21 +88,17 @@ ZeroPages& ZeroPages::operator=(ZeroPages&& other) noexcept
     return *this;
 }
 
-void ZeroPages::zeroFront(std::size_t bytes) noexcept
+void ZeroPages::empty(std::size_t written) noexcept
 {
-    if (bytes > size_)
-        bytes = size_;
-    if (bytes == 0)
+    if (written > size_)
+        written = size_;
+    // Dropped pages of a private anonymous mapping read as zero again. The
+    // whole mapping goes, so a huge page that reaches past `written` goes
+    // too; the cost follows the resident pages, not the mapping's length.
+    if (mapped_ && ::madvise(data_, roundUp(size_, pageSize()), MADV_DONTNEED) == 0)
         return;
-    auto* const front = static_cast<unsigned char*>(data_);
-    std::size_t wholePages = 0;
-    if (mapped_) {
-        // Pages dropped from a private anonymous mapping read as zero again.
-        wholePages = bytes / pageSize() * pageSize();
-        if (wholePages > 0 && ::madvise(front, wholePages, MADV_DONTNEED) != 0)
-            wholePages = 0;
-    }
-    std::memset(front + wholePages, 0, bytes - wholePages);
+    if (written > 0)
+        std::memset(data_, 0, written);
 }
 
 void ZeroPages::release() noexcept

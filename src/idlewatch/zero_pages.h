@@ -6,7 +6,7 @@ namespace tevrin {
 
 // A block of memory that reads as zero until it is written. Large blocks are
 // an anonymous private mapping: the kernel supplies each page at its first
-// write and takes pages back on zeroFront, so the memory in use follows what
+// write and takes them back when emptied, so the memory in use follows what
 // was written rather than the block's size. Small blocks live on the heap,
 // where zero-filling costs less than a mapping of their own.
 class ZeroPages {
@@ -27,9 +27,10 @@ public:
     std::size_t size() const noexcept { return size_; }
     bool mapped() const noexcept { return mapped_; }
 
-    // Makes the first `bytes` read as zero again; the whole pages among them
-    // go back to the kernel instead of being written.
-    void zeroFront(std::size_t bytes) noexcept;
+    // Makes the block read as zero again, given that only its first
+    // `written` bytes can have been written since it was made or last
+    // emptied. A mapping gives its pages back instead of writing zeros.
+    void empty(std::size_t written) noexcept;
 
 private:
     void release() noexcept;
