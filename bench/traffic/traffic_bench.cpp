@@ -1,10 +1,10 @@
 // The traffic window at five minutes, a day and a leap year of seconds.
 //
-// BM_Build, BM_Clear and BM_Push time InitTrafficWindow, ClearSamples and
-// PushSample side by side, in the same iterations, with the window as it was
-// before its samples were mapped: one std::vector, zero-filled when built and
-// when emptied. They report both times and new/old. The memory lines printed
-// first show what the longest window takes as it is used.
+// BM_Build, BM_Resize, BM_Clear and BM_Push time InitTrafficWindow,
+// EditIntervalChange, ClearSamples and PushSample side by side, in the same iterations, with the
+// window as it was before its samples were mapped: one std::vector, zero-filled when built and when
+// emptied. They report both times and new/old. The memory lines printed first show what the longest
+// window takes as it is used.
 //
 // BM_PushSampleRing and BM_PushSampleShifting compare the ring with the
 // straightforward window that moves every sample on each push.
@@ -92,13 +92,19 @@ constexpr std::int64_t Longest = tevrin::TrafficWindow::MaxInterval;
 // The window's storage as it was: a vector the length of the window.
 class VectorWindow {
 public:
+    // As the resize was: a new zero-filled vector, the oldest samples copied.
     void build(std::size_t length)
     {
         std::vector<std::int32_t> resized(length, 0);
+        const std::size_t kept = std::min(samples_.size(), length);
+        total_ = 0;
+        for (std::size_t i = 0; i < kept; ++i) {
+            resized[i] = samples_[(oldest_ + i) % samples_.size()];
+            total_ += resized[i];
+        }
         samples_.swap(resized);
         length_ = length;
         oldest_ = 0;
-        total_ = 0;
     }
     void clear()
     {
@@ -232,6 +238,41 @@ BENCHMARK(BM_Clear)
     ->Args({Longest, Day})
     ->Args({Longest, Longest})
     ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// Changing the length of a window holding range(1) seconds of samples by one
+// second, as typing into the box may: back and forth between range(0) and one
+// second less.
+void BM_Resize(benchmark::State& state)
+{
+    const std::int64_t length = state.range(0);
+    Window fresh(length);
+    VectorWindow old;
+    old.build(static_cast<std::size_t>(length));
+    for (std::int64_t i = 0; i < state.range(1); ++i) {
+        fresh.window.PushSample(1);
+        old.push(1);
+    }
+    std::int64_t next = length;
+    sideBySide(
+        state,
+        [&] {
+            next = next == length ? length - 1 : length;
+            fresh.view.interval = QString::number(next);
+        },
+        [&] { fresh.window.EditIntervalChange(); },
+        [&] { old.build(static_cast<std::size_t>(next)); }, 1e-6, "us");
+    state.counters["written"] = static_cast<double>(state.range(1));
+}
+BENCHMARK(BM_Resize)
+    ->Args({Day, Day})
+    ->Iterations(2000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Resize)
+    ->Args({Longest, Day})
+    ->Iterations(20)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 

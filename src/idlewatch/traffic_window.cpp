@@ -5,6 +5,7 @@
 #include "base/intconv.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <utility>
 
@@ -26,6 +27,12 @@ std::int32_t windowLengthOf(const QString& text)
         throw RangeError(QStringLiteral("Window length must be between 0 and %1 seconds")
                              .arg(TrafficWindow::MaxInterval));
     return length;
+}
+
+// How many slots forward slot `to` lies from slot `from` in a ring.
+std::size_t distance(std::size_t from, std::size_t to, std::size_t length)
+{
+    return to >= from ? to - from : to + length - from;
 }
 
 } // namespace
@@ -62,9 +69,10 @@ void TrafficWindow::EditByteCheckChange()
 void TrafficWindow::ClearSamples()
 {
     requireSamples();
-    pages_.empty(used_ * sizeof(std::int32_t));
+    pages_.empty();
     oldest_ = 0;
-    used_ = 0;
+    runStart_ = 0;
+    runCount_ = 0;
     total_ = 0;
 }
 
@@ -80,10 +88,11 @@ std::int64_t TrafficWindow::PushSample(std::int64_t sample)
     const std::int32_t value =
         fits ? static_cast<std::int32_t>(sample) : samples[slot == 0 ? length_ - 1 : slot - 1];
     // An unwritten slot holds 0; not reading it spares a fault on its page.
-    const std::int32_t dropped = slot < used_ ? samples[slot] : 0;
-    total_ += std::int64_t{value} - dropped;
+    const bool inRun = distance(runStart_, slot, length_) < runCount_;
+    total_ += std::int64_t{value} - (inRun ? samples[slot] : 0);
     samples[slot] = value;
-    used_ = std::max(used_, slot + 1);
+    if (!inRun)
+        extendRun(slot);
     oldest_ = slot + 1 == length_ ? 0 : slot + 1;
     if (!fits)
         throw RangeError();
@@ -106,34 +115,67 @@ void TrafficWindow::ShowCurrentFigures(std::int64_t total)
 std::vector<std::int32_t> TrafficWindow::TevrinData() const
 {
     std::vector<std::int32_t> data(length_, 0);
-    copyOldestFirst(data.data(), length_);
+    for (const Places& places : writtenPlaces(length_))
+        copyPlaces(places, data.data(), 0, length_);
     return data;
 }
 
-// Copies the `count` oldest samples, oldest first, to `to`, which must read as
-// zero: the slots never written are skipped, so their zeros are neither read
-// nor written. Returns the sum of the samples copied and the end of the part
-// of `to` that was written.
-TrafficWindow::Copied TrafficWindow::copyOldestFirst(std::int32_t* to, std::size_t count) const
+// Grows the run to take in `slot`, on the side that passes over fewer
+// unwritten slots; a run that started empty starts there.
+void TrafficWindow::extendRun(std::size_t slot)
 {
+    if (runCount_ == 0) {
+        runStart_ = slot;
+        runCount_ = 1;
+        return;
+    }
+    const std::size_t upTo = distance(runStart_, slot, length_) + 1;
+    const std::size_t downTo = distance(slot, runStart_, length_) + runCount_;
+    if (downTo < upTo) {
+        runStart_ = slot;
+        runCount_ = downTo;
+    } else {
+        runCount_ = upTo;
+    }
+}
+
+// The places among the `count` oldest that can hold a sample other than 0:
+// the run seen from the oldest place, cut at `count`. A run that wraps past
+// the newest place shows as two pieces, the one at the oldest end first.
+std::array<TrafficWindow::Places, 2> TrafficWindow::writtenPlaces(std::size_t count) const
+{
+    std::array<Places, 2> pieces{};
+    if (runCount_ == 0)
+        return pieces;
+    const std::size_t first = distance(oldest_, runStart_, length_);
+    const std::size_t end = first + runCount_;
+    if (end > length_)
+        pieces[0] = {0, std::min(end - length_, count)};
+    if (first < count)
+        pieces[1] = {first, std::min(end, count)};
+    return pieces;
+}
+
+// Copies the samples at `places` into `to`, a ring of `toLength` slots whose
+// oldest place is slot `toOldest`, and returns their sum.
+std::int64_t TrafficWindow::copyPlaces(Places places, std::int32_t* to, std::size_t toOldest,
+                                       std::size_t toLength) const
+{
+    if (places.first >= places.last)
+        return 0;
     const std::int32_t* const from = ring();
-    Copied copied{0, 0};
-    // Slots [first, last) of the ring, which start at place `at` of the window.
-    const auto copyRun = [&](std::size_t first, std::size_t last, std::size_t at) {
-        if (at >= count || first == last)
-            return;
-        const std::size_t n = std::min(last - first, count - at);
-        for (std::size_t i = 0; i < n; ++i) {
-            to[at + i] = from[first + i];
-            copied.total += from[first + i];
-        }
-        copied.end = at + n;
-    };
-    // Oldest first: the written slots from oldest_ on, then the unwritten
-    // ones (zeros), then the newest samples at the start of the ring.
-    copyRun(oldest_, used_, 0);
-    copyRun(0, oldest_, length_ - oldest_);
-    return copied;
+    std::size_t source = oldest_ + places.first;
+    source -= source >= length_ ? length_ : 0;
+    std::size_t target = toOldest + places.first;
+    target -= target >= toLength ? toLength : 0;
+    std::int64_t sum = 0;
+    for (std::size_t place = places.first; place < places.last; ++place) {
+        to[target] = from[source];
+        sum += from[source];
+        source = source + 1 == length_ ? 0 : source + 1;
+        target = target + 1 == toLength ? 0 : target + 1;
+    }
+    return sum;
 }
 
 void TrafficWindow::resizeSamples(std::int32_t length)
@@ -148,13 +190,35 @@ void TrafficWindow::resizeSamples(std::int32_t length)
     // were. The oldest samples keep their places; new slots at the newest end
     // start empty.
     ZeroPages resized(size * sizeof(std::int32_t));
-    const Copied copied =
-        copyOldestFirst(static_cast<std::int32_t*>(resized.data()), std::min(length_, size));
+    const std::array<Places, 2> pieces = writtenPlaces(std::min(length_, size));
+    const Places& oldEnd = pieces[0];
+    const Places& rest = pieces[1];
+    // Only the written places are copied, laid out so that they form one run
+    // from slot 0: across the unwritten places between the pieces, or around
+    // the newest end, whichever passes over fewer.
+    std::size_t runFirst = 0;
+    std::size_t runCount = 0;
+    if (rest.first < rest.last) {
+        runFirst = rest.first;
+        runCount = rest.last - rest.first;
+        if (oldEnd.first < oldEnd.last) {
+            const std::size_t around = runCount + (size - rest.last) + oldEnd.last;
+            runFirst = around < rest.last ? rest.first : 0;
+            runCount = std::min(around, rest.last);
+        }
+    } else if (oldEnd.first < oldEnd.last) {
+        runCount = oldEnd.last;
+    }
+    const std::size_t oldest = runFirst == 0 ? 0 : size - runFirst;
+    auto* const to = static_cast<std::int32_t*>(resized.data());
+    const std::int64_t total =
+        copyPlaces(oldEnd, to, oldest, size) + copyPlaces(rest, to, oldest, size);
     pages_ = std::move(resized);
     length_ = size;
-    oldest_ = 0;
-    used_ = copied.end;
-    total_ = copied.total;
+    oldest_ = oldest;
+    runStart_ = 0;
+    runCount_ = runCount;
+    total_ = total;
     interval_ = length;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QLocale>
 #include <QString>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -59,13 +60,17 @@ public:
     std::vector<std::int32_t> TevrinData() const;
 
 private:
-    struct Copied {
-        std::int64_t total;
-        std::size_t end;
+    // Places [first, last) of the window, 0 being the oldest.
+    struct Places {
+        std::size_t first = 0;
+        std::size_t last = 0;
     };
 
     std::int32_t* ring() const { return static_cast<std::int32_t*>(pages_.data()); }
-    Copied copyOldestFirst(std::int32_t* to, std::size_t count) const;
+    void extendRun(std::size_t slot);
+    std::array<Places, 2> writtenPlaces(std::size_t count) const;
+    std::int64_t copyPlaces(Places places, std::int32_t* to, std::size_t toOldest,
+                            std::size_t toLength) const;
     void resizeSamples(std::int32_t length);
     void requireSamples() const;
     void showCaption();
@@ -78,16 +83,17 @@ private:
     std::int32_t interval_ = 300;
     // A ring buffer of length_ slots: ring()[oldest_] is the oldest sample
     // and the others follow it cyclically, so a push overwrites one slot
-    // instead of moving the whole window. Slots from used_ on have not been
-    // written since the ring was built or emptied and still read as zero, so
-    // copying and emptying skip them and their pages are never touched
-    // (oldest_ <= used_ <= length_). total_ is the sum of all samples, kept as
-    // they change. Empty until InitTrafficWindow sizes it; afterwards always
-    // interval_ long.
+    // instead of moving the whole window. The slots written since the ring
+    // was built or emptied lie in one cyclic run of runCount_ slots from
+    // runStart_; all others still read as zero, so copying skips them and
+    // their pages are never touched. total_ is the sum of all samples, kept
+    // as they change. Empty until InitTrafficWindow sizes it; afterwards
+    // always interval_ long.
     ZeroPages pages_;
     std::size_t length_ = 0;
     std::size_t oldest_ = 0;
-    std::size_t used_ = 0;
+    std::size_t runStart_ = 0;
+    std::size_t runCount_ = 0;
     std::int64_t total_ = 0;
 };
 

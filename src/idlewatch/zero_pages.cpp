@@ -88,17 +88,13 @@ ZeroPages& ZeroPages::operator=(ZeroPages&& other) noexcept
     return *this;
 }
 
-void ZeroPages::empty(std::size_t written) noexcept
+void ZeroPages::empty() noexcept
 {
-    if (written > size_)
-        written = size_;
-    // Dropped pages of a private anonymous mapping read as zero again. The
-    // whole mapping goes, so a huge page that reaches past `written` goes
-    // too; the cost follows the resident pages, not the mapping's length.
+    // Dropped pages of a private anonymous mapping read as zero again.
     if (mapped_ && ::madvise(data_, roundUp(size_, pageSize()), MADV_DONTNEED) == 0)
         return;
-    if (written > 0)
-        std::memset(data_, 0, written);
+    if (size_ > 0)
+        std::memset(data_, 0, size_);
 }
 
 void ZeroPages::release() noexcept

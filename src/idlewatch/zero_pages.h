@@ -27,10 +27,9 @@ public:
     std::size_t size() const noexcept { return size_; }
     bool mapped() const noexcept { return mapped_; }
 
-    // Makes the block read as zero again, given that only its first
-    // `written` bytes can have been written since it was made or last
-    // emptied. A mapping gives its pages back instead of writing zeros.
-    void empty(std::size_t written) noexcept;
+    // Makes the block read as zero again. A mapping gives its pages back
+    // instead of writing zeros, at a cost that follows its resident pages.
+    void empty() noexcept;
 
 private:
     void release() noexcept;

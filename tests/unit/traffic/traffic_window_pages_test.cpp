@@ -13,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <new>
 #include <numeric>
 #include <ostream>
@@ -139,6 +140,17 @@ INSTANTIATE_TEST_SUITE_P(Scripts, MappedWindow,
                                      {Step::Resize, 340'000},
                                      {Step::Push, 1},
                                      {Step::Resize, 150'000}}},
+                             // Typing into the box: the newest samples move to the other end of
+                             // the ring and back.
+                             Script{"ShrinkByOneAndBack",
+                                    {{Step::Resize, 1'000'000},
+                                     {Step::Push, 5000},
+                                     {Step::Resize, 999'999},
+                                     {Step::Push, 10},
+                                     {Step::Resize, 1'000'000},
+                                     {Step::Push, 995'000},
+                                     {Step::Resize, 999'999},
+                                     {Step::Push, 20'000}}},
                              // Past the first pages into the part that may use huge pages.
                              Script{"ClearAFullWindowAndRefill",
                                     {{Step::Resize, 1'500'000},
@@ -170,6 +182,13 @@ TEST(MappedWindowMemory, TheLongestWindowTakesMemoryOnlyAsSecondsAreWritten)
     const std::size_t pushed = readStatm().resident;
     EXPECT_GE(pushed, built + 3 * MiB);
     EXPECT_LT(pushed, built + 8 * MiB);
+
+    // Changing the length copies the written seconds only.
+    for (const std::int32_t length : {TrafficWindow::MaxInterval - 1, TrafficWindow::MaxInterval}) {
+        view.interval = QString::number(length);
+        window.EditIntervalChange();
+        EXPECT_LT(readStatm().resident, built + 8 * MiB) << length;
+    }
 
     window.ClearSamples();
     EXPECT_LT(readStatm().resident, built + 1 * MiB);

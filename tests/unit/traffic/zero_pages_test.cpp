@@ -67,16 +67,16 @@ TEST_P(Block, ReadsZeroUntilWrittenAndAgainOnceEmptied)
     const std::size_t last = block.size() - 1;
     EXPECT_TRUE(allZero(bytes, 0, block.size()));
 
-    // Written at the front only, across a page boundary.
+    // Written across a page boundary.
     const std::size_t front = page + 6;
     for (std::size_t at : {std::size_t{0}, std::size_t{1}, page - 1, page, front - 1})
         bytes[at] = 0xA5;
-    block.empty(front);
+    block.empty();
     EXPECT_TRUE(allZero(bytes, 0, block.size()));
 
     bytes[3 * page] = 1;
     bytes[last] = 2;
-    block.empty(block.size());
+    block.empty();
     EXPECT_TRUE(allZero(bytes, 0, block.size()));
 }
 
@@ -106,7 +106,7 @@ TEST(ZeroPagesMemory, PagesAreTakenAsTheyAreWrittenAndGivenBackWhenEmptied)
     EXPECT_GE(resident, 9);
     EXPECT_LE(resident, 8 + 512);
 
-    block.empty(block.size() / 2 + 1);
+    block.empty();
     EXPECT_EQ(residentPages(bytes, block.size()), 0);
     EXPECT_TRUE(allZero(bytes, 0, 8 * page));
     EXPECT_EQ(bytes[block.size() / 2], 0);
