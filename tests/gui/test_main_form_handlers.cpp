@@ -1,7 +1,6 @@
 // The main window's handlers: the exception hook, typing, the menu, closing.
-#include "main_form_fixture.h"
-
 #include "idlewatch/http/http_client.h"
+#include "main_form_fixture.h"
 #include "tray/tray_icon.h"
 
 #include <QAction>
@@ -56,7 +55,8 @@ TEST_F(MainFormTest, TypingIntoTheBoxesChangesTheFiguresAtOnce)
     EXPECT_EQ(f.LabelExpectData->text(), QStringLiteral("Expect data 8 Kb"));
     QTest::keyClick(f.EditByteCheck, Qt::Key_Backspace);
     EXPECT_EQ(log().size(), linesBefore + 1);
-    EXPECT_EQ(eventText(log().first()), QStringLiteral("Exception '' is not a valid integer value"));
+    EXPECT_EQ(eventText(log().first()),
+              QStringLiteral("Exception '' is not a valid integer value"));
     QTest::keyClicks(f.EditByteCheck, QStringLiteral("16"));
     EXPECT_EQ(log().size(), linesBefore + 1);
     EXPECT_EQ(f.LabelExpectData->text(), QStringLiteral("Expect data 16 Kb"));
@@ -65,7 +65,8 @@ TEST_F(MainFormTest, TypingIntoTheBoxesChangesTheFiguresAtOnce)
     // A keystroke that leaves no integer reports once per keystroke.
     QTest::keyClicks(f.EditInterval, QStringLiteral("x!"));
     EXPECT_EQ(log().size(), linesBefore + 3);
-    EXPECT_EQ(eventText(log().first()), QStringLiteral("Exception '300x!' is not a valid integer value"));
+    EXPECT_EQ(eventText(log().first()),
+              QStringLiteral("Exception '300x!' is not a valid integer value"));
     EXPECT_EQ(f.GroupBox->title(), QStringLiteral(" Last 300 seconds "));
 }
 
@@ -83,7 +84,8 @@ TEST_F(MainFormTest, ChangingTheHangUpMinutesRewritesTheWindowTextsWithTheSameVa
     // With no integer in EditInterval, every change of EditHangUp reports EditInterval's text.
     f.EditInterval->setText(QStringLiteral("abc"));
     f.EditHangUp->setText(QStringLiteral("6"));
-    EXPECT_EQ(eventText(log().first()), QStringLiteral("Exception 'abc' is not a valid integer value"));
+    EXPECT_EQ(eventText(log().first()),
+              QStringLiteral("Exception 'abc' is not a valid integer value"));
 }
 
 TEST_F(MainFormTest, AMessageWithLineBreaksTakesSeveralLinesInItsOwnOrder)
@@ -179,7 +181,7 @@ TEST_F(MainFormTest, TheCloseBoxHidesTheWindowAndSavesNothing)
     EXPECT_FALSE(event.isAccepted());
     EXPECT_TRUE(readHive().isEmpty());
     // The offscreen platform has no tray, so the window is iconified, never lost.
-    if (TrayIcon::trayAvailable()) {
+    if (f.Tray->trayAvailable()) {
         EXPECT_FALSE(f.isVisible());
     } else {
         EXPECT_TRUE(f.isMinimized());
@@ -208,7 +210,8 @@ TEST_F(MainFormTest, StartUpStoppedEarlyLeavesTheUnloadedSettingsAsStored)
               "\"Disconnect\"=\"17\"\r\n"
               "\"Tevrin\"=dword:00000001\r\n");
     TMainForm& f = create();
-    EXPECT_EQ(eventText(log().first()), QStringLiteral("Exception 'abc' is not a valid integer value"));
+    EXPECT_EQ(eventText(log().first()),
+              QStringLiteral("Exception 'abc' is not a valid integer value"));
     EXPECT_EQ(log().size(), 2) << "the dial-up checks never ran";
     EXPECT_FALSE(f.TimerStatus->isActive());
     EXPECT_TRUE(f.showAtStart()) << "the window shows as in a normal start";
