@@ -7,7 +7,6 @@
 
 #include <QIcon>
 #include <QWidget>
-
 #include <array>
 #include <memory>
 
@@ -123,6 +122,8 @@ private:
     void FormCloseQuery();
     void FormClose();
     void minimizeApplication();
+    // A tray came: a window iconified only for want of one goes into it.
+    void moveIntoArrivedTray();
     static void setLabelText(QLabel* label, const QString& text);
 
     // TrafficView
@@ -163,6 +164,8 @@ private:
 
     bool closeQueryBound_ = true;
     bool showAtStart_ = true;
+    // Iconified by the program because there was no tray to hide it in.
+    bool iconifiedForNoTray_ = false;
     bool closing_ = false;
     int statusIcon_ = -1;
 };

@@ -239,10 +239,15 @@ class Desktop:
     TRAYER = ["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel",
               "--width", "200", "--height", "26"]
 
-    def __init__(self, tray=True, screen="1024x768x24", accessibility=False):
+    def __init__(self, tray=True, screen="1024x768x24", accessibility=False, panel=False,
+                 bus=False):
         self.want_tray = tray
         self.screen = screen
         self.want_accessibility = accessibility
+        # panel: xfce4-panel with its status tray, a D-Bus (StatusNotifierItem) host.
+        self.want_panel = panel
+        self.want_bus = bus or panel or accessibility
+        self.panel = None
         self.bus = None
         self.bus_address = None
         self.root_dir = None
@@ -275,12 +280,14 @@ class Desktop:
         self.root_dir = tempfile.mkdtemp(prefix="tevrin-e2e-")
         self.profile = Profile(os.path.join(self.root_dir, "user"))
         self._start_xvfb()
-        if self.want_accessibility:
+        if self.want_bus:
             self._start_bus()
         self._start_openbox()
         self.x()
         if self.want_tray:
             self.start_tray()
+        if self.want_panel:
+            self.start_panel()
 
     def close(self):
         """Ends everything this desktop started, newest first, and reaps it. Never raises."""
@@ -296,7 +303,7 @@ class Desktop:
             except Exception:
                 pass
             self._x = None
-        for name in ("trayer", "openbox"):
+        for name in ("panel", "trayer", "openbox"):
             proc = getattr(self, name)
             if proc is not None:
                 _stop(proc)
@@ -375,6 +382,8 @@ class Desktop:
         if not line.startswith("unix:"):
             raise HarnessError(f"dbus-daemon did not start ({self.bus.poll()})")
         self.bus_address = address
+        if not self.want_accessibility:
+            return
         # Programs find the accessibility bus only if it is there when they start.
         self.xtool("dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
                    "/org/a11y/bus", "org.a11y.Bus.GetAddress")
@@ -462,6 +471,81 @@ class Desktop:
         owner = d.get_selection_owner(d.intern_atom("_NET_SYSTEM_TRAY_S0"))
         return getattr(owner, "id", owner) or 0
 
+    # ----- the D-Bus tray host -----
+
+    PANEL_CONFIG = """<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=6;x=0;y=0"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="{size}"/>
+      <property name="icon-size" type="uint" value="{icon_size}"/>
+      <property name="plugin-ids" type="array"><value type="int" value="1"/></property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="systray"/>
+  </property>
+</channel>
+"""
+
+    def start_panel(self, icon_size=16):
+        """Starts xfce4-panel along the screen's top edge with only its status tray in
+        it, and waits until the tray is the bus's StatusNotifierItem host."""
+        if self.panel is not None:
+            raise HarnessError("a panel is already running")
+        if not self.bus_address:
+            raise HarnessError("a panel needs the desktop's session bus")
+        folder = os.path.join(self.profile.config, "xfce4", "xfconf", "xfce-perchannel-xml")
+        os.makedirs(folder, mode=0o700, exist_ok=True)
+        with open(os.path.join(folder, "xfce4-panel.xml"), "w", encoding="utf-8") as f:
+            f.write(self.PANEL_CONFIG.format(size=icon_size + 10, icon_size=icon_size))
+        self.panel = self._spawn(["xfce4-panel"], "xfce4-panel")
+        wait_until(self.status_notifier_host, "xfce4-panel to host status notifier items")
+
+    def stop_panel(self):
+        if self.panel is not None:
+            _stop(self.panel)
+            self.panel = None
+        wait_until(lambda: not self.status_notifier_host(), "the status notifier watcher to go")
+
+    def status_notifier_host(self):
+        """True when the session bus has a StatusNotifierWatcher with a host registered."""
+        if self.panel is not None and self.panel.poll() is not None:
+            raise HarnessError(f"xfce4-panel ended ({self.panel.returncode})")
+        out = self.xtool("gdbus", "call", "--session", "--dest", "org.kde.StatusNotifierWatcher",
+                         "--object-path", "/StatusNotifierWatcher", "--method",
+                         "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierWatcher",
+                         "IsStatusNotifierHostRegistered", check=False)
+        return "true" in out
+
+    def panel_window(self):
+        wins = self.search("--onlyvisible", "--classname", "^xfce4-panel$")
+        for win in wins:
+            if self.geometry(win)[2] == self.geometry(self.root_window())[2]:
+                return win
+        raise HarnessError("no xfce4-panel window spans the screen")
+
+    def panel_spots(self, colours):
+        """Where the panel shows pixels of any of colours (0xRRGGBB): their bounding box
+        (x, y, width, height) on the screen, or None when it shows none."""
+        win = self.panel_window()
+        left, top, w, h = self.geometry(win)
+        data = self.pixels(win, 0, 0, w, h)
+        wanted = {bytes(((c & 0xFF), (c >> 8) & 0xFF, (c >> 16) & 0xFF)) for c in colours}
+        xs, ys = [], []
+        for i in range(0, len(data), 4):
+            if data[i:i + 3] in wanted:
+                xs.append((i // 4) % w)
+                ys.append((i // 4) // w)
+        if not xs:
+            return None
+        return (left + min(xs), top + min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1)
+
     # ----- programs -----
 
     def base_env(self):
@@ -485,7 +569,7 @@ class Desktop:
         """Starts a program under test on this desktop with the user's folders of profile."""
         env = self.base_env()
         env["QT_QPA_PLATFORM"] = "xcb"
-        if self.bus_address:
+        if self.want_accessibility:
             env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
         env.update((profile or self.profile).env())
         env.update(extra_env or {})
