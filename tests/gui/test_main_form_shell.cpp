@@ -124,9 +124,12 @@ struct ExitCase {
     const char* expectedWeb; // nullptr: nothing saved
 };
 
-class SaveAtExitTest : public MainFormShellTest, public testing::WithParamInterface<ExitCase> {};
+// Named as a death test, so that it runs before the other suites start the
+// threads (Qt's D-Bus connection) that a forked child could not carry on.
+class SaveAtExitDeathTest : public MainFormShellTest,
+                            public testing::WithParamInterface<ExitCase> {};
 
-TEST_P(SaveAtExitTest, SavesOnceAndOnlyWhileTheWindowStands)
+TEST_P(SaveAtExitDeathTest, SavesOnceAndOnlyWhileTheWindowStands)
 {
     GTEST_FLAG_SET(death_test_style, "fast");
     const ExitCase& c = GetParam();
@@ -157,7 +160,7 @@ TEST_P(SaveAtExitTest, SavesOnceAndOnlyWhileTheWindowStands)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Endings, SaveAtExitTest,
+    Endings, SaveAtExitDeathTest,
     testing::Values(ExitCase{"Armed", Ending::ExitWhileArmed, "http://192.0.2.1/first"},
                     ExitCase{"GuardGone", Ending::ExitAfterTheGuardIsGone, nullptr},
                     ExitCase{"AfterNormalClose", Ending::ExitAfterTheNormalClose,
