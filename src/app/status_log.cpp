@@ -38,29 +38,36 @@ void StatusLog::clearLog()
 
 void StatusLog::logLine(const QString& text)
 {
-    QString normalized = text;
-    normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    normalized.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    // Each part bounded, so that no line costs the layout more than a short
+    // Each line bounded, so that no line costs the layout more than a short
     // one, and the copy keeps more of it for whoever reads the terminal.
-    QStringList shown;
-    QStringList copied;
-    for (const QStringView part : QStringView(normalized).split(QLatin1Char('\n'))) {
-        shown << OneLine(Elided(part, MaxLineChars));
-        copied << OneLine(Elided(part, MaxCopyLineChars));
+    const bool copying = tevrinLog().isInfoEnabled();
+    QString shown;
+    QString copied;
+    // However long the text, only its first part is read.
+    LineReader lines(QStringView(text).left(MaxReadChars));
+    while (!lines.atEnd()) {
+        const QStringView line = lines.next();
+        shown += OneLine(Elided(line, MaxLineChars));
+        if (copying)
+            copied += OneLine(Elided(line, MaxCopyLineChars));
+        if (!lines.atEnd()) {
+            shown += QLatin1Char('\n');
+            copied += QLatin1Char('\n');
+        }
     }
-    qCInfo(tevrinLog).noquote() << copied.join(QLatin1Char('\n'));
+    if (copying)
+        qCInfo(tevrinLog).noquote() << copied;
 
     // Two small changes, not one edit block: a block spanning top and bottom
     // would make the layout redo the whole document on every line.
     QTextDocument* doc = document();
     QTextCursor cursor(doc);
     if (empty_) {
-        cursor.insertText(shown.join(QLatin1Char('\n')));
+        cursor.insertText(shown);
         empty_ = false;
     } else {
         cursor.movePosition(QTextCursor::Start);
-        cursor.insertText(shown.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+        cursor.insertText(shown + QLatin1Char('\n'));
     }
     // Past the cap the oldest lines, at the bottom, go.
     const int excess = doc->blockCount() - MaxLines;

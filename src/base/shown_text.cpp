@@ -49,31 +49,39 @@ QString Elided(QStringView text, qsizetype maxChars)
     return out;
 }
 
+QStringView LineReader::next()
+{
+    const auto following = [this](char16_t c, qsizetype from) {
+        const qsizetype at = text_.indexOf(QChar(c), from);
+        return at < 0 ? text_.size() : at;
+    };
+    if (nextLf_ < pos_)
+        nextLf_ = following(u'\n', pos_);
+    if (nextCr_ < pos_)
+        nextCr_ = following(u'\r', pos_);
+    const qsizetype end = std::min(nextLf_, nextCr_);
+    qsizetype after = end;
+    if (after < text_.size())
+        after += text_.mid(after).startsWith(u"\r\n") ? 2 : 1;
+    const QStringView line = text_.mid(pos_, end - pos_);
+    lineEnd_ = text_.mid(end, after - end);
+    // Only a line end at the very end leaves an empty last line to come.
+    pendingEmpty_ = after == text_.size() && !lineEnd_.isEmpty();
+    pos_ = after;
+    return line;
+}
+
 QString BoundedLines(QStringView text, qsizetype maxLineChars, qsizetype maxChars)
 {
+    // Lines are looked for only this far, so that the cost stays the same
+    // for a text of a few long lines, however long they are.
+    text = text.left(ReadFactor * std::max<qsizetype>(maxChars, 0));
     QString out;
     out.reserve(std::min(text.size(), maxChars));
-    // The next LF and CR at or after pos, each searched again only once
-    // passed, so that a text of one kind of line end is read once.
-    qsizetype nextLf = -1;
-    qsizetype nextCr = -1;
-    const auto following = [text](char16_t c, qsizetype from) {
-        const qsizetype at = text.indexOf(QChar(c), from);
-        return at < 0 ? text.size() : at;
-    };
-    qsizetype pos = 0;
-    while (pos < text.size() && out.size() < maxChars) {
-        if (nextLf < pos)
-            nextLf = following(u'\n', pos);
-        if (nextCr < pos)
-            nextCr = following(u'\r', pos);
-        const qsizetype end = std::min(nextLf, nextCr);
-        qsizetype next = end;
-        if (next < text.size())
-            next += text.mid(next).startsWith(u"\r\n") ? 2 : 1;
-        out += Elided(text.mid(pos, end - pos), maxLineChars);
-        out += text.mid(end, next - end);
-        pos = next;
+    LineReader lines(text);
+    while (!lines.atEnd() && out.size() < maxChars) {
+        out += Elided(lines.next(), maxLineChars);
+        out += lines.lineEnd();
     }
     out.truncate(wholeCharacters(out, maxChars));
     return out;

@@ -19,9 +19,32 @@ QString OneLine(QStringView text);
 // maxChars - 1 characters and "…". Never splits a surrogate pair.
 QString Elided(QStringView text, qsizetype maxChars);
 
+// The lines of a text, ended by LF, CR or CR LF, read once from the start
+// however the text ends its lines.
+class LineReader {
+public:
+    explicit LineReader(QStringView text) : text_(text) {}
+    bool atEnd() const { return pos_ >= text_.size() && !pendingEmpty_; }
+    // The next line without its end, which lineEnd() then gives (empty for
+    // the last line). A text that ends in a line end ends in an empty line.
+    QStringView next();
+    QStringView lineEnd() const { return lineEnd_; }
+
+private:
+    QStringView text_;
+    qsizetype pos_ = 0;
+    // The next LF and CR at or after pos_, each searched again only once passed.
+    qsizetype nextLf_ = -1;
+    qsizetype nextCr_ = -1;
+    bool pendingEmpty_ = true;
+    QStringView lineEnd_;
+};
+
 // text with each of its lines (ended by LF, CR or CR LF, which are kept) cut
 // as by Elided to maxLineChars, and in all no longer than maxChars: what comes
-// past that is left off without a mark.
+// past that is left off without a mark. Only the first ReadFactor * maxChars
+// characters of text are read.
+constexpr qsizetype ReadFactor = 4;
 QString BoundedLines(QStringView text, qsizetype maxLineChars, qsizetype maxChars);
 
 } // namespace tevrin

@@ -35,8 +35,12 @@ QString pageText(const QByteArray& body, qsizetype maxBytes)
 // its lines (or does not).
 QString pageViewText(const QString& headers, const QByteArray& body)
 {
-    const QString shownHeaders =
+    QString shownHeaders =
         BoundedLines(headers, KeepAlive::MaxPageViewLineChars, KeepAlive::MaxPageViewBytes);
+    // Cut inside a line, the headers still end in a line end, so that the
+    // empty line before the page stays one.
+    if (!shownHeaders.isEmpty() && !shownHeaders.endsWith(QLatin1Char('\n')))
+        shownHeaders += QStringLiteral("\r\n");
     const qsizetype room = KeepAlive::MaxPageViewBytes - shownHeaders.size();
     return shownHeaders + QStringLiteral("\r\n") +
            BoundedLines(pageText(body, room), KeepAlive::MaxPageViewLineChars, room);

@@ -110,7 +110,7 @@ void copyHandler(QtMsgType, const QMessageLogContext& context, const QString& me
 TEST_F(MainFormTest, ALongLineIsCutInTheLogAndLessSoInItsCopy)
 {
     TMainForm& f = create();
-    const QString longest(100'000, QLatin1Char('x'));
+    const QString longest(StatusLog::MaxReadChars / 2, QLatin1Char('x'));
     const QString ellipsis(QChar(u'\u2026'));
     struct Case {
         QString text;
@@ -128,6 +128,9 @@ TEST_F(MainFormTest, ALongLineIsCutInTheLogAndLessSoInItsCopy)
         // Each part of a message with line breaks is cut on its own.
         {longest + "\nshort", longest.left(StatusLog::MaxLineChars - 1) + ellipsis + "\nshort",
          longest.left(StatusLog::MaxCopyLineChars - 1) + ellipsis + "\nshort"},
+        // What lies past the part that is read is left off.
+        {longest + longest + "\nshort", longest.left(StatusLog::MaxLineChars - 1) + ellipsis,
+         longest.left(StatusLog::MaxCopyLineChars - 1) + ellipsis},
     };
     for (const Case& c : cases) {
         copiedLines.clear();

@@ -70,18 +70,22 @@ void ResponseParser::finish()
 
 void ResponseParser::endLine()
 {
-    QByteArray line = line_;
+    // A view and moves, no copies: a line may be megabytes long.
+    QByteArrayView line(line_);
     if (line.endsWith('\r'))
         line.chop(1);
-    const QString text = decodeText(line.constData(), line.size());
+    QString text = decodeText(line.data(), line.size());
     if (!seenStatusLine_) {
         seenStatusLine_ = true;
-        statusLine_ = text;
+        statusLine_ = std::move(text);
         return;
     }
     if (headerOverflow_)
         return;
-    headers_ += text;
+    if (headers_.isEmpty())
+        headers_ = std::move(text);
+    else
+        headers_ += text;
     headers_ += QLatin1String("\r\n");
 }
 

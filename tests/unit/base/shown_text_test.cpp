@@ -104,7 +104,16 @@ INSTANTIATE_TEST_SUITE_P(
         LinesCase{"whole_cut_keeps_pairs", QStringLiteral("ab") + Face + "cd", 10, 3,
                   QStringLiteral("ab")},
         LinesCase{"empty_lines", QStringLiteral("\n\n\r\n"), 1, 10, QStringLiteral("\n\n\r\n")},
-        LinesCase{"empty", QString(), 4, 10, QString()}),
+        LinesCase{"empty", QString(), 4, 10, QString()},
+        // Read no further than ReadFactor * maxChars: the line that reaches
+        // past that ends the text.
+        LinesCase{"lines_past_the_reading_left_off",
+                  QStringLiteral("ab\n") + QString(ReadFactor * 10, QLatin1Char('x')) + "\nend", 4,
+                  10, QStringLiteral("ab\nxxx") + Ellipsis},
+        LinesCase{"line_ending_where_the_reading_ends",
+                  QStringLiteral("ab\n") + QString(ReadFactor * 10 - 4, QLatin1Char('x')) +
+                      "\nend",
+                  4, 10, QStringLiteral("ab\nxxx") + Ellipsis + "\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
