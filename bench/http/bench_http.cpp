@@ -6,19 +6,32 @@
 //       during the fetch (goal: under 20 ms, the UI never stalls)
 //   BM_TimerLatenessWithView/64MiB  the same with the keep-alive handlers
 //       building the page view's text at the end of the transfer
+//   BM_WindowLateness/<reply>  the Test button of the real main window, shown
+//       (offscreen), against a reply whose lines are long: max_late_ms covers
+//       the fetch, the page view, the log and their painting afterwards
+//       (goal as above); page_view_chars and log_line_chars: what they hold
 //   BM_Fetch/10MiB             one fetch of a 10 MiB page, wall time
 //   BM_Curl/10MiB              curl --http1.0 -o /dev/null of the same page;
 //       curl_transfer_ms is curl's own time_total (without its start-up)
 //
 // The pages come from a plain blocking server on loopback, on threads of its
 // own, so that serving costs the UI thread nothing.
+#include "app/exception_hook.h"
+#include "app/main_form.h"
+#include "app/platform.h"
+#include "app/status_log.h"
+#include "idlewatch/dialup/fake_dialup.h"
 #include "idlewatch/http/http_client.h"
 #include "idlewatch/keep_alive.h"
 #include "idlewatch/traffic_window.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QLoggingCategory>
 #include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrlQuery>
 #include <algorithm>
@@ -36,8 +49,11 @@ namespace {
 
 using namespace tevrin;
 
-// GET /bytes?n=N          N bytes of body as fast as the socket takes them
+// GET /bytes?n=N          N bytes of body as fast as the socket takes them,
+//                         with no line break
 // GET /trickle?n=N&ms=M   N bytes, 100 at a time every M ms
+// GET /header?n=N         one header line of N bytes, and a short body
+// GET /status?n=N         a 404 whose reason phrase is N bytes long
 class PageServer {
 public:
     PageServer()
@@ -111,11 +127,15 @@ private:
         const int pauseMs = query.queryItemValue(QStringLiteral("ms")).toInt();
         const bool trickle = url.path() == QLatin1String("/trickle");
 
-        const std::string head =
-            "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n\r\n";
+        std::string head = "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n\r\n";
+        if (url.path() == QLatin1String("/header"))
+            head = "HTTP/1.0 200 OK\r\nX-Long: " + std::string(total, 'h') + "\r\n\r\n";
+        else if (url.path() == QLatin1String("/status"))
+            head = "HTTP/1.0 404 " + std::string(total, 'R') + "\r\n\r\n";
         sendAll(fd, head.data(), head.size());
+        const bool bodyOfN = url.path() == QLatin1String("/bytes") || trickle;
         std::string chunk(trickle ? 100 : 256 * 1024, 'b');
-        for (qint64 sent = 0; sent < total;) {
+        for (qint64 sent = 0; bodyOfN && sent < total;) {
             const size_t size = static_cast<size_t>(std::min<qint64>(chunk.size(), total - sent));
             sendAll(fd, chunk.data(), size);
             sent += static_cast<qint64>(size);
@@ -259,6 +279,80 @@ void BM_TimerLatenessWithView(benchmark::State& state)
 }
 BENCHMARK(BM_TimerLatenessWithView)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The largest lateness of a 10 ms timer on the UI thread while the loop runs
+// until done() and then settleMs longer, for the painting that follows.
+template <typename Done> double lateness(Done done, int settleMs)
+{
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 worst = 0;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        worst = std::max(worst, now - last - 10'000'000);
+        last = now;
+    });
+    clock.start();
+    ticker.start(10);
+    QElapsedTimer settle;
+    while (!done() || !settle.isValid() || settle.elapsed() < settleMs) {
+        if (done() && !settle.isValid())
+            settle.start();
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    worst = std::max(worst, clock.nsecsElapsed() - last - 10'000'000);
+    return static_cast<double>(worst) / 1e6;
+}
+
+struct Reply {
+    const char* name;
+    QString pathAndQuery;
+};
+
+const Reply WindowReplies[] = {
+    {"page_256KiB_one_line", QStringLiteral("/bytes?n=%1").arg(256 * 1024)},
+    {"page_64MiB_one_line", QStringLiteral("/bytes?n=%1").arg(HttpClient::MaxTransferredData)},
+    {"header_10MB_line", QStringLiteral("/header?n=10000000")},
+    {"status_1MiB_line", QStringLiteral("/status?n=%1").arg(1024 * 1024)},
+};
+
+void BM_WindowLateness(benchmark::State& state)
+{
+    const Reply& reply = WindowReplies[state.range(0)];
+    state.SetLabel(reply.name);
+    QTemporaryDir home;
+    FakeDialUp dialup;
+    Platform platform;
+    platform.connection = &dialup;
+    platform.statistics = &dialup;
+    platform.hivePath = home.filePath(QStringLiteral("registry.reg"));
+    platform.autostartDir = home.filePath(QStringLiteral("autostart"));
+    platform.programPath = QStringLiteral("/usr/bin/tevrin");
+    ExceptionHook hook;
+    TMainForm form(platform, hook);
+    form.FormCreate();
+    form.show();
+    QCoreApplication::processEvents();
+    form.EditWeb->setText(server->url(reply.pathAndQuery));
+    double worst = 0;
+    for (auto _ : state) {
+        bool finished = false;
+        QObject context;
+        QObject::connect(form.HTTP1, &HttpClient::Finished, &context, [&] { finished = true; });
+        form.ButtonTest->click();
+        worst = std::max(worst, lateness([&] { return finished; }, 300));
+    }
+    state.counters["max_late_ms"] = worst;
+    state.counters["page_view_chars"] = static_cast<double>(form.DataWeb->toPlainText().size());
+    state.counters["log_line_chars"] = static_cast<double>(form.DataLog->lines().value(0).size());
+}
+BENCHMARK(BM_WindowLateness)
+    ->DenseRange(0, std::size(WindowReplies) - 1)
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 const QString TenMiB = QStringLiteral("/bytes?n=%1").arg(10 * 1024 * 1024);
 
 void BM_Fetch(benchmark::State& state)
@@ -305,7 +399,9 @@ BENCHMARK(BM_Curl)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QLoggingCategory::setFilterRules(QStringLiteral("tevrin.log=false"));
+    QApplication app(argc, argv);
     PageServer pages;
     server = &pages;
     benchmark::Initialize(&argc, argv);

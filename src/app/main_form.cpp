@@ -4,6 +4,7 @@
 #include "app/main_form_settings.h"
 #include "app/status_log.h"
 #include "base/errors.h"
+#include "base/shown_text.h"
 #include "base/timestamp.h"
 #include "idlewatch/http/http_client.h"
 #include "tray/about_form.h"
@@ -157,7 +158,8 @@ void TMainForm::ApplyStartMinimized()
 
 void TMainForm::OnException(const std::exception& e)
 {
-    const QString line = Timestamp() + QStringLiteral(" - Exception ") + messageOf(e);
+    // One line, whatever the message quotes (a server's status line, a file).
+    const QString line = Timestamp() + QStringLiteral(" - Exception ") + OneLine(messageOf(e));
     setTrayTip(line);
     showStatusIcon(3);
     logLine(Tray->Hint());

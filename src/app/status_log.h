@@ -19,21 +19,29 @@ public:
 
 // The status log: newest line on top. Keeps at most MaxLines lines, dropping
 // the oldest, and copies every line to the "tevrin.log" logging category.
+// A line shows at most MaxLineChars characters, its copy MaxCopyLineChars;
+// of a text only the first MaxReadChars characters are looked at.
 class StatusLog : public PlainTextView {
     Q_OBJECT
 public:
     static constexpr int MaxLines = 10'000;
+    static constexpr qsizetype MaxLineChars = 400;
+    static constexpr qsizetype MaxCopyLineChars = 16 * 1024;
+    static constexpr qsizetype MaxReadChars = 4 * MaxCopyLineChars;
 
     explicit StatusLog(QWidget* parent = nullptr);
 
     // Inserts text above all older lines; a text with line breaks takes as
-    // many lines, in their own order.
+    // many lines, in their own order. Other control characters show as
+    // symbols within their line.
     void logLine(const QString& text);
     void clearLog();
     // The lines, newest first.
     QStringList lines() const;
 
 private:
+    void releaseHiddenLayouts();
+
     bool empty_ = true;
 };
 

@@ -1,30 +1,49 @@
 #include "idlewatch/keep_alive.h"
 
 #include "base/format.h"
+#include "base/shown_text.h"
 #include "idlewatch/http/http_client.h"
 #include "idlewatch/http/http_response.h"
 #include "idlewatch/traffic_window.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tevrin {
 
 namespace {
 
-// The page view shows the body as far as its first zero byte, and no more
-// than its first KeepAlive::MaxPageViewBytes: the view has no scroll bars, and
-// laying out megabytes of text would freeze the window for seconds.
-QString pageText(const QByteArray& body)
+// The body as far as its first zero byte, and no more than its first
+// maxBytes bytes: the view has no scroll bars, and laying out megabytes of
+// text would freeze the window.
+QString pageText(const QByteArray& body, qsizetype maxBytes)
 {
     const auto* end = static_cast<const char*>(std::memchr(body.constData(), 0, body.size()));
     qsizetype length = end ? end - body.constData() : body.size();
-    if (length > KeepAlive::MaxPageViewBytes) {
-        length = KeepAlive::MaxPageViewBytes;
+    if (length > maxBytes) {
+        length = std::max<qsizetype>(maxBytes, 0);
         // Never cut a UTF-8 sequence, or the whole text would read as Latin-1.
         while (length > 0 && (static_cast<unsigned char>(body[length]) & 0xC0) == 0x80)
             --length;
     }
     return ResponseParser::decodeText(body.constData(), length);
+}
+
+// The page view's text: the header lines, an empty line and the page, of
+// which at most KeepAlive::MaxPageViewBytes characters in all, and no line
+// longer than KeepAlive::MaxPageViewLineChars, however the server breaks
+// its lines (or does not).
+QString pageViewText(const QString& headers, const QByteArray& body)
+{
+    QString shownHeaders =
+        BoundedLines(headers, KeepAlive::MaxPageViewLineChars, KeepAlive::MaxPageViewBytes);
+    // Cut inside a line, the headers still end in a line end, so that the
+    // empty line before the page stays one.
+    if (!shownHeaders.isEmpty() && !shownHeaders.endsWith(QLatin1Char('\n')))
+        shownHeaders += QStringLiteral("\r\n");
+    const qsizetype room = KeepAlive::MaxPageViewBytes - shownHeaders.size();
+    return shownHeaders + QStringLiteral("\r\n") +
+           BoundedLines(pageText(body, room), KeepAlive::MaxPageViewLineChars, room);
 }
 
 } // namespace
@@ -120,20 +139,22 @@ void KeepAlive::InterruptAtClose()
 void KeepAlive::HTTP1Connected(int /*statusCode*/, const QString& description)
 {
     view_.showStatusIcon(2);
-    view_.logLine(QStringLiteral("%1 - Connected: %2").arg(view_.timestamp(), description));
+    view_.logLine(
+        QStringLiteral("%1 - Connected: %2").arg(view_.timestamp(), OneLine(description)));
     view_.setDataWeb(QString());
 }
 
 void KeepAlive::HTTP1Disconnected(int /*statusCode*/, const QString& description)
 {
     view_.showStatusIcon(1);
-    view_.logLine(QStringLiteral("%1 - Disconnected: %2").arg(view_.timestamp(), description));
+    view_.logLine(
+        QStringLiteral("%1 - Disconnected: %2").arg(view_.timestamp(), OneLine(description)));
 }
 
 void KeepAlive::HTTP1EndTransfer(int /*direction*/)
 {
     const QByteArray& body = http_.TransferredData();
-    view_.setDataWeb(http_.ReceivedHeaders() + QStringLiteral("\r\n") + pageText(body));
+    view_.setDataWeb(pageViewText(http_.ReceivedHeaders(), body));
     view_.setTrayTip(
         QStringLiteral("%1 - Received: %2 bytes").arg(view_.timestamp(), FormatD(body.size())));
     view_.logLine(view_.trayTip());
@@ -141,7 +162,7 @@ void KeepAlive::HTTP1EndTransfer(int /*direction*/)
 
 void KeepAlive::HTTP1Error(int /*errorCode*/, const QString& description)
 {
-    view_.setTrayTip(QStringLiteral("%1 - Error: %2").arg(view_.timestamp(), description));
+    view_.setTrayTip(QStringLiteral("%1 - Error: %2").arg(view_.timestamp(), OneLine(description)));
     view_.showStatusIcon(3);
     view_.logLine(view_.trayTip());
 }
@@ -151,7 +172,8 @@ void KeepAlive::fetchFinished(bool ok, int code, const QString& description)
     const bool report = reportFailure_;
     reportFailure_ = false;
     if (!ok && report)
-        view_.reportException(HttpError(code, description));
+        // The description may quote the server's status line.
+        view_.reportException(HttpError(code, OneLine(description)));
 }
 
 } // namespace tevrin

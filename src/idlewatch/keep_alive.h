@@ -33,8 +33,11 @@ public:
 // The keep-alive switch, the Test button and the fetch's events.
 class KeepAlive {
 public:
-    // The most of a page the page view shows; the received count covers all.
+    // The most the page view shows of the header lines and the page together
+    // (characters, and so at most as many bytes of the page), and of any one
+    // line of them; the received count covers the whole page.
     static constexpr qsizetype MaxPageViewBytes = 256 * 1024;
+    static constexpr qsizetype MaxPageViewLineChars = 4096;
 
     // Handles http's events from now until destroyed.
     KeepAlive(KeepAliveView& view, HttpClient& http, TrafficWindow& traffic);

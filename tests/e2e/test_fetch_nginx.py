@@ -10,6 +10,8 @@ connection).
 import http.client
 import re
 import signal
+import socket
+import threading
 import unittest
 
 from e2e_common import BANNER, TITLE, binary_and_argv, crash_lines
@@ -34,6 +36,56 @@ LOCATIONS = """
         location = /404.html { internal; }
         location = /old.html { return 301 /page.html; }
 """
+
+
+class HostileServer:
+    """A web server on loopback that answers every request for /<name> with
+    REPLIES[name], byte for byte, and then closes."""
+
+    def __init__(self, replies):
+        self.replies = replies
+        self.listener = socket.create_server(("127.0.0.1", 0))
+        self.port = self.listener.getsockname()[1]
+        self.thread = threading.Thread(target=self._serve, daemon=True)
+
+    def __enter__(self):
+        self.thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.listener.close()
+        self.thread.join(10)
+
+    def url(self, name):
+        return f"http://127.0.0.1:{self.port}/{name}"
+
+    def _serve(self):
+        while True:
+            try:
+                conn, _ = self.listener.accept()
+            except OSError:
+                return
+            with conn:
+                request = b""
+                while b"\r\n\r\n" not in request:
+                    chunk = conn.recv(4096)
+                    if not chunk:
+                        break
+                    request += chunk
+                name = request.split(b" ", 2)[1].decode().lstrip("/") if request else ""
+                conn.sendall(self.replies.get(name, b"HTTP/1.0 500 unknown\r\n\r\n"))
+                conn.shutdown(socket.SHUT_WR)
+                while conn.recv(65536):
+                    pass
+
+
+ELLIPSIS = "\u2026"
+# Replies whose lines are long, or hold line breaks of their own.
+HOSTILE = {
+    "status": b"HTTP/1.0 404 Not\rFound" + b"R" * (1024 * 1024) + b"\r\n\r\nmissing",
+    "header": b"HTTP/1.0 200 OK\r\nX-Long: " + b"h" * 10_000_000 + b"\r\nX-After: 1\r\n\r\nok",
+    "body": b"HTTP/1.0 200 OK\r\n\r\n" + b"b" * (256 * 1024),
+}
 
 
 def texts(lines):
@@ -103,6 +155,52 @@ class TestButtonTest(unittest.TestCase):
         app.send_signal(signal.SIGTERM)
         self.assertEqual(app.wait(), 0, app.stderr())
         self.assertEqual(crash_lines(app.stderr()), [], app.stderr())
+
+    def test_long_lines_keep_the_window_answering_and_one_line_per_event(self):
+        server = self.enterContext(HostileServer(HOSTILE))
+        desk = self.enterContext(Desktop(tray=True, accessibility=True))
+        app = desk.launch([BINARY])
+        win = desk.wait_for_window(TITLE, pid=app.pid)
+        app.wait_for_log(BANNER)
+        desk.sync(win)
+        # name, the last event's line, the page view's line after the one named
+        cases = [
+            ("status", "Exception 151: ", None),
+            ("header", "Disconnected: OK", "X-Long: "),
+            ("body", "Disconnected: OK", "bbbb"),
+        ]
+        for name, last, long_line in cases:
+            with self.subTest(name):
+                self.type_url(desk, app, win, server.url(name))
+                start = len(app.log_lines())
+                desk.click(win, *BUTTON_TEST)
+                app.wait_for_log(re.compile(" - " + re.escape(last)), FETCH_TIMEOUT, start)
+                # The window still answers the window manager at once.
+                desk.sync(win)
+                lines = texts(app.log_lines()[start:])
+                self.assertEqual([line.split(":")[0] for line in lines],
+                                 ["Connected", "Received", "Disconnected"]
+                                 + (["Exception 151"] if name == "status" else []), lines)
+                shown = desk.accessible_text(app.pid, "text", "Last fetched page")
+                if name == "status":
+                    # The reason's CR stays in the one line, shown as a symbol.
+                    self.assertTrue(lines[-1].startswith("Exception 151: 404 Not\u240dFoundRRR"),
+                                    lines[-1][:80])
+                    self.assertTrue(lines[-1].endswith(ELLIPSIS), lines[-1][-80:])
+                    self.assertEqual(shown.replace("\r", ""), "\nmissing")
+                    continue
+                view_lines = shown.replace("\r\n", "\n").split("\n")
+                cut = next(line for line in view_lines if line.startswith(long_line))
+                self.assertTrue(cut.endswith(ELLIPSIS), cut[-80:])
+                self.assertLess(len(cut), 10_000)
+                if name == "header":
+                    # What follows the huge line is left off; the page still
+                    # comes after an empty line.
+                    self.assertEqual(view_lines, [cut, "", "ok"])
+        # The end of the session is still answered: the settings are saved.
+        app.send_signal(signal.SIGTERM)
+        self.assertEqual(app.wait(), 0, app.stderr()[-2000:])
+        self.assertEqual(crash_lines(app.stderr()), [], app.stderr()[-2000:])
 
     def type_url(self, desk, app, win, url):
         desk.click(win, *EDIT_WEB)

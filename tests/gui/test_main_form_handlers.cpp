@@ -1,5 +1,6 @@
 // The main window's handlers: the exception hook, typing, the menu, closing.
 #include "app/main_form_settings.h"
+#include "base/errors.h"
 #include "idlewatch/http/http_client.h"
 #include "main_form_fixture.h"
 #include "tray/tray_icon.h"
@@ -12,6 +13,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -96,6 +98,79 @@ TEST_F(MainFormTest, AMessageWithLineBreaksTakesSeveralLinesInItsOwnOrder)
     f.DataLog->logLine(QStringLiteral("first"));
     f.DataLog->logLine(QStringLiteral("a\r\nb\nc"));
     EXPECT_EQ(log().mid(0, 4), (QStringList{"a", "b", "c", "first"}));
+}
+
+// What a handler below saw of the "tevrin.log" copy.
+QStringList copiedLines;
+
+void copyHandler(QtMsgType, const QMessageLogContext& context, const QString& message)
+{
+    if (qstrcmp(context.category, "tevrin.log") == 0)
+        copiedLines << message;
+}
+
+TEST_F(MainFormTest, ALongLineIsCutInTheLogAndLessSoInItsCopy)
+{
+    TMainForm& f = create();
+    const QString longest(StatusLog::MaxReadChars / 2, QLatin1Char('x'));
+    const QString ellipsis(QChar(u'\u2026'));
+    struct Case {
+        QString text;
+        QString shown;
+        QString copied;
+    };
+    const Case cases[] = {
+        {longest.left(StatusLog::MaxLineChars), longest.left(StatusLog::MaxLineChars),
+         longest.left(StatusLog::MaxLineChars)},
+        {longest.left(StatusLog::MaxLineChars + 1),
+         longest.left(StatusLog::MaxLineChars - 1) + ellipsis,
+         longest.left(StatusLog::MaxLineChars + 1)},
+        {longest, longest.left(StatusLog::MaxLineChars - 1) + ellipsis,
+         longest.left(StatusLog::MaxCopyLineChars - 1) + ellipsis},
+        // Each part of a message with line breaks is cut on its own.
+        {longest + "\nshort", longest.left(StatusLog::MaxLineChars - 1) + ellipsis + "\nshort",
+         longest.left(StatusLog::MaxCopyLineChars - 1) + ellipsis + "\nshort"},
+        // What lies past the part that is read is left off.
+        {longest + longest + "\nshort", longest.left(StatusLog::MaxLineChars - 1) + ellipsis,
+         longest.left(StatusLog::MaxCopyLineChars - 1) + ellipsis},
+    };
+    for (const Case& c : cases) {
+        copiedLines.clear();
+        QLoggingCategory::setFilterRules(QStringLiteral("tevrin.log=true"));
+        const QtMessageHandler previous = qInstallMessageHandler(copyHandler);
+        f.DataLog->logLine(c.text);
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QStringLiteral("tevrin.log=false"));
+        EXPECT_EQ(log().mid(0, c.shown.count(QLatin1Char('\n')) + 1).join(QLatin1Char('\n')),
+                  c.shown);
+        EXPECT_EQ(copiedLines, QStringList{c.copied});
+    }
+}
+
+TEST_F(MainFormTest, AnExceptionTakesOneLineWhateverItsMessageHolds)
+{
+    TMainForm& f = create();
+    const QStringList before = log();
+    hook_.report(Error(QStringLiteral("151: 404 Not\r\nFound\x1B[2J\u2029") +
+                       QString(5000, QLatin1Char('R'))));
+    const QStringList after = log();
+    ASSERT_EQ(after.size(), before.size() + 1);
+    EXPECT_EQ(after.mid(1), before);
+    EXPECT_TRUE(eventText(after.first())
+                    .startsWith(QStringLiteral(u"Exception 151: 404 Not\u240D\u240AFound\u241B[2J"
+                                               u"\uFFFDRRR")))
+        << after.first().left(80).toStdString();
+    EXPECT_EQ(after.first().size(), StatusLog::MaxLineChars);
+    EXPECT_TRUE(f.Tray->Hint().startsWith(after.first().chopped(1)));
+    EXPECT_FALSE(f.Tray->shownTip().contains(QLatin1Char('\n')));
+}
+
+TEST_F(MainFormTest, ControlCharactersShowWithinTheirLine)
+{
+    TMainForm& f = create();
+    f.DataLog->logLine(QStringLiteral(u"a\x01"
+                                      u"b\x7F\tc\u2028d\u0085e"));
+    EXPECT_EQ(log().first(), QStringLiteral(u"a\u2401b\u2421\tc\uFFFDd\uFFFDe"));
 }
 
 TEST_F(MainFormTest, TheLogKeepsTheNewestTenThousandLines)

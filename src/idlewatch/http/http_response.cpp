@@ -127,29 +127,34 @@ void ResponseParser::bodyReceived(qsizetype size)
 
 void ResponseParser::endLine()
 {
-    QByteArray line = line_;
+    // A view and moves, no copies: a line may be megabytes long.
+    QByteArrayView line(line_);
     if (line.endsWith('\r'))
         line.chop(1);
-    const QString text = decodeText(line.constData(), line.size());
+    QString text = decodeText(line.data(), line.size());
     if (!seenStatusLine_) {
         seenStatusLine_ = true;
-        statusLine_ = text;
+        statusLine_ = std::move(text);
         return;
     }
     if (headerOverflow_)
         return;
     noteContentLength(line);
-    headers_ += text;
+    if (headers_.isEmpty())
+        headers_ = std::move(text);
+    else
+        headers_ += text;
     headers_ += QLatin1String("\r\n");
 }
 
-void ResponseParser::noteContentLength(const QByteArray& line)
+void ResponseParser::noteContentLength(QByteArrayView line)
 {
     const qsizetype colon = line.indexOf(':');
-    if (colon <= 0 || line.left(colon).trimmed().toLower() != "content-length")
+    if (colon <= 0 ||
+        line.first(colon).trimmed().compare("content-length", Qt::CaseInsensitive) != 0)
         return;
     bool ok = false;
-    const qlonglong length = line.mid(colon + 1).trimmed().toLongLong(&ok);
+    const qlonglong length = line.sliced(colon + 1).trimmed().toLongLong(&ok);
     if (ok && length >= 0)
         contentLength_ = static_cast<qsizetype>(length);
 }

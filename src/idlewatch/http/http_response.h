@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 namespace tevrin {
@@ -55,7 +56,7 @@ private:
     unsigned appendBody(const char* data, qsizetype size);
     void reserveBody(qsizetype needed);
     void startBody();
-    void noteContentLength(const QByteArray& line);
+    void noteContentLength(QByteArrayView line);
     void endLine();
 
     qsizetype limit_;

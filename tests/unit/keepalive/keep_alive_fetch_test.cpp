@@ -41,10 +41,29 @@ ServerScript trickling(QByteArray response)
     return script;
 }
 
-const QByteArray Page5000(5000, 'p');
+// Lines of 64 bytes, so that no line is cut, up to `size` bytes.
+QByteArray linesOf(char fill, qsizetype size)
+{
+    QByteArray out;
+    while (out.size() < size)
+        out += QByteArray(63, fill) + '\n';
+    out.truncate(size);
+    return out;
+}
+
+const QByteArray Page5000 = linesOf('p', 5000);
 // Past the page view's limit, with a two-byte character across the cut.
-const QByteArray LargePage = QByteArray(KeepAlive::MaxPageViewBytes - 1, 'a') + "\xC3\xA9" +
-                             QByteArray(100'000, 'b');
+const QByteArray LargePage =
+    linesOf('a', KeepAlive::MaxPageViewBytes - 1) + "\xC3\xA9" + QByteArray(100'000, 'b');
+const QString CutLine =
+    QString(KeepAlive::MaxPageViewLineChars - 1, QLatin1Char('x')) + QChar(u'\u2026');
+// Ordinary header lines past the page view's limit.
+const QByteArray ManyHeaders = [] {
+    QByteArray out;
+    for (int i = 0; out.size() < 2 * KeepAlive::MaxPageViewBytes; ++i)
+        out += "X-" + QByteArray::number(i) + ": " + QByteArray(90, 'v') + "\r\n";
+    return out;
+}();
 const QByteArray Partial1000(1000, 'q');
 
 const FetchCase Cases[] = {
@@ -89,7 +108,38 @@ const FetchCase Cases[] = {
      {"TS - Disconnected: OK", "TS - Received: 362145 bytes", "TS - Connected: OK"},
      1,
      "TS - Received: 362145 bytes",
-     "\r\n" + QString(KeepAlive::MaxPageViewBytes - 1, QLatin1Char('a'))},
+     "\r\n" + QString::fromLatin1(linesOf('a', KeepAlive::MaxPageViewBytes - 1))},
+    // However the server breaks its lines (or does not), the view holds a bound.
+    {"page_view_cuts_a_long_line_of_the_page",
+     {"HTTP/1.0 200 OK\r\n\r\nshort\n" + QByteArray(100'000, 'x') + "\r\nend"},
+     Starter::Tick,
+     {"TS - Disconnected: OK", "TS - Received: 100011 bytes", "TS - Connected: OK"},
+     1,
+     "TS - Received: 100011 bytes",
+     "\r\nshort\n" + CutLine + "\r\nend"},
+    {"page_view_cuts_a_long_header_line",
+     {"HTTP/1.0 200 OK\r\nA: 1\r\n" + QByteArray(500'000, 'x') + "\r\nB: 2\r\n\r\nbody"},
+     Starter::Tick,
+     {"TS - Disconnected: OK", "TS - Received: 4 bytes", "TS - Connected: OK"},
+     1,
+     "TS - Received: 4 bytes",
+     "A: 1\r\n" + CutLine + "\r\nB: 2\r\n\r\nbody"},
+    // Past what the view reads of the headers: the rest is left off, and the
+    // empty line still comes before the page.
+    {"page_view_leaves_off_the_headers_after_a_huge_line",
+     {"HTTP/1.0 200 OK\r\nA: 1\r\n" + QByteArray(5'000'000, 'x') + "\r\nB: 2\r\n\r\nbody"},
+     Starter::Tick,
+     {"TS - Disconnected: OK", "TS - Received: 4 bytes", "TS - Connected: OK"},
+     1,
+     "TS - Received: 4 bytes",
+     "A: 1\r\n" + CutLine + "\r\n\r\nbody"},
+    {"headers_and_page_share_the_page_view_limit",
+     {"HTTP/1.0 200 OK\r\n" + ManyHeaders + "\r\nbody"},
+     Starter::Tick,
+     {"TS - Disconnected: OK", "TS - Received: 4 bytes", "TS - Connected: OK"},
+     1,
+     "TS - Received: 4 bytes",
+     QString::fromLatin1(ManyHeaders.left(KeepAlive::MaxPageViewBytes)) + "\r\n\r\n"},
     {"utf8_page",
      {"HTTP/1.0 200 OK\r\n\r\ncaf\xC3\xA9"},
      Starter::Tick,
@@ -118,6 +168,16 @@ const FetchCase Cases[] = {
       "TS - Connected: OK"},
      3,
      "TS - Exception 151: 404 Not Found",
+     "\r\nmissing"},
+    // A line break or a control character in the status line stays in the
+    // one line of its event.
+    {"control_characters_in_the_reason_by_test_button",
+     {"HTTP/1.0 404 Not\rFound\x1B[2J\xE2\x80\xA8\r\n\r\nmissing"},
+     Starter::TestButton,
+     {QStringLiteral(u"TS - Exception 151: 404 Not\u240DFound\u241B[2J\uFFFD"),
+      "TS - Disconnected: OK", "TS - Received: 7 bytes", "TS - Connected: OK"},
+     3,
+     "TS - Exception 151: 404 Not\u240DFound\u241B[2J\uFFFD",
      "\r\nmissing"},
     {"redirect_by_tick",
      {"HTTP/1.0 301 Moved Permanently\r\nLocation: http://127.0.0.1:1/\r\n\r\n"},
