@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <cstdint>
 
 namespace tevrin {
@@ -38,6 +37,9 @@ public:
     // Tells the connection to hang up, then polls its state every 50 ms until
     // it reads 8193 or 601 or more than timeoutMs have passed. Blocks.
     virtual void hangUp(std::uint32_t handle, int timeoutMs, bool reportStates) = 0;
+    // What the latest hang-up could not do, as a line for the log; empty when
+    // it went as it should.
+    virtual QString hangUpNote() const { return {}; }
 };
 
 // The dial-up statistics role: byte counts of the watched connection.

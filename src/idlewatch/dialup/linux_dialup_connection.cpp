@@ -4,11 +4,10 @@
 #include "idlewatch/dialup/state_texts.h"
 
 #include <QFile>
-
-#include <net/if.h>
-
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <net/if.h>
 #include <string>
 #include <vector>
 
@@ -42,18 +41,18 @@ QString unreadableStateText()
 
 } // namespace
 
-LinuxDialUpConnection::LinuxDialUpConnection(const LinuxDialUpConfig& config)
+LinuxDialUpConnection::LinuxDialUpConnection(const LinuxDialUpConfig& config, LinkOwner* owner)
     : pppdSearchDirs_(config.pppdSearchDirs), versionTimeoutMs_(config.versionTimeoutMs),
       links_(QFile::encodeName(config.classNetDir).toStdString()),
       owner_(encodeNames(config.pidFileDirs), QFile::encodeName(config.procDir).toStdString(),
              encodeNames(config.ownerNames)),
-      text_(errorText(StateNoConnection))
+      linkOwner_(owner), text_(errorText(StateNoConnection))
 {
 }
 
 bool LinuxDialUpConnection::rasInstalled()
 {
-    return !findPppd(pppdSearchDirs_).isEmpty();
+    return !findPppd(pppdSearchDirs_).isEmpty() || (linkOwner_ != nullptr && linkOwner_->present());
 }
 
 void LinuxDialUpConnection::probePppd()
@@ -62,16 +61,24 @@ void LinuxDialUpConnection::probePppd()
         return;
     }
     probed_ = true;
-    const QString path = findPppd(pppdSearchDirs_);
-    if (!path.isEmpty()) {
-        pppdVersion_ = pppdVersion(path, versionTimeoutMs_);
+    pppdPath_ = findPppd(pppdSearchDirs_);
+    if (!pppdPath_.isEmpty()) {
+        pppdVersion_ = installedPppdVersion(pppdPath_, versionTimeoutMs_);
     }
 }
 
 QString LinuxDialUpConnection::DUNInfo()
 {
     probePppd();
-    return pppdVersion_.isEmpty() ? QStringLiteral("pppd") : QStringLiteral("pppd ") + pppdVersion_;
+    QStringList found;
+    if (!pppdPath_.isEmpty()) {
+        found.append(pppdVersion_.isEmpty() ? QStringLiteral("pppd")
+                                            : QStringLiteral("pppd ") + pppdVersion_);
+    }
+    if (linkOwner_ != nullptr && linkOwner_->present()) {
+        found.append(linkOwner_->description());
+    }
+    return found.isEmpty() ? QStringLiteral("pppd") : found.join(QStringLiteral(", "));
 }
 
 QString LinuxDialUpConnection::DUNVersion()
@@ -81,7 +88,7 @@ QString LinuxDialUpConnection::DUNVersion()
 
 void LinuxDialUpConnection::refreshConnections()
 {
-    current_ = links_.scan() == 0 ? links_.firstPppLink() : 0;
+    current_ = links_.scan() == 0 ? links_.firstLink() : 0;
 }
 
 void LinuxDialUpConnection::setGone()
@@ -109,7 +116,7 @@ void LinuxDialUpConnection::readStatus(std::uint32_t handle)
         return;
     }
     std::uint64_t flags = 0;
-    if (const int err = links_.readPppAttr(handle, NetLinkTable::Attr::Flags, flags); err != 0) {
+    if (const int err = links_.readLinkAttr(handle, NetLinkTable::Attr::Flags, flags); err != 0) {
         if (err == ENODEV || err == ENOENT) {
             setGone();
         } else {
@@ -120,7 +127,7 @@ void LinuxDialUpConnection::readStatus(std::uint32_t handle)
     // carrier can't be read while the link is down (EINVAL): that is no
     // carrier, not a failure.
     std::uint64_t carrier = 0;
-    const int carrierErr = links_.readPppAttr(handle, NetLinkTable::Attr::Carrier, carrier);
+    const int carrierErr = links_.readLinkAttr(handle, NetLinkTable::Attr::Carrier, carrier);
     if (carrierErr == ENODEV) {
         setGone();
         return;
@@ -130,18 +137,53 @@ void LinuxDialUpConnection::readStatus(std::uint32_t handle)
     text_ = tevrin::stateText(code_); // the free function, not the getter
 }
 
+LinuxDialUpConnection::HangUpWay LinuxDialUpConnection::startHangUp(std::uint32_t handle,
+                                                                    int timeoutMs)
+{
+    char name[NetLinkTable::NameSize];
+    if (handle == 0 || links_.scan() != 0 || !links_.linkName(handle, name)) {
+        return HangUpWay::None;
+    }
+    const QString shownName = QString::fromLocal8Bit(name);
+    // The owner's own way first: ending its pppd would make it count a
+    // failure and maybe dial again.
+    if (linkOwner_ != nullptr && linkOwner_->claim(name) == LinkOwner::Claim::Owned) {
+        if (linkOwner_->endLink(name, timeoutMs)) {
+            return HangUpWay::Owner;
+        }
+        hangUpNote_ = QStringLiteral("%1 did not end the connection of %2.")
+                          .arg(linkOwner_->description(), shownName);
+    }
+    if (links_.kindOf(handle) == LinkKind::Ppp) {
+        hangUpOutcome_ = owner_.terminateOwner(name);
+        return HangUpWay::Pppd;
+    }
+    // A raw-IP modem link has no pppd to end.
+    hangUpNote_ = QStringLiteral("%1 is a mobile broadband link that no NetworkManager "
+                                 "connection owns: it cannot be hung up.")
+                      .arg(shownName);
+    return HangUpWay::None;
+}
+
 void LinuxDialUpConnection::hangUp(std::uint32_t handle, int timeoutMs, bool /*reportStates*/)
 {
     const std::int64_t start = nowMs();
     hangUpOutcome_ = PppdOwner::Outcome::NoPidFile;
-    char name[NetLinkTable::NameSize];
-    if (handle != 0 && links_.scan() == 0 && links_.pppLinkName(handle, name)) {
-        hangUpOutcome_ = owner_.terminateOwner(name);
+    hangUpNote_.clear();
+    hangUpWay_ = startHangUp(handle, timeoutMs);
+    if (hangUpWay_ == HangUpWay::None && !hangUpNote_.isEmpty()) {
+        readStatus(handle);
+        return; // nothing was asked to end, so nothing will
     }
     for (;;) {
         readStatus(handle);
-        if (code_ == StateDisconnected || code_ == StateNoConnection ||
-            nowMs() - start > timeoutMs) {
+        const std::int64_t left = timeoutMs - (nowMs() - start);
+        if (code_ == StateDisconnected || code_ == StateNoConnection || left < 0) {
+            return;
+        }
+        if (hangUpWay_ == HangUpWay::Owner &&
+            linkOwner_->linkEnded(static_cast<int>(std::min<std::int64_t>(left, PollIntervalMs)))) {
+            readStatus(handle);
             return;
         }
         const timespec pause{0, PollIntervalMs * 1'000'000L};

@@ -3,14 +3,13 @@
 #include "idlewatch/dialup/pidfd.h"
 #include "idlewatch/dialup/sysfs_attr.h"
 
-#include <dirent.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
 
 namespace tevrin {
 

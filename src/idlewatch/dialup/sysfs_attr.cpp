@@ -1,9 +1,8 @@
 #include "idlewatch/dialup/sysfs_attr.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
-
-#include <cerrno>
 
 namespace tevrin::sysfs {
 

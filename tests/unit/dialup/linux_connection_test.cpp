@@ -2,9 +2,8 @@
 #include "idlewatch/dialup/net_link_table.h"
 #include "net_fixture.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <vector>
@@ -222,30 +221,30 @@ TEST(NetLinkTable, SameAnswersWithoutKeptFiles)
         net.add(l);
         NetLinkTable table(net.classNet().toStdString(), maxOpen);
         ASSERT_EQ(table.scan(), 0);
-        EXPECT_EQ(table.firstPppLink(), 5u);
+        EXPECT_EQ(table.firstLink(), 5u);
         EXPECT_LE(table.openFiles(), maxOpen);
 
         std::uint64_t v = 0;
-        EXPECT_EQ(table.readPppAttr(5, NetLinkTable::Attr::TxBytes, v), 0);
+        EXPECT_EQ(table.readLinkAttr(5, NetLinkTable::Attr::TxBytes, v), 0);
         EXPECT_EQ(v, 100u);
         net.setCounters(QStringLiteral("ppp0"), 150, 260);
-        EXPECT_EQ(table.readPppAttr(5, NetLinkTable::Attr::TxBytes, v), 0);
+        EXPECT_EQ(table.readLinkAttr(5, NetLinkTable::Attr::TxBytes, v), 0);
         EXPECT_EQ(v, 150u);
-        EXPECT_EQ(table.readPppAttr(5, NetLinkTable::Attr::RxBytes, v), 0);
+        EXPECT_EQ(table.readLinkAttr(5, NetLinkTable::Attr::RxBytes, v), 0);
         EXPECT_EQ(v, 260u);
-        EXPECT_EQ(table.readPppAttr(5, NetLinkTable::Attr::Flags, v), 0);
+        EXPECT_EQ(table.readLinkAttr(5, NetLinkTable::Attr::Flags, v), 0);
         EXPECT_EQ(v, 0x1091u);
-        EXPECT_EQ(table.readPppAttr(2, NetLinkTable::Attr::TxBytes, v), ENODEV);
+        EXPECT_EQ(table.readLinkAttr(2, NetLinkTable::Attr::TxBytes, v), ENODEV);
 
         char name[NetLinkTable::NameSize];
-        ASSERT_TRUE(table.pppLinkName(5, name));
+        ASSERT_TRUE(table.linkName(5, name));
         EXPECT_STREQ(name, "ppp0");
-        EXPECT_FALSE(table.pppLinkName(2, name));
+        EXPECT_FALSE(table.linkName(2, name));
 
         net.remove(QStringLiteral("ppp0"));
         ASSERT_EQ(table.scan(), 0);
-        EXPECT_EQ(table.firstPppLink(), 0u);
-        EXPECT_EQ(table.readPppAttr(5, NetLinkTable::Attr::TxBytes, v), ENODEV);
+        EXPECT_EQ(table.firstLink(), 0u);
+        EXPECT_EQ(table.readLinkAttr(5, NetLinkTable::Attr::TxBytes, v), ENODEV);
         EXPECT_LE(table.openFiles(), maxOpen);
     }
 }
@@ -258,8 +257,8 @@ TEST(NetLinkTable, ClosesTheFilesOfLinksThatWent)
     NetLinkTable table(net.classNet().toStdString());
     ASSERT_EQ(table.scan(), 0);
     std::uint64_t v = 0;
-    ASSERT_EQ(table.readPppAttr(5, NetLinkTable::Attr::Flags, v), 0);
-    ASSERT_EQ(table.readPppAttr(6, NetLinkTable::Attr::Flags, v), 0);
+    ASSERT_EQ(table.readLinkAttr(5, NetLinkTable::Attr::Flags, v), 0);
+    ASSERT_EQ(table.readLinkAttr(6, NetLinkTable::Attr::Flags, v), 0);
     EXPECT_EQ(table.openFiles(), 4u); // type and flags of each
     net.remove(QStringLiteral("ppp0"));
     ASSERT_EQ(table.scan(), 0);

@@ -5,7 +5,6 @@
 #include "idlewatch/traffic_window.h"
 
 #include <gtest/gtest.h>
-
 #include <stdexcept>
 
 namespace tevrin {
@@ -28,7 +27,7 @@ public:
 
 class Host : public StatusTickHost {
 public:
-    QStringList log;  // oldest first
+    QStringList log; // oldest first
     QString title = QStringLiteral("Tevrin");
     bool hangUp = false;
     bool keepAlive = false;
@@ -53,7 +52,8 @@ public:
 
 class StatusTickTest : public ::testing::Test {
 protected:
-    StatusTickTest() : traffic(view, QLocale::c()), tick(host, dial, dial, traffic, [this] { return now; })
+    StatusTickTest()
+        : traffic(view, QLocale::c()), tick(host, dial, dial, traffic, [this] { return now; })
     {
         traffic.InitTrafficWindow();
         tick.StartStatusTick();
@@ -79,7 +79,7 @@ protected:
     Host host;
     FakeDialUp dial;
     TrafficWindow traffic;
-    std::int64_t now = 5'000'000'000LL;  // far past any 32-bit wrap
+    std::int64_t now = 5'000'000'000LL; // far past any 32-bit wrap
     StatusTick tick;
 };
 
@@ -102,7 +102,9 @@ TEST_F(StatusTickTest, StartUpFallsBackToTheSecondSourceThenReportsTheReason)
     };
     const std::vector<Row> rows = {
         {{{false, "first"}, {true, ""}}, true, {"v"}},
-        {{{false, "first"}, {false, "sysfs is not readable"}}, false, {"v", "sysfs is not readable"}},
+        {{{false, "first"}, {false, "sysfs is not readable"}},
+         false,
+         {"v", "sysfs is not readable"}},
         {{{false, ""}, {false, ""}}, false, {"v", "No Performance Statistics Available."}},
     };
     for (const Row& row : rows) {
@@ -179,8 +181,8 @@ TEST_F(StatusTickTest, HangUpAtTheExactSecondAfterALateTickButNeverWhenLowered)
 {
     struct Row {
         const char* what;
-        std::vector<std::int64_t> ticks;  // elapsed seconds of the measuring ticks
-        std::vector<std::pair<std::size_t, const char*>> minutesAt;  // tick index -> text
+        std::vector<std::int64_t> ticks; // elapsed seconds of the measuring ticks
+        std::vector<std::pair<std::size_t, const char*>> minutesAt; // tick index -> text
         int hangUps;
         const char* title;
     };
@@ -201,7 +203,7 @@ TEST_F(StatusTickTest, HangUpAtTheExactSecondAfterALateTickButNeverWhenLowered)
         t.StartStatusTick();
         d.setHangUpEffect(FakeDialUp::HangUpEffect::Nothing);
         d.addConnection({.handle = 9});
-        t.TimerStatusTimer();  // baseline at 0
+        t.TimerStatusTimer(); // baseline at 0
         int hangUps = 0;
         for (std::size_t i = 0; i < row.ticks.size(); ++i) {
             for (const auto& [at, text] : row.minutesAt) {
@@ -261,6 +263,22 @@ TEST_F(StatusTickTest, AutoDisconnectRunsWithTheKeepAliveSwitchOff)
     tickAfter(1000);
     EXPECT_EQ(host.log.last(), QStringLiteral("601 ") + dial.stateText());
     EXPECT_FALSE(tick.sessionActive());
+}
+
+TEST_F(StatusTickTest, WhatTheHangUpCouldNotDoIsLoggedAfterIt)
+{
+    host.hangUp = true;
+    host.hangUpText = QStringLiteral("1");
+    dial.setHangUpEffect(FakeDialUp::HangUpEffect::Nothing);
+    dial.setHangUpNote(QStringLiteral("wwan0 cannot be hung up."));
+    dial.addConnection({.handle = 4});
+    tickAfter(1000);
+    tickAfter(60'000);
+    ASSERT_EQ(hangUps(), 1);
+    EXPECT_EQ(host.log, (QStringList{QStringLiteral("8192 Connected/Online"),
+                                     QStringLiteral("wwan0 cannot be hung up.")}));
+    tickAfter(1000);
+    EXPECT_EQ(host.log.size(), 2) << "the note belongs to the hang-up alone";
 }
 
 TEST_F(StatusTickTest, ADroppedLinkLogsDisconnectedThenGoneAndEmptiesTheWindow)
