@@ -182,7 +182,8 @@ void LinuxDialUpConnection::hangUp(std::uint32_t handle, int timeoutMs, bool /*r
             return;
         }
         if (hangUpWay_ == HangUpWay::Owner &&
-            linkOwner_->linkEnded(static_cast<int>(std::min<std::int64_t>(left, PollIntervalMs)))) {
+            linkOwner_->linkEnded(
+                static_cast<int>(std::clamp<std::int64_t>(left, 1, PollIntervalMs)))) {
             readStatus(handle);
             return;
         }

@@ -2,14 +2,12 @@
 
 #include "idlewatch/dialup/pidfd.h"
 
+#include <cerrno>
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <cerrno>
 
 extern char** environ;
 

@@ -7,22 +7,19 @@
 #include "idlewatch/dialup/linux_dialup_statistics.h"
 
 #include <QFile>
-
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
-#include <fcntl.h>
-#include <net/if.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sched.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <net/if.h>
+#include <netinet/in.h>
 #include <optional>
+#include <poll.h>
+#include <sched.h>
 #include <string>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 namespace tevrin {

@@ -1,3 +1,4 @@
+#include "idlewatch/dialup/link_kind.h"
 #include "idlewatch/dialup/linux_dialup_connection.h"
 #include "idlewatch/dialup/net_link_table.h"
 #include "net_fixture.h"
@@ -22,12 +23,14 @@ LinuxDialUpConfig configFor(const NetFixture& net)
     return config;
 }
 
-NetFixture::Link link(const char* name, std::uint32_t ifindex, int type = 512)
+NetFixture::Link link(const char* name, std::uint32_t ifindex, int type = 512,
+                      const char* devType = "")
 {
     NetFixture::Link l;
     l.name = QString::fromLatin1(name);
     l.ifindex = ifindex;
     l.type = type;
+    l.devType = QString::fromLatin1(devType);
     return l;
 }
 
@@ -48,6 +51,16 @@ TEST(LinuxConnectionList, FirstPppLinkInIfindexOrder)
         {"a non-PPP interface with a lower ifindex is passed over",
          {link("tun0", 4, 65534), link("ppp1", 5)},
          5},
+        {"a raw-IP modem link (519)", {link("eth0", 2, 1), link("wwan0", 3, 519)}, 3},
+        {"a wwan device of type 65534", {link("eth0", 2, 1), link("wwan0", 4, 65534, "wwan")}, 4},
+        {"a wwan device counts whatever its type", {link("mbim0", 6, 1, "wwan")}, 6},
+        {"65534 without DEVTYPE=wwan is no link", {link("tun0", 4, 65534)}, 0},
+        {"another DEVTYPE is no link",
+         {link("wlan0", 3, 1, "wlan"), link("br0", 4, 1, "bridge")},
+         0},
+        {"mobile broadband and PPP in ifindex order",
+         {link("ppp0", 8), link("wwan0", 7, 65534, "wwan")},
+         7},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -58,6 +71,31 @@ TEST(LinuxConnectionList, FirstPppLinkInIfindexOrder)
         LinuxDialUpConnection conn(configFor(net));
         conn.refreshConnections();
         EXPECT_EQ(conn.currentHandle(), c.first);
+    }
+}
+
+TEST(LinkKind, FromTypeAndUevent)
+{
+    const struct {
+        std::uint64_t type;
+        const char* uevent;
+        LinkKind kind;
+    } cases[] = {
+        {512, "", LinkKind::Ppp},
+        {512, "DEVTYPE=wwan", LinkKind::Ppp},
+        {519, "", LinkKind::MobileBroadband},
+        {65534, "DEVTYPE=wwan\nINTERFACE=wwan0\nIFINDEX=4", LinkKind::MobileBroadband},
+        {65534, "INTERFACE=wwan0\nDEVTYPE=wwan", LinkKind::MobileBroadband},
+        {65534, "INTERFACE=wwan0\nIFINDEX=4", LinkKind::NotALink},
+        {65534, "DEVTYPE=wwanx", LinkKind::NotALink},
+        {65534, "XDEVTYPE=wwan", LinkKind::NotALink},
+        {65534, "DEVTYPE=wwan ", LinkKind::NotALink},
+        {1, "DEVTYPE=wlan", LinkKind::NotALink},
+        {772, "", LinkKind::NotALink},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + " " + c.uevent);
+        EXPECT_EQ(linkKind(c.type, ueventSaysWwan(c.uevent)), c.kind);
     }
 }
 
@@ -125,17 +163,22 @@ TEST(LinuxConnectionStatus, CodeAndTextFromFlagsAndCarrier)
         {"down with carrier", 0x1090, 1, 8193, "Disconnected/Offline"},
         {"down", 0x1090, std::nullopt, 8193, "Disconnected/Offline"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        NetFixture net;
-        NetFixture::Link l = link("ppp0", 5);
-        l.flags = c.flags;
-        l.carrier = c.carrier;
-        net.add(l);
-        LinuxDialUpConnection conn(configFor(net));
-        conn.readStatus(5);
-        EXPECT_EQ(conn.stateCode(), c.code);
-        EXPECT_EQ(conn.stateText().toStdString(), c.text);
+    // A mobile broadband link reads as a PPP link does.
+    const NetFixture::Link kinds[] = {link("ppp0", 5), link("wwan0", 5, 519),
+                                      link("wwan0", 5, 65534, "wwan")};
+    for (const auto& kind : kinds) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(kind.name.toStdString() + " " + std::to_string(kind.type) + ": " + c.name);
+            NetFixture net;
+            NetFixture::Link l = kind;
+            l.flags = c.flags;
+            l.carrier = c.carrier;
+            net.add(l);
+            LinuxDialUpConnection conn(configFor(net));
+            conn.readStatus(5);
+            EXPECT_EQ(conn.stateCode(), c.code);
+            EXPECT_EQ(conn.stateText().toStdString(), c.text);
+        }
     }
 }
 

@@ -3,11 +3,9 @@
 #include "net_fixture.h"
 
 #include <QDir>
-
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <functional>
+#include <gtest/gtest.h>
 #include <thread>
 
 namespace tevrin {

@@ -1,8 +1,7 @@
 #include "idlewatch/dialup/slot_byte_counts.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <limits>
 #include <vector>
 
