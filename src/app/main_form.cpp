@@ -212,6 +212,12 @@ void TMainForm::saveSettingsNow()
     settings_->SaveSettings();
 }
 
+void TMainForm::saveSettingsAtExit()
+{
+    if (!closing_)
+        settings_->SaveSettings();
+}
+
 void TMainForm::MenuExitClick()
 {
     closeQueryBound_ = false;

@@ -57,6 +57,10 @@ public:
     // The session manager's request for the data: the settings are saved, and
     // the program goes on until the session really ends.
     void saveSettingsNow();
+    // The process is leaving through exit() with the window still standing:
+    // saves the settings unless the close has saved them already. Touches
+    // nothing of the window system, which may be gone.
+    void saveSettingsAtExit();
     void MenuShowWindowClick();
     void MenuStartMinimizedClick();
     void MenuLoadOnStartupClick();

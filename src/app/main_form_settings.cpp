@@ -1,12 +1,17 @@
 #include "app/main_form_settings.h"
 
 #include "app/main_form.h"
+#include "app/status_log.h"
+#include "app/window_placement.h"
+#include "base/timestamp.h"
 #include "settings/autostart.h"
 #include "settings/my_reg.h"
 #include "settings/settings.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QScreen>
 #include <QSignalBlocker>
 
 namespace tevrin {
@@ -14,11 +19,28 @@ namespace tevrin {
 // The main window as the persisted settings see it.
 class MainFormSettingsView : public SettingsView {
 public:
-    explicit MainFormSettingsView(TMainForm& form) : form_(form) {}
+    MainFormSettingsView(TMainForm& form, const QString& windowSystem)
+        : form_(form), placesWindow_(programPlacesWindow(windowSystem))
+    {
+    }
 
-    int windowTop() const override { return form_.y(); }
-    int windowLeft() const override { return form_.x(); }
-    void moveWindow(int left, int top) override { form_.move(left, top); }
+    // Where the window cannot be placed, the place it reports is not the
+    // user's: the stored one is kept as it was loaded.
+    int windowTop() const override { return placesWindow_ ? form_.y() : stored_.y(); }
+    int windowLeft() const override { return placesWindow_ ? form_.x() : stored_.x(); }
+
+    void moveWindow(int left, int top) override
+    {
+        stored_ = QPoint(left, top);
+        if (!placesWindow_)
+            return;
+        // A place from another screen layout must not leave the title bar,
+        // and with it the window, out of the user's reach.
+        QList<QRect> screens;
+        for (const QScreen* screen : QGuiApplication::screens())
+            screens.append(screen->availableGeometry());
+        form_.move(placeOnScreens(stored_, form_.frameGeometry().size(), screens));
+    }
 
     QString editText(Edit edit) const override { return box(edit)->text(); }
 
@@ -81,16 +103,20 @@ private:
     }
 
     TMainForm& form_;
+    const bool placesWindow_;
+    QPoint stored_;
 };
 
 struct MainFormSettings::Impl {
     Impl(TMainForm& form, const Platform& platform)
-        : reg(platform.hivePath), view(form), settings(reg, view),
+        : form(form), reg(platform.hivePath), view(form, platform.windowSystem),
+          settings(reg, view),
           autostart(platform.autostartDir, platform.programPath)
     {
         applyDesignValues(reg);
     }
 
+    TMainForm& form;
     TMyReg reg;
     MainFormSettingsView view;
     PersistedSettings settings;
@@ -109,13 +135,36 @@ void MainFormSettings::LoadSettings()
     d->settings.LoadSettings();
 }
 
-void MainFormSettings::SaveSettings()
+void MainFormSettings::SaveSettings(SaveReport report)
 {
-    d->settings.SaveSettings();
+    const std::optional<RegWriteFailure> failure = d->settings.SaveSettings();
+    if (!failure)
+        return;
+    const QString line =
+        Timestamp() +
+        QStringLiteral(" - Settings not saved to %1: %2").arg(failure->file, failure->reason());
+    if (report == SaveReport::StatusLog)
+        d->form.DataLog->logLine(line);
+    else
+        qCWarning(tevrinLog).noquote() << line;
 }
 
 void MainFormSettings::writeAutostart(bool present)
 {
+    const QString& path = d->autostart.programPath();
+    if (present && !Autostart::canName(path)) {
+        // Shown, but never split into lines by a character in it.
+        QString shown = path;
+        for (QChar& c : shown) {
+            if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+                c = QChar::ReplacementCharacter;
+        }
+        d->form.DataLog->logLine(
+            Timestamp() +
+            QStringLiteral(" - Autostart entry not written: it cannot name the program's path %1")
+                .arg(shown));
+        return;
+    }
     d->autostart.setEntry(present);
 }
 

@@ -5,6 +5,8 @@
 #include "idlewatch/dialup/nm/nm_link_owner.h"
 #include "settings/settings_paths.h"
 
+#include <QGuiApplication>
+
 namespace tevrin {
 
 namespace {
@@ -32,6 +34,7 @@ PlatformServices PlatformServices::forThisMachine()
     services.platform_.hivePath = defaultHivePath();
     services.platform_.autostartDir = defaultAutostartFolder();
     services.platform_.programPath = currentExecutablePath();
+    services.platform_.windowSystem = QGuiApplication::platformName();
     return services;
 }
 

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QLoggingCategory>
 #include <QPlainTextEdit>
 #include <QString>
+
+// "tevrin.log": the status log's lines, copied to standard error.
+Q_DECLARE_LOGGING_CATEGORY(tevrinLog)
 
 namespace tevrin {
 

@@ -112,9 +112,9 @@ void StatusTick::TimerStatusTimer()
         // a limit that was already behind at the previous tick never fires.
         if (previousElapsed < limit && elapsed >= limit) {
             connection_.hangUp(ConnHandle, HangUpTimeoutMs, true);
-            if (const QString note = connection_.hangUpNote(); !note.isEmpty()) {
-                host_.logLine(note);
-            }
+            // Otherwise a line left up, or an owner passed over, goes unseen.
+            if (const QString failure = connection_.hangUpFailure(); !failure.isEmpty())
+                host_.logLine(host_.timestamp() + QStringLiteral(" - Hang-up: ") + failure);
             return;
         }
     }

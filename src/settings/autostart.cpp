@@ -30,14 +30,21 @@ QString Autostart::execValue(const QString& programPath)
     return quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
 }
 
-std::optional<QByteArray> Autostart::desktopEntry(const QString& programPath)
+bool Autostart::canName(const QString& programPath)
 {
     if (!programPath.startsWith(QLatin1Char('/')))
-        return std::nullopt;
+        return false;
     for (QChar c : programPath) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            return std::nullopt;
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c == QChar::ReplacementCharacter)
+            return false;
     }
+    return true;
+}
+
+std::optional<QByteArray> Autostart::desktopEntry(const QString& programPath)
+{
+    if (!canName(programPath))
+        return std::nullopt;
     QByteArray text = "[Desktop Entry]\n"
                       "Type=Application\n"
                       "Name=Tevrin\n"

@@ -23,9 +23,15 @@ public:
     bool setEntry(bool present);
 
     QString entryPath() const;
+    const QString& programPath() const { return programPath_; }
 
-    // The entry's text for a program path; nothing for a path that is not
-    // absolute or holds control characters, which an Exec line cannot carry.
+    // Whether an Exec line can name the program: its path is absolute and
+    // holds no control character and no U+FFFD, which is what reading a path
+    // that is not UTF-8 leaves of the bytes that were not (an entry holding
+    // it would name a program that does not exist).
+    static bool canName(const QString& programPath);
+
+    // The entry's text for a program path; nothing for a path it cannot name.
     static std::optional<QByteArray> desktopEntry(const QString& programPath);
 
     // The path as one Exec argument: in double quotes, with '"', '`', '$'

@@ -5,6 +5,8 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QLoggingCategory>
+#include <QSet>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -19,11 +21,11 @@
 #include <unistd.h>
 #include <vector>
 
+Q_LOGGING_CATEGORY(settingsLog, "tevrin.settings", QtInfoMsg)
+
 namespace tevrin {
 
 namespace {
-
-constexpr int ReadFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
 
 bool immutable(int fd)
 {
@@ -33,39 +35,90 @@ bool immutable(int fd)
     return (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
 }
 
-bool folderWritable(int folderFd)
+// False with errno set, so that the caller can tell why.
+bool refuse(int error)
+{
+    errno = error;
+    return false;
+}
+
+// A cleared owner bit counts as the kernel's refusal, also for root.
+bool ownerMay(int fd, mode_t bits)
 {
     struct stat st {};
-    if (::fstat(folderFd, &st) != 0 || (st.st_mode & S_IWUSR) == 0 || (st.st_mode & S_IXUSR) == 0)
+    if (::fstat(fd, &st) != 0)
+        return false;
+    return (st.st_mode & bits) == bits || refuse(EACCES);
+}
+
+bool folderWritable(int folderFd)
+{
+    if (!ownerMay(folderFd, S_IWUSR | S_IXUSR))
         return false;
     if (::faccessat(folderFd, ".", W_OK | X_OK, AT_EACCESS) != 0)
         return false;
     struct statvfs vfs {};
     if (::fstatvfs(folderFd, &vfs) == 0 && (vfs.f_flag & ST_RDONLY) != 0)
-        return false;
-    return !immutable(folderFd);
+        return refuse(EROFS);
+    return !immutable(folderFd) || refuse(EPERM);
 }
 
 bool fileWritable(int folderFd, const QByteArray& name, int fd)
 {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || (st.st_mode & S_IWUSR) == 0)
+    if (!ownerMay(fd, S_IWUSR))
         return false;
-    return ::faccessat(folderFd, name.constData(), W_OK, AT_EACCESS) == 0 && !immutable(fd);
+    return ::faccessat(folderFd, name.constData(), W_OK, AT_EACCESS) == 0 &&
+           (!immutable(fd) || refuse(EPERM));
+}
+
+// Says once per path that a file or folder of another user is left alone:
+// one that could be planted by anyone who may write where it stands.
+void sayForeign(const QString& path, uid_t owner)
+{
+    static std::mutex mutex;
+    static QSet<QString> said;
+    {
+        const std::lock_guard<std::mutex> hold(mutex);
+        if (said.contains(path))
+            return;
+        said.insert(path);
+    }
+    qCWarning(settingsLog).noquote()
+        << QStringLiteral("Not using %1: it belongs to user %2, not to this user")
+               .arg(path)
+               .arg(owner);
+}
+
+// Whether the open file or folder is this user's own; when not, says so and
+// sets errno to EPERM.
+bool ownedByUs(int fd, const QString& path)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return false;
+    if (st.st_uid == ::geteuid())
+        return true;
+    sayForeign(path, st.st_uid);
+    return refuse(EPERM);
+}
+
+// Opens the hive's folder, when it is the user's own.
+UniqueFd openOwnFolder(const QString& path)
+{
+    UniqueFd folder = openFolder(path);
+    if (folder.valid() && !ownedByUs(folder.get(), path))
+        return UniqueFd();
+    return folder;
 }
 
 // Opens the hive file for reading; an invalid descriptor with errno ENOENT
-// means there is none. Links and special files are refused (errno ELOOP).
-UniqueFd openHive(int folderFd, const QByteArray& name)
+// means there is none. Links and special files are refused (errno ELOOP),
+// and so is a file of another user (EPERM).
+UniqueFd openHive(int folderFd, const QByteArray& name, const QString& path)
 {
-    UniqueFd fd(::openat(folderFd, name.constData(), ReadFlags));
-    if (!fd.valid())
-        return fd;
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        errno = ELOOP;
+    UniqueFd fd = openRegularAt(folderFd, name, O_RDONLY);
+    if (fd.valid() && !ownedByUs(fd.get(), path))
         return UniqueFd();
-    }
     return fd;
 }
 
@@ -183,10 +236,11 @@ bool keepBadCopy(int folderFd, const QByteArray& name, const QByteArray& bytes)
         if (::fchmod(fd.get(), 0600) == 0 && writeAll(fd.get(), bytes) && ::fsync(fd.get()) == 0 &&
             ::close(fd.release()) == 0)
             return true;
+        const int error = errno;
         ::unlinkat(folderFd, copy.constData(), 0);
-        return false;
+        return refuse(error);
     }
-    return false;
+    return refuse(EEXIST);
 }
 
 } // namespace
@@ -200,12 +254,12 @@ const std::shared_ptr<const HiveKey>& HiveFile::emptyTree()
 HiveFile::Snapshot HiveFile::load() const
 {
     Snapshot snap;
-    const UniqueFd folder = openFolder(folderOf(path_));
+    const UniqueFd folder = openOwnFolder(folderOf(path_));
     if (!folder.valid()) {
         snap.state = errno == ENOENT ? State::Missing : State::Refused;
         return snap;
     }
-    UniqueFd fd = openHive(folder.get(), QFile::encodeName(fileNameOf(path_)));
+    UniqueFd fd = openHive(folder.get(), QFile::encodeName(fileNameOf(path_)), path_);
     if (!fd.valid()) {
         snap.state = errno == ENOENT ? State::Missing : State::Refused;
         return snap;
@@ -238,40 +292,52 @@ HiveFile::Snapshot HiveFile::load() const
 
 bool HiveFile::writable() const
 {
-    const UniqueFd folder = openFolder(folderOf(path_));
+    // Each answer is taken before the descriptors close, which may touch errno.
+    const auto answer = [this](bool yes) {
+        error_ = yes ? 0 : errno;
+        return yes;
+    };
+    const UniqueFd folder = openOwnFolder(folderOf(path_));
     if (!folder.valid())
-        return errno == ENOENT;
+        return answer(errno == ENOENT);
     if (!folderWritable(folder.get()))
-        return false;
+        return answer(false);
     const QByteArray name = QFile::encodeName(fileNameOf(path_));
-    const UniqueFd fd = openHive(folder.get(), name);
+    const UniqueFd fd = openHive(folder.get(), name, path_);
     if (!fd.valid())
-        return errno == ENOENT;
-    return fileWritable(folder.get(), name, fd.get());
+        return answer(errno == ENOENT);
+    return answer(fileWritable(folder.get(), name, fd.get()));
 }
 
 bool HiveFile::update(const std::function<bool(HiveKey&)>& change, Snapshot& snapshot)
 {
     snapshot = Snapshot(); // so that the cached tree is ours alone, if no one else holds it
+    error_ = 0;
+    const auto fail = [this] {
+        error_ = errno;
+        return false;
+    };
 
     const QString folderPath = folderOf(path_);
     if (!makeFolders(folderPath, 0700))
-        return false;
-    const UniqueFd folder = openFolder(folderPath);
+        return fail();
+    // Another user's folder is neither written into nor made private.
+    const UniqueFd folder = openOwnFolder(folderPath);
     if (!folder.valid() || !folderWritable(folder.get()))
-        return false;
+        return fail();
     struct stat st {};
-    if (::fstat(folder.get(), &st) == 0 && (st.st_mode & 077) != 0 && st.st_uid == ::geteuid())
+    if (::fstat(folder.get(), &st) == 0 && (st.st_mode & 077) != 0)
         ::fchmod(folder.get(), st.st_mode & 0700);
 
     const QByteArray name = QFile::encodeName(fileNameOf(path_));
-    const UniqueFd lock(::openat(folder.get(), (name + ".lock").constData(),
-                                 O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
-    if (!lock.valid())
-        return false;
+    const QByteArray lockName = name + ".lock";
+    const UniqueFd lock = openRegularAt(folder.get(), lockName, O_RDONLY, true, 0600);
+    if (!lock.valid() ||
+        !ownedByUs(lock.get(), folderPath + QLatin1Char('/') + QFile::decodeName(lockName)))
+        return fail();
     while (::flock(lock.get(), LOCK_EX) != 0) {
         if (errno != EINTR)
-            return false;
+            return fail();
     }
 
     // From taking the tree out of the cache on, the file's entry stays out
@@ -282,10 +348,10 @@ bool HiveFile::update(const std::function<bool(HiveKey&)>& change, Snapshot& sna
     Stamp stamp;
     QByteArray bytes;
     {
-        UniqueFd fd = openHive(folder.get(), name);
+        UniqueFd fd = openHive(folder.get(), name, path_);
         if (fd.valid()) {
             if (!fileWritable(folder.get(), name, fd.get()) || !stampOf(fd.get(), stamp))
-                return false;
+                return fail();
             root = treeCache().take(path_, stamp);
             if (root && root.use_count() > 1)
                 root.reset(); // a snapshot still reads it: work on a fresh copy
@@ -295,14 +361,14 @@ bool HiveFile::update(const std::function<bool(HiveKey&)>& change, Snapshot& sna
             state = State::Clean;
             if (!root) {
                 if (!readAll(fd.get(), bytes))
-                    return false;
+                    return fail();
                 HiveParse parsed = parseHive(bytes);
                 state = parsed.clean() ? State::Clean : State::Damaged;
                 root = std::make_shared<HiveKey>(std::move(parsed.root));
             }
             source = std::move(fd);
         } else if (errno != ENOENT) {
-            return false;
+            return fail();
         } else {
             root = std::make_shared<HiveKey>();
         }
@@ -310,9 +376,9 @@ bool HiveFile::update(const std::function<bool(HiveKey&)>& change, Snapshot& sna
     const bool changed = change(*root);
     if (changed) {
         if (state == State::Damaged && !keepBadCopy(folder.get(), name, bytes))
-            return false;
+            return fail();
         if (!replaceFileAt(folder.get(), name, serializeHive(*root), 0600, &source))
-            return false;
+            return fail();
         state = State::Clean;
         if (!stampOf(source.get(), stamp)) // after the rename, which changes the times
             source = UniqueFd();

@@ -15,7 +15,10 @@ namespace tevrin {
 // processes changing different values lose neither.
 //
 // The file itself is never followed through a symbolic link, and anything
-// but a regular file is refused (its folder may be reached through links).
+// but a regular file is refused (its folder may be reached through links);
+// no other kind of file is ever opened. A file or folder that belongs to
+// another user is refused too, and said so once on standard error (category
+// "tevrin.settings"): where others may write, it may have been planted.
 // The hive's folder is made 0700 and the file written 0600.
 //
 // A file with local damage (lines that do not load) gives what does load;
@@ -71,10 +74,15 @@ public:
         return update(change, none);
     }
 
+    // Why the last writable() or update() answered false: an errno value, 0
+    // after one that succeeded (or when `change` threw).
+    int error() const { return error_; }
+
 private:
     static const std::shared_ptr<const HiveKey>& emptyTree();
 
     QString path_;
+    mutable int error_ = 0;
 };
 
 } // namespace tevrin

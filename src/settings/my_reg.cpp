@@ -1,5 +1,7 @@
 #include "settings/my_reg.h"
 
+#include <utility>
+
 namespace tevrin {
 
 namespace {
@@ -36,36 +38,58 @@ TMyReg::TMyReg(QString hivePath, QObject* owner) : QObject(owner), hivePath_(std
 
 TMyReg::~TMyReg() = default;
 
-template <typename Step> void TMyReg::frame(const QString& section, bool create, Step&& step)
+QString RegWriteFailure::reason() const
+{
+    return error != 0 ? qt_error_string(error) : QStringLiteral("the key could not be written");
+}
+
+template <typename Step> bool TMyReg::frame(const QString& section, bool create, Step&& step)
 {
     try {
         registry_ = std::make_unique<Registry>(hivePath_);
         // The answer is not examined: with no key open, the step fails.
         registry_->openKey(regKey_ + section, create, KeyAccess::All);
         step(*registry_);
+        return true;
     } catch (...) {
     }
+    return false;
+}
+
+void TMyReg::noteWriteFailure()
+{
+    if (!writeFailure_)
+        writeFailure_ = RegWriteFailure{hivePath_, registry_ ? registry_->fileError() : 0};
+}
+
+std::optional<RegWriteFailure> TMyReg::takeWriteFailure()
+{
+    return std::exchange(writeFailure_, std::nullopt);
 }
 
 void TMyReg::WriteString(const QString& section, const QString& name, const QString& value)
 {
-    frame(section, true, [&](Registry& reg) {
+    const bool done = frame(section, true, [&](Registry& reg) {
         QByteArray data = value.toUtf8();
         data.append('\0');
         reg.writeValue(name, RegSz, data);
     });
+    if (!done)
+        noteWriteFailure();
     registry_.reset();
 }
 
 void TMyReg::WriteInteger(const QString& section, const QString& name, std::int32_t value)
 {
-    frame(section, true, [&](Registry& reg) {
+    const bool done = frame(section, true, [&](Registry& reg) {
         const auto u = static_cast<std::uint32_t>(value);
         QByteArray data(4, '\0');
         for (int i = 0; i < 4; ++i)
             data[i] = static_cast<char>((u >> (8 * i)) & 0xff);
         reg.writeValue(name, RegDword, data);
     });
+    if (!done)
+        noteWriteFailure();
     registry_.reset();
 }
 

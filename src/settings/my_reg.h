@@ -6,11 +6,22 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace tevrin {
 
 // The settings key of this program, as its main window configures MyReg.
 inline constexpr char DesignRegKey[] = "\\Software\\Garrund Software\\Tevrin\\";
+
+// A write that was not done: the hive's file and why (an errno value; 0 when
+// no system call failed, e.g. for an invalid key path).
+struct RegWriteFailure {
+    QString file;
+    int error = 0;
+
+    // The system's words for the error.
+    QString reason() const;
+};
 
 // Typed values under one key of HKEY_CURRENT_USER, one subkey per section.
 // It never fails in the caller's face: every error is swallowed, a read that
@@ -50,10 +61,17 @@ public:
     // ReadInteger's number is not 0.
     bool ReadBool(const QString& section, const QString& name, bool def);
 
+    // The first write that was not done since the last call, and forgets it.
+    // The operations stay silent; a caller that cares asks afterwards.
+    std::optional<RegWriteFailure> takeWriteFailure();
+
 private:
     // Runs `step` with the key RegKey + section opened (made when `create`),
-    // dropping every exception; the accessor is released afterwards.
-    template <typename Step> void frame(const QString& section, bool create, Step&& step);
+    // dropping every exception; the accessor is released afterwards. True
+    // when the step ran to its end.
+    template <typename Step> bool frame(const QString& section, bool create, Step&& step);
+    // Keeps why the write just framed was not done, unless an earlier one is kept.
+    void noteWriteFailure();
 
     std::unique_ptr<Registry> registry_; // only during an operation
     QString regKey_;
@@ -61,6 +79,7 @@ private:
     QString about_;
     QString version_;
     QString hivePath_;
+    std::optional<RegWriteFailure> writeFailure_;
 };
 
 // The values the main window gives its MyReg after construction.

@@ -49,7 +49,13 @@ bool makeFolders(const QString& path, mode_t mode)
         }
     }
     struct stat st {};
-    return ::stat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (::stat(native.constData(), &st) != 0)
+        return false;
+    if (!S_ISDIR(st.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    return true;
 }
 
 UniqueFd openFolder(const QString& path)
@@ -92,28 +98,84 @@ bool writeAll(int fd, const QByteArray& data)
     return true;
 }
 
+UniqueFd openRegularAt(int folderFd, const QByteArray& name, int flags, bool create, mode_t mode)
+{
+    flags |= O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    // A few rounds, for a file that is replaced between the look and the open.
+    for (int round = 0; round < 3; ++round) {
+        struct stat seen {};
+        if (::fstatat(folderFd, name.constData(), &seen, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT || !create)
+                return UniqueFd();
+            UniqueFd fd(::openat(folderFd, name.constData(), flags | O_CREAT | O_EXCL, mode));
+            if (fd.valid() || errno != EEXIST)
+                return fd;
+            continue;
+        }
+        if (!S_ISREG(seen.st_mode))
+            break;
+        UniqueFd fd(::openat(folderFd, name.constData(), flags));
+        if (!fd.valid()) {
+            if (errno == ENOENT && create)
+                continue;
+            return fd;
+        }
+        struct stat opened {};
+        if (::fstat(fd.get(), &opened) != 0)
+            return UniqueFd();
+        if (S_ISREG(opened.st_mode) && opened.st_dev == seen.st_dev && opened.st_ino == seen.st_ino)
+            return fd;
+    }
+    errno = ELOOP;
+    return UniqueFd();
+}
+
+namespace {
+
+// Makes the file anew; whatever stands under its name is removed unopened.
+UniqueFd createFresh(int folderFd, const QByteArray& name, mode_t mode)
+{
+    for (int round = 0; round < 3; ++round) {
+        UniqueFd fd(::openat(folderFd, name.constData(),
+                             O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+        if (fd.valid() || errno != EEXIST)
+            return fd;
+        if (::unlinkat(folderFd, name.constData(), 0) != 0 && errno != ENOENT)
+            return UniqueFd();
+    }
+    errno = EEXIST;
+    return UniqueFd();
+}
+
+} // namespace
+
 bool replaceFileAt(int folderFd, const QByteArray& name, const QByteArray& data, mode_t mode,
                    UniqueFd* written)
 {
     const QByteArray tmpName = name + ".tmp";
-    UniqueFd fd(::openat(folderFd, tmpName.constData(),
-                         O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode));
+    UniqueFd fd = createFresh(folderFd, tmpName, mode);
     if (!fd.valid())
         return false;
+    int error = 0;
+    const auto check = [&error](bool ok) {
+        if (!ok && error == 0)
+            error = errno;
+        return ok;
+    };
     // The umask must not decide the mode of the file that replaces ours.
-    bool ok = ::fchmod(fd.get(), mode) == 0 && writeAll(fd.get(), data) && ::fsync(fd.get()) == 0;
-    ok = (::close(fd.release()) == 0) && ok;
-    UniqueFd kept;
-    if (ok && written)
-        kept = UniqueFd(::openat(folderFd, tmpName.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (ok && (!written || kept.valid()) &&
-        ::renameat(folderFd, tmpName.constData(), folderFd, name.constData()) == 0) {
-        if (written)
-            *written = std::move(kept);
-        return true;
+    bool ok = check(::fchmod(fd.get(), mode) == 0) && check(writeAll(fd.get(), data)) &&
+              check(::fsync(fd.get()) == 0);
+    if (!written)
+        ok = check(::close(fd.release()) == 0) && ok;
+    ok = ok && check(::renameat(folderFd, tmpName.constData(), folderFd, name.constData()) == 0);
+    if (!ok) {
+        ::unlinkat(folderFd, tmpName.constData(), 0);
+        errno = error;
+        return false;
     }
-    ::unlinkat(folderFd, tmpName.constData(), 0);
-    return false;
+    if (written)
+        *written = std::move(fd);
+    return true;
 }
 
 QString folderOf(const QString& path)

@@ -38,12 +38,24 @@ bool readAll(int fd, QByteArray& out);
 // Writes all of data, retrying short writes and EINTR.
 bool writeAll(int fd, const QByteArray& data);
 
+// Opens the regular file `name` in the folder, never through a link, and
+// nothing else: what stands under the name is looked at before it is opened,
+// so that no pipe or device is ever opened (an open could block or act), and
+// the open must find that same file. With `create` a missing file is made
+// (exclusively) with `mode`. An invalid descriptor with errno ENOENT means
+// there is no such file; anything but a regular file gives ELOOP.
+UniqueFd openRegularAt(int folderFd, const QByteArray& name, int flags, bool create = false,
+                       mode_t mode = 0600);
+
 // Replaces the file `name` in the folder with `data`: a temporary file beside
 // it is written, flushed to disk and renamed over the old one, so a crash at
 // any moment leaves either the old or the new file, whole. The temporary name
 // is fixed (`name` + ".tmp"); callers that can race serialise with a lock.
-// `written`, when given, receives a read-only descriptor of the new file,
-// which stays that file whatever replaces it afterwards.
+// The temporary file is always made afresh: whatever already stands under its
+// name (left by a crash, or planted) is removed unopened.
+// `written`, when given, receives the descriptor the new file was written
+// through, which stays that file whatever replaces it afterwards.
+// On failure errno tells why (the first call that failed).
 bool replaceFileAt(int folderFd, const QByteArray& name, const QByteArray& data, mode_t mode,
                    UniqueFd* written = nullptr);
 

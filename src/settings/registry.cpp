@@ -40,8 +40,10 @@ bool Registry::openKey(const QString& path, bool canCreate, KeyAccess access)
         return false;
 
     // Full access needs a hive that can be written, whether or not the key is made.
-    if (access == KeyAccess::All && !file_.writable())
+    if (access == KeyAccess::All && !file_.writable()) {
+        fileError_ = file_.error();
         return false;
+    }
     HiveFile::Snapshot snap = file_.load();
     if (snap.state == HiveFile::State::Refused)
         return false;
@@ -89,8 +91,10 @@ bool Registry::update(const std::function<bool(HiveKey&)>& change)
         snapshot_ = file_.load();
         throw;
     }
-    if (!ok)
+    if (!ok) {
+        fileError_ = file_.error();
         snapshot_ = file_.load(); // reads go on from the file as it is
+    }
     return ok;
 }
 

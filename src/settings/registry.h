@@ -54,6 +54,11 @@ public:
     void writeValue(const QString& name, std::uint32_t type, const QByteArray& data);
     void deleteValue(const QString& name);
 
+    // Why the hive's file refused the last open for full access or the last
+    // change that failed: an errno value, 0 when it refused nothing (a failure
+    // of another kind, such as an invalid name, leaves 0).
+    int fileError() const { return fileError_; }
+
 private:
     const HiveKey* openedKey() const;
     bool update(const std::function<bool(HiveKey&)>& change);
@@ -62,6 +67,7 @@ private:
     std::optional<QStringList> path_; // the open key's names below the root
     KeyAccess access_ = KeyAccess::Read;
     HiveFile::Snapshot snapshot_;
+    int fileError_ = 0;
 };
 
 } // namespace tevrin

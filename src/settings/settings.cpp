@@ -62,7 +62,14 @@ void PersistedSettings::LoadSettings()
     }
 }
 
-void PersistedSettings::SaveSettings()
+std::optional<RegWriteFailure> PersistedSettings::SaveSettings()
+{
+    reg_.takeWriteFailure(); // an earlier write's failure is not this save's
+    writeValues();
+    return reg_.takeWriteFailure();
+}
+
+void PersistedSettings::writeValues()
 {
     if (loaded_ < PositionCount)
         return;

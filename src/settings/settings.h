@@ -1,10 +1,11 @@
 #pragma once
 
+#include "settings/my_reg.h"
+
 #include <QString>
+#include <optional>
 
 namespace tevrin {
-
-class TMyReg;
 
 // The default keep-alive page: the documentation domain reserved for examples.
 inline constexpr char DefaultWebPage[] = "http://example.com/";
@@ -46,12 +47,16 @@ public:
     // are written: a value that was never loaded (or whose loading threw)
     // still holds the window's initial content, not the user's setting, so
     // the stored one is left as it is.
-    void SaveSettings();
+    // The writes stay silent; what the first one that was not done met is
+    // the answer (nothing when all were done).
+    std::optional<RegWriteFailure> SaveSettings();
 
     // How many of the ten values, counted in order, the last load finished.
     int loadedCount() const { return loaded_; }
 
 private:
+    void writeValues();
+
     TMyReg& reg_;
     SettingsView& view_;
     int loaded_ = 0;

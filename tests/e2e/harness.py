@@ -255,6 +255,7 @@ class Desktop:
         self._pongs = set()
         self._managed_maps = []
         self._logs = 0
+        self._helpers = []
 
     # ----- life cycle -----
 
@@ -286,6 +287,9 @@ class Desktop:
         for app in reversed(self.apps):
             _stop(app.proc)
         self.apps.clear()
+        for helper in self._helpers:
+            _stop(helper)
+        self._helpers.clear()
         if self._x is not None:
             try:
                 self._x.close()
@@ -403,6 +407,34 @@ class Desktop:
         _stop(self.bus)
         self.bus = None
         self.bus_address = None
+
+    def kill_display(self):
+        """Takes the X server down at once, as a log-out that ends the session does."""
+        self._x = None  # its connection breaks with the server
+        self.xvfb.kill()
+        self.xvfb.wait()
+
+    # ----- the clipboard -----
+
+    def set_clipboard(self, text):
+        """Puts text (UTF-8) on the clipboard: a helper process owns the CLIPBOARD
+        selection and answers paste requests until the desktop closes."""
+        path = os.path.join(self.root_dir, f"clipboard-{len(self._helpers) + 1}.txt")
+        with open(path, "wb") as f:
+            f.write(text.encode("utf-8"))
+        d = self.x()
+        selection = d.intern_atom("CLIPBOARD")
+        before = d.get_selection_owner(selection)
+        helper = self._spawn([sys.executable, os.path.abspath(__file__), "--own-clipboard", path],
+                             "clipboard")
+        self._helpers.append(helper)
+
+        def owned():
+            if helper.poll() is not None:
+                raise HarnessError(f"the clipboard helper ended ({helper.returncode})")
+            owner = d.get_selection_owner(selection)
+            return getattr(owner, "id", owner) not in (0, getattr(before, "id", before))
+        wait_until(owned, "the clipboard helper to own CLIPBOARD")
 
     # ----- the tray host -----
 
@@ -894,11 +926,46 @@ def _print_accessible_tree(pid, text_limit):
     json.dump(nodes, sys.stdout)
 
 
+def _own_clipboard(path):
+    """Owns CLIPBOARD with the bytes of path as UTF-8 text and serves every request
+    for it, until another client takes the selection over."""
+    from Xlib import Xatom
+
+    with open(path, "rb") as f:
+        data = f.read()
+    d = xdisplay.Display()
+    win = d.screen().root.create_window(0, 0, 1, 1, 0, X.CopyFromParent)
+    selection = d.intern_atom("CLIPBOARD")
+    targets = d.intern_atom("TARGETS")
+    texts = [d.intern_atom("UTF8_STRING"), d.intern_atom("text/plain;charset=utf-8")]
+    win.set_selection_owner(selection, X.CurrentTime)
+    d.flush()
+    while True:
+        ev = d.next_event()
+        if ev.type == X.SelectionClear:
+            return
+        if ev.type != X.SelectionRequest:
+            continue
+        prop = ev.property or ev.target
+        if ev.target == targets:
+            ev.requestor.change_property(prop, Xatom.ATOM, 32, [targets] + texts)
+        elif ev.target in texts:
+            ev.requestor.change_property(prop, ev.target, 8, data)
+        else:
+            prop = X.NONE
+        ev.requestor.send_event(xevent.SelectionNotify(
+            time=ev.time, requestor=ev.requestor, selection=ev.selection, target=ev.target,
+            property=prop))
+        d.flush()
+
+
 if __name__ == "__main__":
     if len(sys.argv) == 4 and sys.argv[1] == "--accessible-tree":
         _print_accessible_tree(int(sys.argv[2]), int(sys.argv[3]))
+    elif len(sys.argv) == 3 and sys.argv[1] == "--own-clipboard":
+        _own_clipboard(sys.argv[2])
     else:
-        sys.exit("usage: harness.py --accessible-tree PID TEXT_LIMIT")
+        sys.exit("usage: harness.py --accessible-tree PID TEXT_LIMIT | --own-clipboard FILE")
 
 
 class IconWatch:

@@ -7,6 +7,7 @@ back by the next run; a stored number that is no number; the autostart entry.
 """
 
 import datetime
+import errno
 import os
 import re
 import shutil
@@ -218,6 +219,124 @@ class BadNumberTest(SettingsCase):
             self.assertEqual(settings(read_reg(desk.profile.hive)), self.STORED)
             self.assertFalse(os.path.exists(os.path.join(desk.profile.config, "autostart")),
                              "the autostart entry is only written by the menu item")
+
+
+def fill(folder):
+    """Takes every free block of the file system that holds folder."""
+    with open(os.path.join(folder, ".filler"), "wb", buffering=0) as f:
+        try:
+            while True:
+                f.write(b"x" * 4096)
+        except OSError as e:
+            if e.errno != errno.ENOSPC:
+                raise
+
+
+class UnsavableHiveTest(SettingsCase):
+    """Settings that cannot be saved are said so, and stay as they were."""
+
+    def setUp(self):
+        if os.geteuid() != 0:
+            self.skipTest("needs root, to mount a file system and give files away")
+
+    def test_full_file_system(self):
+        with Desktop(tray=True) as desk:
+            folder = os.path.dirname(desk.profile.hive)
+            os.makedirs(folder, mode=0o700)
+            subprocess.run(["mount", "-t", "tmpfs", "-o", "size=256k,mode=0700", "tevrin-test",
+                            folder], check=True)
+            try:
+                write_reg(desk.profile.hive, STORED)
+                with open(desk.profile.hive, "rb") as f:
+                    stored = f.read()
+                app, win, icon = self.start(desk)
+                fill(folder)
+                self.type_into(desk, win, EDIT_WEB, "http://192.0.2.9/")
+                self.exit_program(desk, app, icon)
+                told = [line for line in app.log_lines() if "Settings not saved" in line]
+                self.assertEqual(len(told), 1, app.stderr())
+                self.assertRegex(told[0], r"^\d+/\d+/\d+( \d\d:\d\d:\d\d)? - Settings not saved to "
+                                 + re.escape(desk.profile.hive) + ": No space left on device$")
+                with open(desk.profile.hive, "rb") as f:
+                    self.assertEqual(f.read(), stored, "the stored settings changed")
+            finally:
+                subprocess.run(["umount", "-l", folder], check=True)
+
+    def test_hive_of_another_user(self):
+        with Desktop(tray=True) as desk:
+            write_reg(desk.profile.hive, STORED)
+            os.chown(desk.profile.hive, 65534, 65534)
+            with open(desk.profile.hive, "rb") as f:
+                stored = f.read()
+            # Its values are not taken: the window stands at the default place.
+            app, win, icon = self.start(desk)
+            self.assertEqual(desk.geometry(desk.frame(win))[:2], (50, 50))
+            self.exit_program(desk, app, icon)
+            said = [line for line in app.stderr().splitlines() if "belongs to" in line]
+            self.assertEqual(said, [f"tevrin.settings: Not using {desk.profile.hive}: it belongs "
+                                    "to user 65534, not to this user"], app.stderr())
+            self.assertTrue(any(line.endswith(f"Settings not saved to {desk.profile.hive}: "
+                                              "Operation not permitted")
+                                for line in app.log_lines()), app.stderr())
+            with open(desk.profile.hive, "rb") as f:
+                self.assertEqual(f.read(), stored, "another user's hive was written")
+            self.assertEqual(os.stat(desk.profile.hive).st_uid, 65534)
+
+
+class LongTextTest(SettingsCase):
+    # Longer than the 32767 characters a line edit takes by default, and not ASCII.
+    TEXT = ("http://192.0.2.9/" + "p\u00e4ge-\u20ac/" * 15000)[:100000]
+
+    def test_long_text_comes_back_unchanged(self):
+        for way in ("stored", "pasted"):
+            with self.subTest(way), Desktop(tray=True) as desk:
+                stored = {POSITION: dict(STORED[POSITION]), OPTION: dict(STORED[OPTION])}
+                if way == "stored":
+                    stored[OPTION]["Web"] = self.TEXT
+                write_reg(desk.profile.hive, stored)
+                app, win, _ = self.start(desk)
+                if way == "pasted":
+                    desk.set_clipboard(self.TEXT)
+                    desk.click(win, *centre(EDIT_WEB))
+                    desk.key("ctrl+a", "ctrl+v")
+                    desk.sync(win)
+                app.send_signal(signal.SIGTERM)
+                self.assertEqual(app.wait(), 0, app.stderr())
+                saved = read_reg(desk.profile.hive)[OPTION]["Web"]
+                self.assertEqual(len(saved), len(self.TEXT))
+                self.assertEqual(saved, self.TEXT)
+
+
+class StoredPositionTest(SettingsCase):
+    SCREEN = (1024, 768)
+
+    # Stored (left, top), and where the frame must then stand: None for anywhere on
+    # the screen with the title bar in reach.
+    CASES = [
+        ((140, 120), (140, 120)),
+        ((99999, 99999), None),
+        ((-3, -30), (0, 0)),
+        ((-2000, 300), (0, 300)),
+    ]
+
+    def test_title_bar_stays_on_the_screen(self):
+        for place, expected in self.CASES:
+            with self.subTest(place), Desktop(tray=True) as desk:
+                stored = {POSITION: {"MainLeft": place[0], "MainTop": place[1]},
+                          OPTION: dict(STORED[OPTION])}
+                write_reg(desk.profile.hive, stored)
+                app, win, icon = self.start(desk)
+                left, top = desk.geometry(desk.frame(win))[:2]
+                if expected is None:
+                    # The window's own width is on the screen, and so its title bar.
+                    self.assertTrue(0 <= left <= self.SCREEN[0] - 515, (left, top))
+                    self.assertTrue(0 <= top <= self.SCREEN[1] - 396, (left, top))
+                else:
+                    self.assertEqual((left, top), expected)
+                self.exit_program(desk, app, icon)
+                # What is saved is where the window stood.
+                saved = read_reg(desk.profile.hive)[POSITION]
+                self.assertEqual((saved["MainLeft"], saved["MainTop"]), (left, top))
 
 
 class AutostartTest(SettingsCase):

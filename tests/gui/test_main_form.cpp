@@ -17,7 +17,7 @@ namespace {
 struct ControlRow {
     const char* name;
     QRect geometry;
-    const char* text;  // nullptr: not checked here
+    const char* text; // nullptr: not checked here
 };
 
 TEST_F(MainFormTest, ControlsStandWhereTheyBelongWithTheirTexts)
@@ -107,8 +107,8 @@ TEST_F(MainFormTest, FocusStartsOnTheSwitchAndTabNeverEntersTheLogOrPage)
             w = w->nextInFocusChain();
         } while (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(&f));
     }
-    const std::vector<QWidget*> expected = {f.ButtonEnable, f.EditWeb,    f.EditByteCheck,
-                                            f.EditInterval, f.cbHangUp,   f.EditHangUp,
+    const std::vector<QWidget*> expected = {f.ButtonEnable, f.EditWeb,  f.EditByteCheck,
+                                            f.EditInterval, f.cbHangUp, f.EditHangUp,
                                             f.ButtonTest};
     EXPECT_EQ(chain, expected);
     EXPECT_EQ(w, f.ButtonEnable) << "the chain closes on the switch";
@@ -132,7 +132,8 @@ TEST_F(MainFormTest, WithPppdAndStatisticsTheVersionIsLoggedAndTheTickRuns)
 
 TEST_F(MainFormTest, NoStatisticsLogsTheReasonAndLeavesTheTickOff)
 {
-    dialup_.scriptStarts({{false, QString()}, {false, QStringLiteral("Cannot read /sys/class/net")}});
+    dialup_.scriptStarts(
+        {{false, QString()}, {false, QStringLiteral("Cannot read /sys/class/net")}});
     TMainForm& f = create();
     EXPECT_EQ(log().first(), QStringLiteral("Cannot read /sys/class/net"));
     EXPECT_FALSE(f.TimerStatus->isActive());
@@ -147,11 +148,10 @@ TEST_F(MainFormTest, MenuHasItsNineItemsInOrderWithShowWindowAsDefault)
         captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
         checkable << a->isCheckable();
     }
-    EXPECT_EQ(captions, (QStringList{"Show Window", "Start Minimized", "Load on Startup",
-                                     "Auto Disconnect", "Tevrin...", "-", "About Tevrin", "-",
-                                     "Exit..."}));
-    EXPECT_EQ(checkable,
-              (QList<bool>{false, true, true, true, true, false, false, false, false}));
+    EXPECT_EQ(captions,
+              (QStringList{"Show Window", "Start Minimized", "Load on Startup", "Auto Disconnect",
+                           "Tevrin...", "-", "About Tevrin", "-", "Exit..."}));
+    EXPECT_EQ(checkable, (QList<bool>{false, true, true, true, true, false, false, false, false}));
     EXPECT_EQ(f.PopupMenu->defaultAction(), f.MenuShowWindow);
     EXPECT_TRUE(f.MenuShowWindow->font().bold());
     for (QAction* a : {f.MenuStartMinimized, f.MenuLoadOnStartup, f.MenuHangUp, f.MenuTevrin})

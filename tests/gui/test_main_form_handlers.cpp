@@ -1,8 +1,9 @@
 // The main window's handlers: the exception hook, typing, the menu, closing.
-#include "main_form_fixture.h"
-
+#include "app/main_form_settings.h"
 #include "idlewatch/http/http_client.h"
+#include "main_form_fixture.h"
 #include "tray/tray_icon.h"
+#include "unit/settings/hive_test_util.h"
 
 #include <QAction>
 #include <QApplication>
@@ -56,7 +57,8 @@ TEST_F(MainFormTest, TypingIntoTheBoxesChangesTheFiguresAtOnce)
     EXPECT_EQ(f.LabelExpectData->text(), QStringLiteral("Expect data 8 Kb"));
     QTest::keyClick(f.EditByteCheck, Qt::Key_Backspace);
     EXPECT_EQ(log().size(), linesBefore + 1);
-    EXPECT_EQ(eventText(log().first()), QStringLiteral("Exception '' is not a valid integer value"));
+    EXPECT_EQ(eventText(log().first()),
+              QStringLiteral("Exception '' is not a valid integer value"));
     QTest::keyClicks(f.EditByteCheck, QStringLiteral("16"));
     EXPECT_EQ(log().size(), linesBefore + 1);
     EXPECT_EQ(f.LabelExpectData->text(), QStringLiteral("Expect data 16 Kb"));
@@ -65,7 +67,8 @@ TEST_F(MainFormTest, TypingIntoTheBoxesChangesTheFiguresAtOnce)
     // A keystroke that leaves no integer reports once per keystroke.
     QTest::keyClicks(f.EditInterval, QStringLiteral("x!"));
     EXPECT_EQ(log().size(), linesBefore + 3);
-    EXPECT_EQ(eventText(log().first()), QStringLiteral("Exception '300x!' is not a valid integer value"));
+    EXPECT_EQ(eventText(log().first()),
+              QStringLiteral("Exception '300x!' is not a valid integer value"));
     EXPECT_EQ(f.GroupBox->title(), QStringLiteral(" Last 300 seconds "));
 }
 
@@ -83,7 +86,8 @@ TEST_F(MainFormTest, ChangingTheHangUpMinutesRewritesTheWindowTextsWithTheSameVa
     // With no integer in EditInterval, every change of EditHangUp reports EditInterval's text.
     f.EditInterval->setText(QStringLiteral("abc"));
     f.EditHangUp->setText(QStringLiteral("6"));
-    EXPECT_EQ(eventText(log().first()), QStringLiteral("Exception 'abc' is not a valid integer value"));
+    EXPECT_EQ(eventText(log().first()),
+              QStringLiteral("Exception 'abc' is not a valid integer value"));
 }
 
 TEST_F(MainFormTest, AMessageWithLineBreaksTakesSeveralLinesInItsOwnOrder)
@@ -200,6 +204,80 @@ TEST_F(MainFormTest, ExitSavesTheSettingsAndNothingBringsTheCloseQueryBack)
     EXPECT_TRUE(event.isAccepted());
 }
 
+// The log's copy on standard error, switched on (the tests keep it off) and caught.
+class StandardErrorLog {
+public:
+    StandardErrorLog() { QLoggingCategory::setFilterRules(QStringLiteral("tevrin.log=true")); }
+    ~StandardErrorLog() { QLoggingCategory::setFilterRules(QStringLiteral("tevrin.log=false")); }
+    QStringList lines() const { return captured_.texts(); }
+
+private:
+    CapturedMessages captured_{"tevrin.log"};
+};
+
+// A close that cannot save says so once, naming the file and the system's
+// reason: in the log, whose lines go to standard error too, or on standard
+// error alone from where the window may be gone. The stored settings stay.
+TEST_F(MainFormTest, ASaveThatCannotWriteIsToldInTheLogAndOnStandardError)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to mount a small file system";
+    SmallFileSystem fs(dir_.filePath(QStringLiteral("config/tevrin")));
+    ASSERT_TRUE(fs.mounted());
+    writeHive("Windows Registry Editor Version 5.00\r\n\r\n"
+              "[HKEY_CURRENT_USER\\Software\\Garrund Software\\Tevrin\\Option]\r\n"
+              "\"Web\"=\"http://stored/\"\r\n");
+    const QByteArray stored = readHive();
+    TMainForm& f = create();
+    MainFormSettings atExit(f, platform_); // as another way out of the program keeps them
+    atExit.LoadSettings();
+    ASSERT_TRUE(fs.fill());
+    f.EditWeb->setText(QStringLiteral("http://typed/"));
+    const QString told =
+        QStringLiteral("Settings not saved to %1: No space left on device").arg(platform_.hivePath);
+
+    const StandardErrorLog stderrLog;
+    const int before = log().size();
+    atExit.SaveSettings(MainFormSettings::SaveReport::StandardErrorOnly);
+    EXPECT_EQ(log().size(), before) << "the log was written";
+    ASSERT_EQ(stderrLog.lines().size(), 1);
+    EXPECT_EQ(eventText(stderrLog.lines().first()), told);
+
+    f.MenuExit->trigger();
+    ASSERT_EQ(log().size(), before + 1);
+    EXPECT_EQ(eventText(log().first()), told);
+    ASSERT_EQ(stderrLog.lines().size(), 2) << stderrLog.lines().join('|').toStdString();
+    EXPECT_EQ(stderrLog.lines().last(), log().first());
+    EXPECT_EQ(readHive(), stored);
+}
+
+// An autostart entry cannot name a program whose path is not UTF-8: it is
+// refused, and said, as a path with a control character is.
+TEST_F(MainFormTest, LoadOnStartupRefusesAPathTheEntryCannotName)
+{
+    const QString entry = platform_.autostartDir + QStringLiteral("/Tevrin.desktop");
+    const QString paths[] = {QFile::decodeName("/opt/t\xe9vrin/tevrin"),
+                             QStringLiteral("/opt/two\nlines/tevrin")};
+    for (const QString& path : paths) {
+        platform_.programPath = path;
+        TMainForm& f = create();
+        const int before = log().size();
+        f.MenuLoadOnStartup->trigger();
+        EXPECT_TRUE(f.MenuLoadOnStartup->isChecked()) << "the mark keeps its new state";
+        EXPECT_FALSE(QFile::exists(entry));
+        ASSERT_EQ(log().size(), before + 1) << path.toStdString();
+        EXPECT_TRUE(eventText(log().first())
+                        .startsWith(QStringLiteral("Autostart entry not written: it cannot name "
+                                                   "the program's path /opt/")))
+            << log().first().toStdString();
+        f.MenuLoadOnStartup->trigger(); // switched off: there is nothing to delete
+        EXPECT_EQ(log().size(), before + 1);
+    }
+    platform_.programPath = QStringLiteral("/usr/bin/tevrin");
+    create().MenuLoadOnStartup->trigger();
+    EXPECT_TRUE(QFile::exists(entry));
+}
+
 TEST_F(MainFormTest, StartUpStoppedEarlyLeavesTheUnloadedSettingsAsStored)
 {
     writeHive("Windows Registry Editor Version 5.00\r\n\r\n"
@@ -208,7 +286,8 @@ TEST_F(MainFormTest, StartUpStoppedEarlyLeavesTheUnloadedSettingsAsStored)
               "\"Disconnect\"=\"17\"\r\n"
               "\"Tevrin\"=dword:00000001\r\n");
     TMainForm& f = create();
-    EXPECT_EQ(eventText(log().first()), QStringLiteral("Exception 'abc' is not a valid integer value"));
+    EXPECT_EQ(eventText(log().first()),
+              QStringLiteral("Exception 'abc' is not a valid integer value"));
     EXPECT_EQ(log().size(), 2) << "the dial-up checks never ran";
     EXPECT_FALSE(f.TimerStatus->isActive());
     EXPECT_TRUE(f.showAtStart()) << "the window shows as in a normal start";

@@ -6,10 +6,8 @@
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QSignalSpy>
-
-#include <gtest/gtest.h>
-
 #include <csignal>
+#include <gtest/gtest.h>
 
 namespace tevrin::test {
 namespace {

@@ -37,9 +37,11 @@ public:
     // Tells the connection to hang up, then polls its state every 50 ms until
     // it reads 8193 or 601 or more than timeoutMs have passed. Blocks.
     virtual void hangUp(std::uint32_t handle, int timeoutMs, bool reportStates) = 0;
-    // What the latest hang-up could not do, as a line for the log; empty when
-    // it went as it should.
-    virtual QString hangUpNote() const { return {}; }
+    // What the latest hang-up could not do, in a few plain words: why the line
+    // is still up ("no process shown to own ppp0 (...)"), or that the link's
+    // owner would not end it. Empty when it went as it should, or when there
+    // was no line to hang up.
+    virtual QString hangUpFailure() const = 0;
 };
 
 // The dial-up statistics role: byte counts of the watched connection.

@@ -138,48 +138,102 @@ void LinuxDialUpConnection::readStatus(std::uint32_t handle)
 }
 
 LinuxDialUpConnection::HangUpWay LinuxDialUpConnection::startHangUp(std::uint32_t handle,
-                                                                    int timeoutMs)
+                                                                    int timeoutMs, const char* name,
+                                                                    PppdOwner::Verdict& verdict)
 {
-    char name[NetLinkTable::NameSize];
-    if (handle == 0 || links_.scan() != 0 || !links_.linkName(handle, name)) {
-        return HangUpWay::None;
-    }
-    const QString shownName = QString::fromLocal8Bit(name);
     // The owner's own way first: ending its pppd would make it count a
     // failure and maybe dial again.
+    bool refused = false;
     if (linkOwner_ != nullptr && linkOwner_->claim(name) == LinkOwner::Claim::Owned) {
         if (linkOwner_->endLink(name, timeoutMs)) {
             return HangUpWay::Owner;
         }
-        hangUpNote_ = QStringLiteral("%1 did not end the connection of %2.")
-                          .arg(linkOwner_->description(), shownName);
+        refused = true;
+        hangUpFailure_ = QStringLiteral("%1 did not end the connection of %2")
+                             .arg(linkOwner_->description(), QFile::decodeName(name));
     }
     if (links_.kindOf(handle) == LinkKind::Ppp) {
-        hangUpOutcome_ = owner_.terminateOwner(name);
+        verdict = owner_.terminateOwner(name);
+        hangUpOutcome_ = verdict.outcome;
         return HangUpWay::Pppd;
     }
     // A raw-IP modem link has no pppd to end.
-    hangUpNote_ = QStringLiteral("%1 is a mobile broadband link that no NetworkManager "
-                                 "connection owns: it cannot be hung up.")
-                      .arg(shownName);
+    hangUpFailure_ =
+        QStringLiteral("%1 not hung up: %2, and a mobile broadband link has no pppd to end")
+            .arg(QFile::decodeName(name),
+                 refused ? linkOwner_->description() + QStringLiteral(" did not end its connection")
+                         : QStringLiteral("no NetworkManager connection owns it"));
     return HangUpWay::None;
+}
+
+QString LinuxDialUpConnection::describeFailure(const char* link, const PppdOwner::Verdict& verdict,
+                                               const std::vector<std::string>& pidFileDirs)
+{
+    const QString name = QFile::decodeName(link);
+    if (verdict.outcome == PppdOwner::Outcome::NotAllowed) {
+        return QStringLiteral("%1 not hung up: its pppd, pid %2 in %3, may not be signalled by "
+                              "this user")
+            .arg(name)
+            .arg(verdict.pid)
+            .arg(QFile::decodeName(verdict.pidFile.c_str()));
+    }
+    QString why;
+    if (verdict.outcome == PppdOwner::Outcome::NoPidFile) {
+        QStringList dirs;
+        for (const std::string& d : pidFileDirs) {
+            dirs << QFile::decodeName(d.c_str());
+        }
+        why = QStringLiteral("no pid file in %1 names it").arg(dirs.join(QStringLiteral(", ")));
+    } else {
+        why = QFile::decodeName(verdict.reasons.c_str());
+    }
+    return QStringLiteral("no process shown to own %1 (%2)").arg(name, why);
+}
+
+QString LinuxDialUpConnection::describeStillUp(const char* link, int timeoutMs,
+                                               const PppdOwner::Verdict& verdict) const
+{
+    const QString name = QFile::decodeName(link);
+    if (hangUpWay_ == HangUpWay::Owner) {
+        return QStringLiteral("%1 still up %2 ms after %3 was asked to end its connection")
+            .arg(name)
+            .arg(timeoutMs)
+            .arg(linkOwner_->description());
+    }
+    if (verdict.outcome == PppdOwner::Outcome::Signalled) {
+        return QStringLiteral("%1 still up %2 ms after pppd, pid %3 in %4, was asked to end")
+            .arg(name)
+            .arg(timeoutMs)
+            .arg(verdict.pid)
+            .arg(QFile::decodeName(verdict.pidFile.c_str()));
+    }
+    return describeFailure(link, verdict, owner_.pidFileDirs());
 }
 
 void LinuxDialUpConnection::hangUp(std::uint32_t handle, int timeoutMs, bool /*reportStates*/)
 {
     const std::int64_t start = nowMs();
     hangUpOutcome_ = PppdOwner::Outcome::NoPidFile;
-    hangUpNote_.clear();
-    hangUpWay_ = startHangUp(handle, timeoutMs);
-    if (hangUpWay_ == HangUpWay::None && !hangUpNote_.isEmpty()) {
-        readStatus(handle);
-        return; // nothing was asked to end, so nothing will
+    hangUpFailure_.clear();
+    hangUpWay_ = HangUpWay::None;
+    char name[NetLinkTable::NameSize];
+    const bool listed = handle != 0 && links_.scan() == 0 && links_.linkName(handle, name);
+    PppdOwner::Verdict verdict;
+    if (listed) {
+        hangUpWay_ = startHangUp(handle, timeoutMs, name, verdict);
+        if (hangUpWay_ == HangUpWay::None) {
+            readStatus(handle);
+            return; // nothing was asked to end, so nothing will
+        }
     }
     for (;;) {
         readStatus(handle);
         const std::int64_t left = timeoutMs - (nowMs() - start);
-        if (code_ == StateDisconnected || code_ == StateNoConnection || left < 0) {
+        if (code_ == StateDisconnected || code_ == StateNoConnection) {
             return;
+        }
+        if (left < 0) {
+            break;
         }
         if (hangUpWay_ == HangUpWay::Owner &&
             linkOwner_->linkEnded(
@@ -190,6 +244,13 @@ void LinuxDialUpConnection::hangUp(std::uint32_t handle, int timeoutMs, bool /*r
         const timespec pause{0, PollIntervalMs * 1'000'000L};
         nanosleep(&pause, nullptr);
     }
+    if (!listed) {
+        return;
+    }
+    // Kept after what the owner would not do, if anything.
+    const QString stillUp = describeStillUp(name, timeoutMs, verdict);
+    hangUpFailure_ =
+        hangUpFailure_.isEmpty() ? stillUp : hangUpFailure_ + QStringLiteral("; ") + stillUp;
 }
 
 } // namespace tevrin

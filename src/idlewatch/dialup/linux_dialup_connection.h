@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace tevrin {
 
@@ -47,17 +49,22 @@ public:
     // left alone. No state reports are made: nothing listens to them.
     void hangUp(std::uint32_t handle, int timeoutMs, bool reportStates) override;
 
+    QString hangUpFailure() const override { return hangUpFailure_; }
     enum class HangUpWay { None, Owner, Pppd };
     // Which way the latest hang-up went, and what it did about a pppd.
     HangUpWay lastHangUpWay() const { return hangUpWay_; }
     PppdOwner::Outcome lastHangUpOutcome() const { return hangUpOutcome_; }
-    QString hangUpNote() const override { return hangUpNote_; }
 
 private:
     void probePppd();
     void setGone();
     void setFailure(int err);
-    HangUpWay startHangUp(std::uint32_t handle, int timeoutMs);
+    HangUpWay startHangUp(std::uint32_t handle, int timeoutMs, const char* name,
+                          PppdOwner::Verdict& verdict);
+    static QString describeFailure(const char* link, const PppdOwner::Verdict& verdict,
+                                   const std::vector<std::string>& pidFileDirs);
+    QString describeStillUp(const char* link, int timeoutMs,
+                            const PppdOwner::Verdict& verdict) const;
 
     QStringList pppdSearchDirs_;
     int versionTimeoutMs_;
@@ -74,7 +81,7 @@ private:
     QString text_;
     PppdOwner::Outcome hangUpOutcome_ = PppdOwner::Outcome::NoPidFile;
     HangUpWay hangUpWay_ = HangUpWay::None;
-    QString hangUpNote_;
+    QString hangUpFailure_;
 };
 
 } // namespace tevrin

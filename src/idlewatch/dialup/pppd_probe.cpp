@@ -1,6 +1,7 @@
 #include "idlewatch/dialup/pppd_probe.h"
 
 #include "idlewatch/dialup/pidfd.h"
+#include "idlewatch/dialup/sysfs_attr.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -159,8 +160,17 @@ QString pppdVersionFromBinary(const QString& pppdPath)
 {
     // pppd is some hundred KB; anything far larger is not a pppd.
     constexpr qint64 MaxSize = 16 * 1024 * 1024;
-    QFile file(pppdPath);
-    if (!file.open(QIODevice::ReadOnly) || file.isSequential() || file.size() > MaxSize) {
+    // A FIFO planted as pppd would block a plain open, and its read, forever.
+    const int fd = sysfs::openRegular(QFile::encodeName(pppdPath).constData());
+    if (fd < 0) {
+        return {};
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        close(fd);
+        return {};
+    }
+    if (file.size() > MaxSize) {
         return {};
     }
     const QByteArray data = file.read(MaxSize);

@@ -49,6 +49,13 @@ public:
         }
         return status_;
     }
+    // True until the child has ended (it is not reaped by asking).
+    bool running() const
+    {
+        siginfo_t info{};
+        return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+               info.si_pid == 0;
+    }
     // Blocks until the child has ended but leaves it a zombie.
     void waitUntilZombie()
     {

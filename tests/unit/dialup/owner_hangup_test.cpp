@@ -51,21 +51,30 @@ TEST(OwnerHangUp, TheOwnerEndsWhatItOwnsAndPppdOnlyWhatItDoesNot)
         bool ends;
         Way way;
         bool pppdSignalled;
-        const char* note;
+        // What the hang-up says it could not do; {pid} and {pidFile} stand
+        // for the pppd's.
+        const char* failure;
     } cases[] = {
         {"a PPP link the owner made", 512, "", Claim::Owned, true, Way::Owner, false, ""},
         {"a wwan link the owner made", 65534, "wwan", Claim::Owned, true, Way::Owner, false, ""},
-        {"a PPP link the owner merely found", 512, "", Claim::External, true, Way::Pppd, true, ""},
-        {"a PPP link the owner does not list", 512, "", Claim::None, true, Way::Pppd, true, ""},
+        {"a PPP link the owner merely found", 512, "", Claim::External, true, Way::Pppd, true,
+         "link0 still up 100 ms after pppd, pid {pid} in {pidFile}, was asked to end"},
+        {"a PPP link the owner does not list", 512, "", Claim::None, true, Way::Pppd, true,
+         "link0 still up 100 ms after pppd, pid {pid} in {pidFile}, was asked to end"},
         {"a PPP link the owner refuses to end", 512, "", Claim::Owned, false, Way::Pppd, true,
-         "NetworkManager 1.42.4 did not end the connection of link0."},
+         "NetworkManager 1.42.4 did not end the connection of link0; link0 still up 100 ms after "
+         "pppd, pid {pid} in {pidFile}, was asked to end"},
         {"a raw-IP link nobody owns", 519, "", Claim::None, true, Way::None, false,
-         "link0 is a mobile broadband link that no NetworkManager connection owns: it cannot "
-         "be hung up."},
+         "link0 not hung up: no NetworkManager connection owns it, and a mobile broadband link "
+         "has no pppd to end"},
         {"a wwan link the owner merely found", 65534, "wwan", Claim::External, true, Way::None,
          false,
-         "link0 is a mobile broadband link that no NetworkManager connection owns: it cannot "
-         "be hung up."},
+         "link0 not hung up: no NetworkManager connection owns it, and a mobile broadband link "
+         "has no pppd to end"},
+        {"a wwan link the owner refuses to end", 65534, "wwan", Claim::Owned, false, Way::None,
+         false,
+         "link0 not hung up: NetworkManager 1.42.4 did not end its connection, and a mobile "
+         "broadband link has no pppd to end"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -77,8 +86,8 @@ TEST(OwnerHangUp, TheOwnerEndsWhatItOwnsAndPppdOnlyWhatItDoesNot)
         l.devType = QString::fromLatin1(c.devType);
         net.add(l);
         SleepingChild child;
-        NetFixture::writeFile(net.root() + QStringLiteral("/link0.pid"),
-                              QStringLiteral("%1\nlink0\n").arg(child.pid()));
+        const QString pidFile = net.root() + QStringLiteral("/link0.pid");
+        NetFixture::writeFile(pidFile, QStringLiteral("%1\nlink0\n").arg(child.pid()));
         ScriptedOwner owner;
         owner.claimed = c.claim;
         owner.ends = c.ends;
@@ -90,7 +99,10 @@ TEST(OwnerHangUp, TheOwnerEndsWhatItOwnsAndPppdOnlyWhatItDoesNot)
 
         conn.hangUp(9, 100, true);
         EXPECT_EQ(conn.lastHangUpWay(), c.way);
-        EXPECT_EQ(conn.hangUpNote().toStdString(), c.note);
+        const QString failure = QString::fromUtf8(c.failure)
+                                    .replace(QStringLiteral("{pid}"), QString::number(child.pid()))
+                                    .replace(QStringLiteral("{pidFile}"), pidFile);
+        EXPECT_EQ(conn.hangUpFailure().toStdString(), failure.toStdString());
         const bool asked = c.claim == Claim::Owned;
         EXPECT_EQ(owner.endRequests,
                   asked ? std::vector<std::string>{"link0"} : std::vector<std::string>{});
@@ -122,6 +134,7 @@ TEST(OwnerHangUp, WaitsUntilTheOwnerSaysTheConnectionEnded)
     conn.hangUp(4, 3'600'000, true);
     EXPECT_EQ(owner.endedQuestions, 1);
     EXPECT_EQ(conn.stateCode(), 8192);
+    EXPECT_EQ(conn.hangUpFailure(), QString());
 
     // Never deactivated: asked at each poll until the time-out.
     owner.endedAnswer = false;
@@ -129,6 +142,8 @@ TEST(OwnerHangUp, WaitsUntilTheOwnerSaysTheConnectionEnded)
     conn.hangUp(4, 200, true);
     EXPECT_GE(owner.endedQuestions, 2);
     EXPECT_EQ(owner.endRequests.size(), 2u);
+    EXPECT_EQ(conn.hangUpFailure().toStdString(),
+              "wwan0 still up 200 ms after NetworkManager 1.42.4 was asked to end its connection");
 }
 
 TEST(OwnerHangUp, BannerNamesWhatWasFound)

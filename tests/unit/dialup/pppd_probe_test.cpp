@@ -1,3 +1,4 @@
+#include "block_guard.h"
 #include "idlewatch/dialup/linux_dialup_connection.h"
 #include "idlewatch/dialup/pppd_probe.h"
 
@@ -5,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -94,6 +96,20 @@ TEST(PppdProbe, VersionFromTheBinaryWithoutRunningIt)
         EXPECT_EQ(installedPppdVersion(path, 300).toStdString(), c.version);
     }
     EXPECT_EQ(pppdVersionFromBinary(QStringLiteral("/nonexistent/pppd")), QString());
+}
+
+TEST(PppdProbe, AFifoOrFolderNamedPppdIsNotWaitedOn)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    const test::BlockGuard guard;
+    for (const QString& path : {fifo, dir.path()}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_EQ(pppdVersionFromBinary(path), QString());
+        EXPECT_EQ(installedPppdVersion(path, 300), QString());
+    }
 }
 
 // The installed pppd's file must name the version it prints.

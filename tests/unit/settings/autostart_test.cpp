@@ -203,6 +203,9 @@ TEST(Autostart, FailuresAnswerFalseAndLeaveNoFile)
         {"relative program path", QStringLiteral("/autostart"), QStringLiteral("bin/tevrin")},
         {"empty program path", QStringLiteral("/autostart"), QString()},
         {"line break in the path", QStringLiteral("/autostart"), QStringLiteral("/a\nb")},
+        // Read from the kernel as the program's path is, a Latin-1 name.
+        {"path that is not UTF-8", QStringLiteral("/autostart"),
+         QFile::decodeName("/opt/t\xe9vrin/tevrin")},
         {"folder is a file", QStringLiteral("/file"), QStringLiteral("/usr/bin/tevrin")},
         {"folder under a file", QStringLiteral("/file/autostart"),
          QStringLiteral("/usr/bin/tevrin")},

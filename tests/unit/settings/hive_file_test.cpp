@@ -3,8 +3,13 @@
 #include "settings/registry.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <chrono>
+#include <cstring>
+#include <future>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -196,6 +201,211 @@ TEST(HiveFile, LinksAndSpecialFilesAreRefused)
         EXPECT_FALSE(setValue(file, QStringLiteral("K"), QStringLiteral("v"), "2")) << row.what;
         EXPECT_EQ(test::readFile(target), targetText) << row.what;
         EXPECT_NE(test::modeOf(cfg.hivePath()), mode_t(0)) << row.what; // still there
+    }
+}
+
+// Runs the change in the background and waits a while; a change still blocked
+// by then (in opening a pipe) is let go by a reader of that pipe.
+bool updateWithin(HiveFile& file, const QString& pipe, bool& finished)
+{
+    auto done = std::async(std::launch::async, [&file] {
+        return setValue(file, QStringLiteral("K"), QStringLiteral("v"), "2");
+    });
+    finished = done.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!finished) {
+        const int reader = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK);
+        const bool ok = done.get();
+        ::close(reader);
+        return ok;
+    }
+    return done.get();
+}
+
+// Where others may write, anything may stand under the names of the files
+// that go beside the hive: none of it is ever opened, and none of it becomes
+// the hive.
+TEST(HiveFile, NothingPlantedBesideTheHiveIsOpened)
+{
+    struct Row {
+        const char* what;
+        const char* name; // beside registry.reg
+        void (*plant)(const QString& path, const QString& target);
+        bool saves;
+    };
+    const auto fifo = [](const QString& path, const QString&) {
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0666), 0);
+    };
+    const Row rows[] = {
+        {"named pipe as the temporary file", ".tmp", fifo, true},
+        {"link to another file as the temporary file", ".tmp",
+         [](const QString& path, const QString& target) {
+             ASSERT_EQ(::symlink(QFile::encodeName(target).constData(),
+                                 QFile::encodeName(path).constData()),
+                       0);
+         },
+         true},
+        {"file left by a crash as the temporary file", ".tmp",
+         [](const QString& path, const QString&) { test::writeFile(path, "half a hive"); }, true},
+        {"named pipe as the lock file", ".lock", fifo, false},
+    };
+    for (const Row& row : rows) {
+        TempConfig cfg;
+        HiveFile file(cfg.hivePath());
+        ASSERT_TRUE(setValue(file, QStringLiteral("K"), QStringLiteral("v"), "1")) << row.what;
+        const QString planted = cfg.hivePath() + QLatin1String(row.name);
+        const QString target = cfg.path() + QStringLiteral("/elsewhere");
+        test::writeFile(target, "not ours to write");
+        QFile::remove(planted);
+        row.plant(planted, target);
+        const QByteArray before = cfg.hiveBytes();
+
+        bool finished = false;
+        EXPECT_EQ(updateWithin(file, planted, finished), row.saves) << row.what;
+        EXPECT_TRUE(finished) << row.what << ": blocked";
+        EXPECT_EQ(test::readFile(target), QByteArray("not ours to write")) << row.what;
+        const HiveFile::Snapshot snap = file.load();
+        EXPECT_EQ(snap.state, HiveFile::State::Clean) << row.what;
+        const HiveKey* k = test::findKey(*snap.root, {QStringLiteral("K")});
+        ASSERT_NE(k, nullptr) << row.what;
+        ASSERT_NE(k->value(u"v"), nullptr) << row.what;
+        EXPECT_EQ(k->value(u"v")->data, QByteArray(row.saves ? "2" : "1", 2)) << row.what;
+        if (row.saves)
+            EXPECT_FALSE(QFileInfo::exists(planted) || QFileInfo(planted).isSymLink()) << row.what;
+        else
+            EXPECT_EQ(cfg.hiveBytes(), before) << row.what;
+    }
+}
+
+// A failed change says why, in the system's own terms.
+TEST(HiveFile, FailedChangeTellsWhy)
+{
+    struct Row {
+        const char* what;
+        bool needsRoot;
+        // Makes the change fail; false when it could not be arranged.
+        bool (*arrange)(const TempConfig& cfg, std::unique_ptr<test::SmallFileSystem>& fs);
+        int error;
+    };
+    const Row rows[] = {
+        {"folder without the owner's write bit", false,
+         [](const TempConfig& cfg, std::unique_ptr<test::SmallFileSystem>&) {
+             return ::chmod(QFile::encodeName(cfg.hiveFolder()).constData(), 0500) == 0;
+         },
+         EACCES},
+        {"file system full", true,
+         [](const TempConfig& cfg, std::unique_ptr<test::SmallFileSystem>& fs) {
+             // The hive moves onto a small file system of its own, which then fills up.
+             const QByteArray text = cfg.hiveBytes();
+             QFile::remove(cfg.hivePath());
+             fs = std::make_unique<test::SmallFileSystem>(cfg.hiveFolder());
+             if (!fs->mounted())
+                 return false;
+             test::writeFile(cfg.hivePath(), text);
+             ::chmod(QFile::encodeName(cfg.hivePath()).constData(), 0600);
+             return fs->fill();
+         },
+         ENOSPC},
+        {"file of another user", true,
+         [](const TempConfig& cfg, std::unique_ptr<test::SmallFileSystem>&) {
+             return ::chown(QFile::encodeName(cfg.hivePath()).constData(), 65534, 65534) == 0;
+         },
+         EPERM},
+    };
+    for (const Row& row : rows) {
+        if (row.needsRoot && ::geteuid() != 0) {
+            std::cout << "skipped without root: " << row.what << '\n';
+            continue;
+        }
+        TempConfig cfg;
+        std::unique_ptr<test::SmallFileSystem> fs;
+        HiveFile file(cfg.hivePath());
+        ASSERT_TRUE(setValue(file, QStringLiteral("K"), QStringLiteral("v"), "1")) << row.what;
+        ASSERT_TRUE(row.arrange(cfg, fs)) << row.what;
+        const QByteArray before = cfg.hiveBytes();
+        EXPECT_FALSE(setValue(file, QStringLiteral("K"), QStringLiteral("v"), "2")) << row.what;
+        EXPECT_EQ(file.error(), row.error) << row.what << ": " << strerror(file.error());
+        EXPECT_EQ(cfg.hiveBytes(), before) << row.what;
+        EXPECT_FALSE(QFileInfo::exists(cfg.hivePath() + QStringLiteral(".tmp"))) << row.what;
+        if (row.error != ENOSPC) { // a full file system is found only by writing
+            EXPECT_FALSE(file.writable()) << row.what;
+        }
+        if (row.error == EACCES) {
+            ::chmod(QFile::encodeName(cfg.hiveFolder()).constData(), 0700);
+            EXPECT_TRUE(setValue(file, QStringLiteral("K"), QStringLiteral("v"), "3"));
+            EXPECT_EQ(file.error(), 0) << "the reason outlived its failure";
+        }
+    }
+}
+
+// In a folder others may write, a hive of another user may have been planted
+// there; a folder of another user may be anyone's. Neither is read, written
+// or made private, and the user is told once.
+TEST(HiveFile, AnotherUsersHiveOrFolderIsLeftAloneAndSaidOnce)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to give files to another user";
+    constexpr uid_t Other = 65534;
+    struct Row {
+        const char* what;
+        bool folderTheirs;
+        bool fileTheirs;
+        bool withFile;
+    };
+    const Row rows[] = {
+        {"their hive in our folder", false, true, true},
+        {"their open folder, no hive yet", true, false, false},
+        {"their open folder holding our hive", true, false, true},
+    };
+    for (const Row& row : rows) {
+        TempConfig cfg;
+        const QByteArray planted = Header + "[HKEY_CURRENT_USER\\K]\n\"v\"=\"planted\"\n";
+        QDir().mkpath(cfg.hiveFolder());
+        const QByteArray folder = QFile::encodeName(cfg.hiveFolder());
+        const QByteArray hive = QFile::encodeName(cfg.hivePath());
+        if (row.withFile) {
+            cfg.writeHive(planted);
+            if (row.fileTheirs) {
+                ASSERT_EQ(::chown(hive.constData(), Other, Other), 0);
+            }
+        }
+        if (row.folderTheirs) {
+            ASSERT_EQ(::chown(folder.constData(), Other, Other), 0);
+            ASSERT_EQ(::chmod(folder.constData(), 0777), 0);
+        }
+        const QStringList before =
+            QDir(cfg.hiveFolder()).entryList(QDir::AllEntries | QDir::Hidden);
+
+        test::CapturedMessages said("tevrin.settings");
+        HiveFile file(cfg.hivePath());
+        for (int round = 0; round < 3; ++round) {
+            const HiveFile::Snapshot snap = file.load();
+            EXPECT_EQ(snap.state, HiveFile::State::Refused) << row.what;
+            EXPECT_TRUE(snap.root->subkeys().empty()) << row.what;
+            EXPECT_FALSE(file.writable()) << row.what;
+            EXPECT_FALSE(setValue(file, QStringLiteral("K"), QStringLiteral("v"), "mine"))
+                << row.what;
+            EXPECT_EQ(file.error(), EPERM) << row.what;
+        }
+        Registry reg(cfg.hivePath());
+        EXPECT_FALSE(reg.openKey(QStringLiteral("\\K"), false, KeyAccess::Read)) << row.what;
+
+        if (row.folderTheirs) {
+            EXPECT_EQ(QDir(cfg.hiveFolder()).entryList(QDir::AllEntries | QDir::Hidden), before)
+                << row.what << ": something was made in it";
+        }
+        if (row.withFile) {
+            EXPECT_EQ(cfg.hiveBytes(), planted) << row.what;
+        }
+        if (row.folderTheirs) {
+            EXPECT_EQ(test::modeOf(cfg.hiveFolder()), mode_t(0777)) << row.what;
+        }
+        const QString refused = row.folderTheirs ? cfg.hiveFolder() : cfg.hivePath();
+        ASSERT_EQ(said.texts().size(), 1)
+            << row.what << ": " << said.texts().join('|').toStdString();
+        EXPECT_EQ(said.texts().first(), QStringLiteral("Not using %1: it belongs to user 65534, "
+                                                       "not to this user")
+                                            .arg(refused))
+            << row.what;
     }
 }
 

@@ -4,8 +4,12 @@
 #include "settings/my_reg.h"
 #include "settings/settings.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <map>
+#include <memory>
+#include <unistd.h>
 
 namespace tevrin {
 namespace {
@@ -222,6 +226,79 @@ TEST_F(SettingsTest, NothingLoadedMeansNothingSaved)
 {
     settings.SaveSettings();
     EXPECT_FALSE(QFile::exists(cfg.hivePath()));
+}
+
+// The writes stay silent; the save as a whole answers with the first one that
+// was not done, and the stored settings stay as they were.
+TEST(SavingSettings, ASaveThatCannotWriteTellsWhereAndWhy)
+{
+    struct Row {
+        const char* what;
+        bool needsRoot;
+        int error;
+        // Makes the writes fail, and mends that.
+        void (*arrange)(TMyReg& reg, const TempConfig& cfg, bool failing);
+    };
+    const Row rows[] = {
+        {"hive file read-only", false, EACCES,
+         [](TMyReg&, const TempConfig& cfg, bool failing) {
+             ::chmod(QFile::encodeName(cfg.hivePath()).constData(), failing ? 0400 : 0600);
+         }},
+        {"file system full", true, ENOSPC,
+         [](TMyReg&, const TempConfig& cfg, bool failing) {
+             const QString filler = cfg.hiveFolder() + QStringLiteral("/.filler");
+             if (failing)
+                 ASSERT_TRUE(test::SmallFileSystem::fillFolder(cfg.hiveFolder()));
+             else
+                 QFile::remove(filler);
+         }},
+        {"key path invalid", false, 0,
+         [](TMyReg& reg, const TempConfig&, bool failing) {
+             if (failing)
+                 reg.setRegKey(QStringLiteral("\\Software\\\\Tevrin\\"));
+             else
+                 applyDesignValues(reg);
+         }},
+    };
+    for (const Row& row : rows) {
+        if (row.needsRoot && ::geteuid() != 0) {
+            std::cout << "skipped without root: " << row.what << '\n';
+            continue;
+        }
+        SCOPED_TRACE(row.what);
+        TempConfig cfg;
+        std::unique_ptr<test::SmallFileSystem> fs;
+        if (row.error == ENOSPC) {
+            fs = std::make_unique<test::SmallFileSystem>(cfg.hiveFolder());
+            ASSERT_TRUE(fs->mounted());
+        }
+        TMyReg reg(cfg.hivePath());
+        applyDesignValues(reg);
+        FakeView view;
+        PersistedSettings settings(reg, view);
+        settings.LoadSettings();
+        EXPECT_FALSE(settings.SaveSettings());
+        const QByteArray saved = cfg.hiveBytes();
+        ASSERT_FALSE(saved.isEmpty());
+
+        row.arrange(reg, cfg, true);
+        view.top = 1;
+        view.texts[Edit::Web] = QStringLiteral("http://changed/");
+        const std::optional<RegWriteFailure> failure = settings.SaveSettings();
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->file, cfg.hivePath());
+        EXPECT_EQ(failure->error, row.error) << strerror(failure->error);
+        EXPECT_FALSE(failure->reason().isEmpty());
+        if (row.error != 0) {
+            EXPECT_EQ(failure->reason(), qt_error_string(row.error));
+        }
+        EXPECT_EQ(cfg.hiveBytes(), saved);
+
+        // Told once: the next save, which can write, tells nothing.
+        row.arrange(reg, cfg, false);
+        EXPECT_FALSE(settings.SaveSettings());
+        EXPECT_NE(cfg.hiveBytes(), saved);
+    }
 }
 
 // A stored text that its box's change handling rejects ends the load there;

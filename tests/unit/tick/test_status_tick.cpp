@@ -37,6 +37,7 @@ public:
     bool timerOn = false;
 
     void logLine(const QString& line) override { log << line; }
+    QString timestamp() const override { return QStringLiteral("18/12/2026 10:00:00"); }
     void setTitle(const QString& t) override { title = t; }
     bool hangUpChecked() const override { return hangUp; }
     bool keepAliveChecked() const override { return keepAlive; }
@@ -245,6 +246,46 @@ TEST_F(StatusTickTest, TheHangUpTickNeitherFeedsTheWindowNorFetches)
     EXPECT_NE(traffic.TevrinData().back(), 77);
 }
 
+TEST_F(StatusTickTest, AHangUpThatCouldNotEndTheLineSaysWhyInTheLog)
+{
+    struct Row {
+        const char* failure;
+        QStringList lines; // after the state line
+    };
+    const Row rows[] = {
+        {"", {}},
+        {"no process shown to own ppp0 (no pid file in /run names it)",
+         {"18/12/2026 10:00:00 - Hang-up: no process shown to own ppp0 (no pid file in /run "
+          "names it)"}},
+        {"wwan0 not hung up: no NetworkManager connection owns it, and a mobile broadband link "
+         "has no pppd to end",
+         {"18/12/2026 10:00:00 - Hang-up: wwan0 not hung up: no NetworkManager connection owns "
+          "it, and a mobile broadband link has no pppd to end"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.failure);
+        FakeDialUp d;
+        Host h;
+        h.hangUp = true;
+        h.hangUpText = QStringLiteral("1");
+        std::int64_t clock = 0;
+        StatusTick t(h, d, d, traffic, [&] { return clock; });
+        t.StartStatusTick();
+        d.setHangUpEffect(FakeDialUp::HangUpEffect::Nothing);
+        d.setHangUpFailure(QString::fromUtf8(row.failure));
+        d.addConnection({.handle = 9});
+        h.log.clear();
+        t.TimerStatusTimer();
+        clock = 60'000;
+        t.TimerStatusTimer();
+        ASSERT_EQ(d.calls().back(), "hangUp(9,3000,true)");
+        EXPECT_EQ(h.log, QStringList{QStringLiteral("8192 Connected/Online")} + row.lines);
+        clock = 61'000;
+        t.TimerStatusTimer();
+        EXPECT_EQ(h.log.size(), 1 + row.lines.size()) << "the line belongs to the hang-up alone";
+    }
+}
+
 TEST_F(StatusTickTest, AutoDisconnectRunsWithTheKeepAliveSwitchOff)
 {
     host.hangUp = true;
@@ -263,22 +304,6 @@ TEST_F(StatusTickTest, AutoDisconnectRunsWithTheKeepAliveSwitchOff)
     tickAfter(1000);
     EXPECT_EQ(host.log.last(), QStringLiteral("601 ") + dial.stateText());
     EXPECT_FALSE(tick.sessionActive());
-}
-
-TEST_F(StatusTickTest, WhatTheHangUpCouldNotDoIsLoggedAfterIt)
-{
-    host.hangUp = true;
-    host.hangUpText = QStringLiteral("1");
-    dial.setHangUpEffect(FakeDialUp::HangUpEffect::Nothing);
-    dial.setHangUpNote(QStringLiteral("wwan0 cannot be hung up."));
-    dial.addConnection({.handle = 4});
-    tickAfter(1000);
-    tickAfter(60'000);
-    ASSERT_EQ(hangUps(), 1);
-    EXPECT_EQ(host.log, (QStringList{QStringLiteral("8192 Connected/Online"),
-                                     QStringLiteral("wwan0 cannot be hung up.")}));
-    tickAfter(1000);
-    EXPECT_EQ(host.log.size(), 2) << "the note belongs to the hang-up alone";
 }
 
 TEST_F(StatusTickTest, ADroppedLinkLogsDisconnectedThenGoneAndEmptiesTheWindow)
@@ -348,6 +373,29 @@ TEST_F(StatusTickTest, AnOutOfRangeSecondSkipsTheFetchAndTheNextTickMeasuresNorm
     tickAfter(1000);
     EXPECT_EQ(traffic.TevrinData().back(), 10);
     EXPECT_EQ(host.fetches, 1);
+}
+
+TEST_F(StatusTickTest, OneBogusCounterReadingCostsOneSecondAndTheNextTickMeasuresNormally)
+{
+    host.keepAlive = true;
+    dial.addConnection({.handle = 2, .tx = 1000, .rx = 500});
+    tickAfter(1000);
+    struct Row {
+        std::uint64_t tx, rx;
+        std::int64_t sample; // the second's bytes the window gets
+    };
+    const Row rows[] = {
+        {1100, 500, 100}, {UINT64_MAX, 510, 10}, // only the sound counter counts
+        {1150, 520, 60},                         // as if the bad reading had never been
+        {1170, 520, 20},  {1170, UINT64_MAX, 0}, {1170, 600, 80},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.tx);
+        dial.connection(2).tx = row.tx;
+        dial.connection(2).rx = row.rx;
+        ASSERT_NO_THROW(tickAfter(1000));
+        EXPECT_EQ(traffic.TevrinData().back(), row.sample);
+    }
 }
 
 TEST_F(StatusTickTest, AFailingFetchIsDiscardedAndTheFiguresStillShow)
