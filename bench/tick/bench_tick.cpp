@@ -15,9 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <benchmark/benchmark.h>
-
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -66,13 +64,13 @@ std::unique_ptr<QTemporaryDir> makeFixture()
 Source pickSource()
 {
     NetLinkTable table("/sys/class/net");
-    if (table.scan() == 0 && table.firstPppLink() != 0) {
+    if (table.scan() == 0 && table.firstLink() != 0) {
         char name[NetLinkTable::NameSize] = {};
-        table.pppLinkName(table.firstPppLink(), name);
+        table.linkName(table.firstLink(), name);
         return {QStringLiteral("/sys/class/net"),
                 QStringLiteral("live PPP link %1 (ifindex %2) in /sys/class/net")
                     .arg(QLatin1String(name))
-                    .arg(table.firstPppLink()),
+                    .arg(table.firstLink()),
                 nullptr};
     }
     Source s;

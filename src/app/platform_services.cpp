@@ -2,11 +2,16 @@
 
 #include "idlewatch/dialup/linux_dialup_connection.h"
 #include "idlewatch/dialup/linux_dialup_statistics.h"
+#include "idlewatch/dialup/nm/nm_link_owner.h"
 #include "settings/settings_paths.h"
 
 #include <QGuiApplication>
 
 namespace tevrin {
+
+namespace {
+constexpr int NmStartTimeoutMs = 1000;
+}
 
 PlatformServices::PlatformServices() = default;
 PlatformServices::PlatformServices(PlatformServices&&) noexcept = default;
@@ -16,7 +21,12 @@ PlatformServices PlatformServices::forThisMachine()
 {
     PlatformServices services;
     const LinuxDialUpConfig config;
-    services.connection_ = std::make_unique<LinuxDialUpConnection>(config);
+    // Links NetworkManager made are ended through it; it is asked once here
+    // and then followed in the background.
+    services.linkOwner_ = std::make_unique<NmLinkOwner>(QDBusConnection::systemBus());
+    services.linkOwner_->start(NmStartTimeoutMs);
+    services.connection_ =
+        std::make_unique<LinuxDialUpConnection>(config, services.linkOwner_.get());
     services.statistics_ = std::make_unique<LinuxDialUpStatistics>(config);
     services.platform_.connection = services.connection_.get();
     services.platform_.statistics = services.statistics_.get();

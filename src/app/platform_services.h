@@ -6,6 +6,8 @@
 
 namespace tevrin {
 
+class NmLinkOwner;
+
 // Owns the services of this machine that the main window works on.
 class PlatformServices {
 public:
@@ -19,6 +21,7 @@ public:
 private:
     PlatformServices();
 
+    std::unique_ptr<NmLinkOwner> linkOwner_;
     std::unique_ptr<DialUpConnection> connection_;
     std::unique_ptr<DialUpStatistics> statistics_;
     Platform platform_;

@@ -112,7 +112,7 @@ void StatusTick::TimerStatusTimer()
         // a limit that was already behind at the previous tick never fires.
         if (previousElapsed < limit && elapsed >= limit) {
             connection_.hangUp(ConnHandle, HangUpTimeoutMs, true);
-            // A line left up silently would look hung up to the user.
+            // Otherwise a line left up, or an owner passed over, goes unseen.
             if (const QString failure = connection_.hangUpFailure(); !failure.isEmpty())
                 host_.logLine(host_.timestamp() + QStringLiteral(" - Hang-up: ") + failure);
             return;

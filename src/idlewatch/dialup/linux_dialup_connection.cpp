@@ -4,6 +4,7 @@
 #include "idlewatch/dialup/state_texts.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <net/if.h>
@@ -40,18 +41,18 @@ QString unreadableStateText()
 
 } // namespace
 
-LinuxDialUpConnection::LinuxDialUpConnection(const LinuxDialUpConfig& config)
+LinuxDialUpConnection::LinuxDialUpConnection(const LinuxDialUpConfig& config, LinkOwner* owner)
     : pppdSearchDirs_(config.pppdSearchDirs), versionTimeoutMs_(config.versionTimeoutMs),
       links_(QFile::encodeName(config.classNetDir).toStdString()),
       owner_(encodeNames(config.pidFileDirs), QFile::encodeName(config.procDir).toStdString(),
              encodeNames(config.ownerNames)),
-      text_(errorText(StateNoConnection))
+      linkOwner_(owner), text_(errorText(StateNoConnection))
 {
 }
 
 bool LinuxDialUpConnection::rasInstalled()
 {
-    return !findPppd(pppdSearchDirs_).isEmpty();
+    return !findPppd(pppdSearchDirs_).isEmpty() || (linkOwner_ != nullptr && linkOwner_->present());
 }
 
 void LinuxDialUpConnection::probePppd()
@@ -60,16 +61,24 @@ void LinuxDialUpConnection::probePppd()
         return;
     }
     probed_ = true;
-    const QString path = findPppd(pppdSearchDirs_);
-    if (!path.isEmpty()) {
-        pppdVersion_ = pppdVersion(path, versionTimeoutMs_);
+    pppdPath_ = findPppd(pppdSearchDirs_);
+    if (!pppdPath_.isEmpty()) {
+        pppdVersion_ = installedPppdVersion(pppdPath_, versionTimeoutMs_);
     }
 }
 
 QString LinuxDialUpConnection::DUNInfo()
 {
     probePppd();
-    return pppdVersion_.isEmpty() ? QStringLiteral("pppd") : QStringLiteral("pppd ") + pppdVersion_;
+    QStringList found;
+    if (!pppdPath_.isEmpty()) {
+        found.append(pppdVersion_.isEmpty() ? QStringLiteral("pppd")
+                                            : QStringLiteral("pppd ") + pppdVersion_);
+    }
+    if (linkOwner_ != nullptr && linkOwner_->present()) {
+        found.append(linkOwner_->description());
+    }
+    return found.isEmpty() ? QStringLiteral("pppd") : found.join(QStringLiteral(", "));
 }
 
 QString LinuxDialUpConnection::DUNVersion()
@@ -79,7 +88,7 @@ QString LinuxDialUpConnection::DUNVersion()
 
 void LinuxDialUpConnection::refreshConnections()
 {
-    current_ = links_.scan() == 0 ? links_.firstPppLink() : 0;
+    current_ = links_.scan() == 0 ? links_.firstLink() : 0;
 }
 
 void LinuxDialUpConnection::setGone()
@@ -107,7 +116,7 @@ void LinuxDialUpConnection::readStatus(std::uint32_t handle)
         return;
     }
     std::uint64_t flags = 0;
-    if (const int err = links_.readPppAttr(handle, NetLinkTable::Attr::Flags, flags); err != 0) {
+    if (const int err = links_.readLinkAttr(handle, NetLinkTable::Attr::Flags, flags); err != 0) {
         if (err == ENODEV || err == ENOENT) {
             setGone();
         } else {
@@ -118,7 +127,7 @@ void LinuxDialUpConnection::readStatus(std::uint32_t handle)
     // carrier can't be read while the link is down (EINVAL): that is no
     // carrier, not a failure.
     std::uint64_t carrier = 0;
-    const int carrierErr = links_.readPppAttr(handle, NetLinkTable::Attr::Carrier, carrier);
+    const int carrierErr = links_.readLinkAttr(handle, NetLinkTable::Attr::Carrier, carrier);
     if (carrierErr == ENODEV) {
         setGone();
         return;
@@ -126,6 +135,35 @@ void LinuxDialUpConnection::readStatus(std::uint32_t handle)
     const bool online = (flags & IFF_UP) != 0 && carrierErr == 0 && carrier == 1;
     code_ = online ? StateConnected : StateDisconnected;
     text_ = tevrin::stateText(code_); // the free function, not the getter
+}
+
+LinuxDialUpConnection::HangUpWay LinuxDialUpConnection::startHangUp(std::uint32_t handle,
+                                                                    int timeoutMs, const char* name,
+                                                                    PppdOwner::Verdict& verdict)
+{
+    // The owner's own way first: ending its pppd would make it count a
+    // failure and maybe dial again.
+    bool refused = false;
+    if (linkOwner_ != nullptr && linkOwner_->claim(name) == LinkOwner::Claim::Owned) {
+        if (linkOwner_->endLink(name, timeoutMs)) {
+            return HangUpWay::Owner;
+        }
+        refused = true;
+        hangUpFailure_ = QStringLiteral("%1 did not end the connection of %2")
+                             .arg(linkOwner_->description(), QFile::decodeName(name));
+    }
+    if (links_.kindOf(handle) == LinkKind::Ppp) {
+        verdict = owner_.terminateOwner(name);
+        hangUpOutcome_ = verdict.outcome;
+        return HangUpWay::Pppd;
+    }
+    // A raw-IP modem link has no pppd to end.
+    hangUpFailure_ =
+        QStringLiteral("%1 not hung up: %2, and a mobile broadband link has no pppd to end")
+            .arg(QFile::decodeName(name),
+                 refused ? linkOwner_->description() + QStringLiteral(" did not end its connection")
+                         : QStringLiteral("no NetworkManager connection owns it"));
+    return HangUpWay::None;
 }
 
 QString LinuxDialUpConnection::describeFailure(const char* link, const PppdOwner::Verdict& verdict,
@@ -152,25 +190,56 @@ QString LinuxDialUpConnection::describeFailure(const char* link, const PppdOwner
     return QStringLiteral("no process shown to own %1 (%2)").arg(name, why);
 }
 
+QString LinuxDialUpConnection::describeStillUp(const char* link, int timeoutMs,
+                                               const PppdOwner::Verdict& verdict) const
+{
+    const QString name = QFile::decodeName(link);
+    if (hangUpWay_ == HangUpWay::Owner) {
+        return QStringLiteral("%1 still up %2 ms after %3 was asked to end its connection")
+            .arg(name)
+            .arg(timeoutMs)
+            .arg(linkOwner_->description());
+    }
+    if (verdict.outcome == PppdOwner::Outcome::Signalled) {
+        return QStringLiteral("%1 still up %2 ms after pppd, pid %3 in %4, was asked to end")
+            .arg(name)
+            .arg(timeoutMs)
+            .arg(verdict.pid)
+            .arg(QFile::decodeName(verdict.pidFile.c_str()));
+    }
+    return describeFailure(link, verdict, owner_.pidFileDirs());
+}
+
 void LinuxDialUpConnection::hangUp(std::uint32_t handle, int timeoutMs, bool /*reportStates*/)
 {
     const std::int64_t start = nowMs();
     hangUpOutcome_ = PppdOwner::Outcome::NoPidFile;
     hangUpFailure_.clear();
+    hangUpWay_ = HangUpWay::None;
     char name[NetLinkTable::NameSize];
-    const bool listed = handle != 0 && links_.scan() == 0 && links_.pppLinkName(handle, name);
+    const bool listed = handle != 0 && links_.scan() == 0 && links_.linkName(handle, name);
     PppdOwner::Verdict verdict;
     if (listed) {
-        verdict = owner_.terminateOwner(name);
-        hangUpOutcome_ = verdict.outcome;
+        hangUpWay_ = startHangUp(handle, timeoutMs, name, verdict);
+        if (hangUpWay_ == HangUpWay::None) {
+            readStatus(handle);
+            return; // nothing was asked to end, so nothing will
+        }
     }
     for (;;) {
         readStatus(handle);
+        const std::int64_t left = timeoutMs - (nowMs() - start);
         if (code_ == StateDisconnected || code_ == StateNoConnection) {
             return;
         }
-        if (nowMs() - start > timeoutMs) {
+        if (left < 0) {
             break;
+        }
+        if (hangUpWay_ == HangUpWay::Owner &&
+            linkOwner_->linkEnded(
+                static_cast<int>(std::clamp<std::int64_t>(left, 1, PollIntervalMs)))) {
+            readStatus(handle);
+            return;
         }
         const timespec pause{0, PollIntervalMs * 1'000'000L};
         nanosleep(&pause, nullptr);
@@ -178,14 +247,10 @@ void LinuxDialUpConnection::hangUp(std::uint32_t handle, int timeoutMs, bool /*r
     if (!listed) {
         return;
     }
+    // Kept after what the owner would not do, if anything.
+    const QString stillUp = describeStillUp(name, timeoutMs, verdict);
     hangUpFailure_ =
-        verdict.outcome == PppdOwner::Outcome::Signalled
-            ? QStringLiteral("%1 still up %2 ms after pppd, pid %3 in %4, was asked to end")
-                  .arg(QFile::decodeName(name))
-                  .arg(timeoutMs)
-                  .arg(verdict.pid)
-                  .arg(QFile::decodeName(verdict.pidFile.c_str()))
-            : describeFailure(name, verdict, owner_.pidFileDirs());
+        hangUpFailure_.isEmpty() ? stillUp : hangUpFailure_ + QStringLiteral("; ") + stillUp;
 }
 
 } // namespace tevrin

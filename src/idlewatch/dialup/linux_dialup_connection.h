@@ -1,29 +1,35 @@
 #pragma once
 
 #include "idlewatch/dialup/dialup.h"
+#include "idlewatch/dialup/link_owner.h"
 #include "idlewatch/dialup/linux_dialup_config.h"
 #include "idlewatch/dialup/net_link_table.h"
 #include "idlewatch/dialup/pppd_owner.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace tevrin {
 
-// The connection role on Linux, where a dial-up connection is a PPP link made
-// by pppd: the links are the interfaces of link type 512 in ifindex order, a
-// link's handle is its ifindex, and hanging up is asking its pppd to end.
-// Refreshing the list and reading a status allocate nothing once warmed up.
+// The connection role on Linux, where a dial-up connection is a PPP link or a
+// mobile broadband link (see linkKind()) in ifindex order, and a link's handle
+// is its ifindex. Hanging up goes through the link's owner when one manages it
+// (NetworkManager), else asks the link's pppd to end. Refreshing the list and
+// reading a status allocate nothing once warmed up.
 class LinuxDialUpConnection final : public DialUpConnection {
 public:
-    explicit LinuxDialUpConnection(const LinuxDialUpConfig& config = {});
+    // `owner` may be null (no service manages links here); it must outlive
+    // this object.
+    explicit LinuxDialUpConnection(const LinuxDialUpConfig& config = {},
+                                   LinkOwner* owner = nullptr);
 
-    // pppd is found in one of the search folders.
+    // pppd is found in one of the search folders, or the owner is running.
     bool rasInstalled() override;
-    // "pppd 2.4.9" (just "pppd" when its version can't be learnt); pppd is
-    // asked once.
+    // What was found, e.g. "pppd 2.4.9, NetworkManager 1.42.4" ("pppd" alone
+    // when its version can't be learnt); pppd is probed once.
     QString DUNInfo() override;
     // The kernel, e.g. "Linux 6.1.0-18-amd64".
     QString DUNVersion() override;
@@ -37,32 +43,44 @@ public:
     std::uint16_t stateCode() const override { return code_; }
     QString stateText() const override { return text_; }
 
-    // Sends SIGTERM to the link's pppd, then polls as the interface says. No
-    // state reports are made: nothing listens to them.
+    // Asks the owner to end a link it owns, or sends SIGTERM to the link's
+    // pppd, then polls as the interface says; an owner's link also counts as
+    // ended once the owner says so. A mobile broadband link with neither is
+    // left alone. No state reports are made: nothing listens to them.
     void hangUp(std::uint32_t handle, int timeoutMs, bool reportStates) override;
+
     QString hangUpFailure() const override { return hangUpFailure_; }
-    // What the latest hang-up did about the link's pppd.
+    enum class HangUpWay { None, Owner, Pppd };
+    // Which way the latest hang-up went, and what it did about a pppd.
+    HangUpWay lastHangUpWay() const { return hangUpWay_; }
     PppdOwner::Outcome lastHangUpOutcome() const { return hangUpOutcome_; }
 
 private:
     void probePppd();
     void setGone();
     void setFailure(int err);
+    HangUpWay startHangUp(std::uint32_t handle, int timeoutMs, const char* name,
+                          PppdOwner::Verdict& verdict);
     static QString describeFailure(const char* link, const PppdOwner::Verdict& verdict,
                                    const std::vector<std::string>& pidFileDirs);
+    QString describeStillUp(const char* link, int timeoutMs,
+                            const PppdOwner::Verdict& verdict) const;
 
     QStringList pppdSearchDirs_;
     int versionTimeoutMs_;
     NetLinkTable links_;
     PppdOwner owner_;
+    LinkOwner* linkOwner_;
 
     bool probed_ = false;
+    QString pppdPath_;
     QString pppdVersion_;
 
     std::uint32_t current_ = 0;
     std::uint16_t code_ = StateNoConnection;
     QString text_;
     PppdOwner::Outcome hangUpOutcome_ = PppdOwner::Outcome::NoPidFile;
+    HangUpWay hangUpWay_ = HangUpWay::None;
     QString hangUpFailure_;
 };
 

@@ -1,7 +1,6 @@
 #include "idlewatch/dialup/linux_dialup_statistics.h"
 
 #include <QFile>
-
 #include <cerrno>
 #include <cstring>
 
@@ -36,8 +35,8 @@ void LinuxDialUpStatistics::setSlotConnection(int slot, std::uint32_t handle)
 
 int LinuxDialUpStatistics::readCounters(std::uint32_t handle, std::uint64_t& tx, std::uint64_t& rx)
 {
-    const int err = links_.readPppAttr(handle, NetLinkTable::Attr::TxBytes, tx);
-    return err != 0 ? err : links_.readPppAttr(handle, NetLinkTable::Attr::RxBytes, rx);
+    const int err = links_.readLinkAttr(handle, NetLinkTable::Attr::TxBytes, tx);
+    return err != 0 ? err : links_.readLinkAttr(handle, NetLinkTable::Attr::RxBytes, rx);
 }
 
 void LinuxDialUpStatistics::refreshStatistics()

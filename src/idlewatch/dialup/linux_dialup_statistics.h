@@ -6,12 +6,11 @@
 #include "idlewatch/dialup/slot_byte_counts.h"
 
 #include <QString>
-
 #include <cstdint>
 
 namespace tevrin {
 
-// The statistics role on Linux: the byte counters of the PPP links handed to
+// The statistics role on Linux: the byte counters of the links handed to
 // the slots (statistics/tx_bytes and rx_bytes, 64 bits wide), counted from
 // the last reset. Refreshing allocates nothing once warmed up.
 class LinuxDialUpStatistics final : public DialUpStatistics {

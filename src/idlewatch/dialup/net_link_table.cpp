@@ -2,13 +2,12 @@
 
 #include "idlewatch/dialup/sysfs_attr.h"
 
+#include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <utility>
 
 namespace tevrin {
@@ -53,6 +52,7 @@ bool joinPath(char (&out)[PATH_MAX], const std::string& root, const char* name, 
 }
 
 constexpr std::size_t ValueSize = 32;
+constexpr std::size_t UeventSize = 512;
 
 } // namespace
 
@@ -157,6 +157,9 @@ void NetLinkTable::visit(std::uint64_t ino, unsigned char dirType, const char* n
         sysfs::parseDecimal(value, ifindex) && ifindex > 0 && ifindex <= UINT32_MAX) {
         fresh.isLink = true;
         fresh.ifindex = static_cast<std::uint32_t>(ifindex);
+        char uevent[UeventSize];
+        fresh.wwan = joinPath(path, root_, name, "uevent") &&
+                     sysfs::readFile(path, uevent, sizeof uevent) >= 0 && ueventSaysWwan(uevent);
     } else if (dirType != DT_REG) {
         // A link whose attributes are not there yet (sysfs adds the class
         // entry a moment before them): look again at the next scan.
@@ -203,46 +206,51 @@ int NetLinkTable::readAttr(Entry& e, Attr attr, char* buf, std::size_t size)
     return n < 0 ? -n : 0;
 }
 
-bool NetLinkTable::isPpp(const Entry& e)
+LinkKind NetLinkTable::kind(const Entry& e)
 {
-    return e.isLink && e.typeKnown && e.type == LinkTypePpp;
+    return e.isLink && e.typeKnown ? linkKind(e.type, e.wwan) : LinkKind::NotALink;
 }
 
-NetLinkTable::Entry* NetLinkTable::findPpp(std::uint32_t ifindex)
+const NetLinkTable::Entry* NetLinkTable::findLink(std::uint32_t ifindex) const
 {
-    for (Entry& e : entries_) {
-        if (isPpp(e) && e.ifindex == ifindex) {
+    for (const Entry& e : entries_) {
+        if (isWatched(e) && e.ifindex == ifindex) {
             return &e;
         }
     }
     return nullptr;
 }
 
-std::uint32_t NetLinkTable::firstPppLink() const
+std::uint32_t NetLinkTable::firstLink() const
 {
     std::uint32_t first = 0;
     for (const Entry& e : entries_) {
-        if (isPpp(e) && (first == 0 || e.ifindex < first)) {
+        if (isWatched(e) && (first == 0 || e.ifindex < first)) {
             first = e.ifindex;
         }
     }
     return first;
 }
 
-bool NetLinkTable::pppLinkName(std::uint32_t ifindex, char (&name)[NameSize]) const
+LinkKind NetLinkTable::kindOf(std::uint32_t ifindex) const
 {
-    for (const Entry& e : entries_) {
-        if (isPpp(e) && e.ifindex == ifindex) {
-            std::memcpy(name, e.name, NameSize);
-            return true;
-        }
-    }
-    return false;
+    const Entry* e = findLink(ifindex);
+    return e == nullptr ? LinkKind::NotALink : kind(*e);
 }
 
-int NetLinkTable::readPppAttr(std::uint32_t ifindex, Attr attr, std::uint64_t& value)
+bool NetLinkTable::linkName(std::uint32_t ifindex, char (&name)[NameSize]) const
 {
-    Entry* e = findPpp(ifindex);
+    const Entry* e = findLink(ifindex);
+    if (e == nullptr) {
+        return false;
+    }
+    std::memcpy(name, e->name, NameSize);
+    return true;
+}
+
+int NetLinkTable::readLinkAttr(std::uint32_t ifindex, Attr attr, std::uint64_t& value)
+{
+    Entry* e = findLink(ifindex);
     if (e == nullptr) {
         return ENODEV;
     }

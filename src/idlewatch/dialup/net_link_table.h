@@ -1,8 +1,11 @@
 #pragma once
 
+#include "idlewatch/dialup/link_kind.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tevrin {
@@ -17,8 +20,7 @@ namespace tevrin {
 class NetLinkTable {
 public:
     enum class Attr { Type, Flags, Carrier, TxBytes, RxBytes };
-    static constexpr std::uint64_t LinkTypePpp = 512; // ARPHRD_PPP
-    static constexpr std::size_t NameSize = 16;       // IFNAMSIZ
+    static constexpr std::size_t NameSize = 16; // IFNAMSIZ
 
     // At most `maxOpenFiles` attribute files are kept open; reads beyond that
     // open and close their file each time.
@@ -32,16 +34,20 @@ public:
     // empty.
     int scan();
 
-    // The PPP link with the lowest ifindex at the latest scan; 0 when none.
-    std::uint32_t firstPppLink() const;
-    // Copies the name of a PPP link listed at the latest scan; false when the
-    // ifindex is not such a link.
-    bool pppLinkName(std::uint32_t ifindex, char (&name)[NameSize]) const;
-    // Reads a numeric attribute (flags are hex, the rest decimal) of a PPP link
+    // The watched link (see linkKind()) with the lowest ifindex at the latest
+    // scan; 0 when none.
+    std::uint32_t firstLink() const;
+    // The kind of a link listed at the latest scan; NotALink for any other
+    // ifindex.
+    LinkKind kindOf(std::uint32_t ifindex) const;
+    // Copies the name of a watched link listed at the latest scan; false when
+    // the ifindex is not such a link.
+    bool linkName(std::uint32_t ifindex, char (&name)[NameSize]) const;
+    // Reads a numeric attribute (flags are hex, the rest decimal) of a watched link
     // listed at the latest scan. Returns 0 or an errno: ENODEV when the link
     // was not listed or sysfs has removed it since, ENOENT when its attribute
     // file is missing.
-    int readPppAttr(std::uint32_t ifindex, Attr attr, std::uint64_t& value);
+    int readLinkAttr(std::uint32_t ifindex, Attr attr, std::uint64_t& value);
 
     std::size_t openFiles() const { return openFiles_; }
 
@@ -54,6 +60,7 @@ private:
         std::uint32_t ifindex = 0;
         std::uint64_t type = 0;
         bool typeKnown = false;
+        bool wwan = false; // DEVTYPE=wwan in its uevent, which never changes
         int fds[AttrCount] = {-1, -1, -1, -1, -1};
         unsigned seen = 0;
     };
@@ -63,8 +70,13 @@ private:
     int readAttr(Entry& e, Attr attr, char* buf, std::size_t size);
     void closeFiles(Entry& e);
     void clear();
-    static bool isPpp(const Entry& e);
-    Entry* findPpp(std::uint32_t ifindex);
+    static LinkKind kind(const Entry& e);
+    static bool isWatched(const Entry& e) { return kind(e) != LinkKind::NotALink; }
+    const Entry* findLink(std::uint32_t ifindex) const;
+    Entry* findLink(std::uint32_t ifindex)
+    {
+        return const_cast<Entry*>(std::as_const(*this).findLink(ifindex));
+    }
 
     std::string root_;
     std::size_t maxOpenFiles_;

@@ -1,6 +1,7 @@
 #include "idlewatch/dialup/pppd_probe.h"
 
 #include "idlewatch/dialup/pidfd.h"
+#include "idlewatch/dialup/sysfs_attr.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
@@ -152,6 +154,53 @@ QString pppdVersion(const QString& pppdPath, int timeoutMs)
             return list[i + 1].toString();
     }
     return {};
+}
+
+QString pppdVersionFromBinary(const QString& pppdPath)
+{
+    // pppd is some hundred KB; anything far larger is not a pppd.
+    constexpr qint64 MaxSize = 16 * 1024 * 1024;
+    // A FIFO planted as pppd would block a plain open, and its read, forever.
+    const int fd = sysfs::openRegular(QFile::encodeName(pppdPath).constData());
+    if (fd < 0) {
+        return {};
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        close(fd);
+        return {};
+    }
+    if (file.size() > MaxSize) {
+        return {};
+    }
+    const QByteArray data = file.read(MaxSize);
+    const std::string_view text(data.constData(), static_cast<std::size_t>(data.size()));
+    // A NUL-ended string ".../pppd/<digits and dots>", such as the plugin folder.
+    constexpr std::string_view marker = "/pppd/";
+    for (std::size_t at = text.find(marker); at != std::string_view::npos;
+         at = text.find(marker, at + 1)) {
+        const std::size_t begin = at + marker.size();
+        std::size_t end = begin;
+        while (end < text.size() && ((text[end] >= '0' && text[end] <= '9') || text[end] == '.')) {
+            ++end;
+        }
+        const std::string_view version = text.substr(begin, end - begin);
+        if (end < text.size() && text[end] == '\0' && version.size() >= 3 &&
+            version.front() != '.' && version.back() != '.' &&
+            version.find('.') != std::string_view::npos) {
+            return QString::fromLatin1(version.data(), static_cast<qsizetype>(version.size()));
+        }
+    }
+    return {};
+}
+
+QString installedPppdVersion(const QString& pppdPath, int timeoutMs)
+{
+    QString version = pppdVersionFromBinary(pppdPath);
+    if (version.isEmpty() && access(QFile::encodeName(pppdPath).constData(), X_OK) == 0) {
+        version = pppdVersion(pppdPath, timeoutMs);
+    }
+    return version;
 }
 
 QString kernelDescription()

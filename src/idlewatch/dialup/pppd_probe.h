@@ -19,6 +19,15 @@ QString findPppd(const QStringList& dirs);
 // empty text when it could not be run, named none or took too long.
 QString pppdVersion(const QString& pppdPath, int timeoutMs);
 
+// The version pppd was built as, from its own file: pppd names its plugin
+// folder after its version ("/usr/lib/pppd/2.4.9"), and that text is in the
+// binary. Reading works for every user who may read the file, while Debian's
+// pppd (mode 4754 root:dip) may not be run by most. Empty when there is none.
+QString pppdVersionFromBinary(const QString& pppdPath);
+
+// The version from the binary, else from `--version` when we may run it.
+QString installedPppdVersion(const QString& pppdPath, int timeoutMs);
+
 // The running kernel, e.g. "Linux 6.1.0-18-amd64".
 QString kernelDescription();
 

@@ -4,8 +4,10 @@
 // /sys; run alone, the tests skip.
 
 #include "block_guard.h"
+#include "idlewatch/dialup/link_kind.h"
 #include "idlewatch/dialup/linux_dialup_connection.h"
 #include "idlewatch/dialup/linux_dialup_statistics.h"
+#include "idlewatch/dialup/net_link_table.h"
 #include "idlewatch/dialup/pidfd.h"
 
 #include <QFile>
@@ -13,15 +15,18 @@
 #include <arpa/inet.h>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <linux/if_tun.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <optional>
 #include <poll.h>
 #include <sched.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -236,6 +241,60 @@ TEST_F(KernelLine, CountsTheBytesThatCrossed)
 
     close(sideA);
     close(sideB);
+}
+
+// A TUN device of our own in the namespace, up, with the link type asked for
+// (a TUN is 65534, ARPHRD_NONE, until re-typed); it goes when closed.
+class OwnTun {
+public:
+    OwnTun(const char* name, int linkType)
+    {
+        fd_ = open("/dev/net/tun", O_RDWR | O_CLOEXEC);
+        EXPECT_GE(fd_, 0);
+        ifreq ifr{};
+        ifr.ifr_flags = IFF_TUN | IFF_NO_PI;
+        std::strncpy(ifr.ifr_name, name, IFNAMSIZ - 1);
+        EXPECT_EQ(ioctl(fd_, TUNSETIFF, &ifr), 0) << name;
+        if (linkType >= 0) {
+            EXPECT_EQ(ioctl(fd_, TUNSETLINK, static_cast<unsigned long>(linkType)), 0);
+        }
+        const int sock = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        EXPECT_EQ(ioctl(sock, SIOCGIFFLAGS, &ifr), 0);
+        ifr.ifr_flags = static_cast<short>(ifr.ifr_flags | IFF_UP);
+        EXPECT_EQ(ioctl(sock, SIOCSIFFLAGS, &ifr), 0);
+        close(sock);
+        ifindex_ = if_nametoindex(name);
+    }
+    ~OwnTun() { close(fd_); }
+    std::uint32_t ifindex() const { return ifindex_; }
+
+private:
+    int fd_ = -1;
+    std::uint32_t ifindex_ = 0;
+};
+
+TEST_F(KernelLine, ARawIpLinkIsTakenAndAPlainTunIsNot)
+{
+    const OwnTun rawIp("tevrinww0", static_cast<int>(LinkTypeRawIp));
+    const OwnTun plain("tevrintun0", -1);
+    ASSERT_NE(rawIp.ifindex(), 0u);
+    ASSERT_NE(plain.ifindex(), 0u);
+
+    NetLinkTable table("/sys/class/net");
+    ASSERT_EQ(table.scan(), 0);
+    EXPECT_EQ(table.kindOf(rawIp.ifindex()), LinkKind::MobileBroadband);
+    EXPECT_EQ(table.kindOf(plain.ifindex()), LinkKind::NotALink);
+    EXPECT_EQ(table.kindOf(if_nametoindex(line_.ifA.c_str())), LinkKind::Ppp);
+
+    // States and counters as for a PPP link.
+    LinuxDialUpConnection conn(config_);
+    conn.readStatus(rawIp.ifindex());
+    EXPECT_EQ(conn.stateCode(), StateConnected);
+    conn.readStatus(plain.ifindex());
+    EXPECT_EQ(conn.stateCode(), StateNoConnection);
+    std::uint64_t tx = 1;
+    EXPECT_EQ(table.readLinkAttr(rawIp.ifindex(), NetLinkTable::Attr::TxBytes, tx), 0);
+    EXPECT_EQ(tx, 0u) << "IPv6 may have sent something; nothing else should";
 }
 
 TEST_F(KernelLine, HangUpLeavesAloneWhatDoesNotOwnTheLine)

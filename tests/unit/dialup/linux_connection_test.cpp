@@ -1,4 +1,5 @@
 #include "block_guard.h"
+#include "idlewatch/dialup/link_kind.h"
 #include "idlewatch/dialup/linux_dialup_connection.h"
 #include "idlewatch/dialup/linux_dialup_statistics.h"
 #include "idlewatch/dialup/net_link_table.h"
@@ -25,12 +26,14 @@ LinuxDialUpConfig configFor(const NetFixture& net)
     return config;
 }
 
-NetFixture::Link link(const char* name, std::uint32_t ifindex, int type = 512)
+NetFixture::Link link(const char* name, std::uint32_t ifindex, int type = 512,
+                      const char* devType = "")
 {
     NetFixture::Link l;
     l.name = QString::fromLatin1(name);
     l.ifindex = ifindex;
     l.type = type;
+    l.devType = QString::fromLatin1(devType);
     return l;
 }
 
@@ -51,6 +54,16 @@ TEST(LinuxConnectionList, FirstPppLinkInIfindexOrder)
         {"a non-PPP interface with a lower ifindex is passed over",
          {link("tun0", 4, 65534), link("ppp1", 5)},
          5},
+        {"a raw-IP modem link (519)", {link("eth0", 2, 1), link("wwan0", 3, 519)}, 3},
+        {"a wwan device of type 65534", {link("eth0", 2, 1), link("wwan0", 4, 65534, "wwan")}, 4},
+        {"a wwan device counts whatever its type", {link("mbim0", 6, 1, "wwan")}, 6},
+        {"65534 without DEVTYPE=wwan is no link", {link("tun0", 4, 65534)}, 0},
+        {"another DEVTYPE is no link",
+         {link("wlan0", 3, 1, "wlan"), link("br0", 4, 1, "bridge")},
+         0},
+        {"mobile broadband and PPP in ifindex order",
+         {link("ppp0", 8), link("wwan0", 7, 65534, "wwan")},
+         7},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -61,6 +74,31 @@ TEST(LinuxConnectionList, FirstPppLinkInIfindexOrder)
         LinuxDialUpConnection conn(configFor(net));
         conn.refreshConnections();
         EXPECT_EQ(conn.currentHandle(), c.first);
+    }
+}
+
+TEST(LinkKind, FromTypeAndUevent)
+{
+    const struct {
+        std::uint64_t type;
+        const char* uevent;
+        LinkKind kind;
+    } cases[] = {
+        {512, "", LinkKind::Ppp},
+        {512, "DEVTYPE=wwan", LinkKind::Ppp},
+        {519, "", LinkKind::MobileBroadband},
+        {65534, "DEVTYPE=wwan\nINTERFACE=wwan0\nIFINDEX=4", LinkKind::MobileBroadband},
+        {65534, "INTERFACE=wwan0\nDEVTYPE=wwan", LinkKind::MobileBroadband},
+        {65534, "INTERFACE=wwan0\nIFINDEX=4", LinkKind::NotALink},
+        {65534, "DEVTYPE=wwanx", LinkKind::NotALink},
+        {65534, "XDEVTYPE=wwan", LinkKind::NotALink},
+        {65534, "DEVTYPE=wwan ", LinkKind::NotALink},
+        {1, "DEVTYPE=wlan", LinkKind::NotALink},
+        {772, "", LinkKind::NotALink},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + " " + c.uevent);
+        EXPECT_EQ(linkKind(c.type, ueventSaysWwan(c.uevent)), c.kind);
     }
 }
 
@@ -128,17 +166,22 @@ TEST(LinuxConnectionStatus, CodeAndTextFromFlagsAndCarrier)
         {"down with carrier", 0x1090, 1, 8193, "Disconnected/Offline"},
         {"down", 0x1090, std::nullopt, 8193, "Disconnected/Offline"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        NetFixture net;
-        NetFixture::Link l = link("ppp0", 5);
-        l.flags = c.flags;
-        l.carrier = c.carrier;
-        net.add(l);
-        LinuxDialUpConnection conn(configFor(net));
-        conn.readStatus(5);
-        EXPECT_EQ(conn.stateCode(), c.code);
-        EXPECT_EQ(conn.stateText().toStdString(), c.text);
+    // A mobile broadband link reads as a PPP link does.
+    const NetFixture::Link kinds[] = {link("ppp0", 5), link("wwan0", 5, 519),
+                                      link("wwan0", 5, 65534, "wwan")};
+    for (const auto& kind : kinds) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(kind.name.toStdString() + " " + std::to_string(kind.type) + ": " + c.name);
+            NetFixture net;
+            NetFixture::Link l = kind;
+            l.flags = c.flags;
+            l.carrier = c.carrier;
+            net.add(l);
+            LinuxDialUpConnection conn(configFor(net));
+            conn.readStatus(5);
+            EXPECT_EQ(conn.stateCode(), c.code);
+            EXPECT_EQ(conn.stateText().toStdString(), c.text);
+        }
     }
 }
 
@@ -155,6 +198,7 @@ TEST(LinuxConnectionStatus, AFifoPlantedForAnAttributeIsNeverWaitedOn)
         {"flags", 5, 601, 100},
         {"carrier", 5, 8193, 100},
         {"statistics/tx_bytes", 5, 8192, 0},
+        {"uevent", 5, 8192, 100}, // a PPP link needs no DEVTYPE
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.attr);
@@ -264,30 +308,30 @@ TEST(NetLinkTable, SameAnswersWithoutKeptFiles)
         net.add(l);
         NetLinkTable table(net.classNet().toStdString(), maxOpen);
         ASSERT_EQ(table.scan(), 0);
-        EXPECT_EQ(table.firstPppLink(), 5u);
+        EXPECT_EQ(table.firstLink(), 5u);
         EXPECT_LE(table.openFiles(), maxOpen);
 
         std::uint64_t v = 0;
-        EXPECT_EQ(table.readPppAttr(5, NetLinkTable::Attr::TxBytes, v), 0);
+        EXPECT_EQ(table.readLinkAttr(5, NetLinkTable::Attr::TxBytes, v), 0);
         EXPECT_EQ(v, 100u);
         net.setCounters(QStringLiteral("ppp0"), 150, 260);
-        EXPECT_EQ(table.readPppAttr(5, NetLinkTable::Attr::TxBytes, v), 0);
+        EXPECT_EQ(table.readLinkAttr(5, NetLinkTable::Attr::TxBytes, v), 0);
         EXPECT_EQ(v, 150u);
-        EXPECT_EQ(table.readPppAttr(5, NetLinkTable::Attr::RxBytes, v), 0);
+        EXPECT_EQ(table.readLinkAttr(5, NetLinkTable::Attr::RxBytes, v), 0);
         EXPECT_EQ(v, 260u);
-        EXPECT_EQ(table.readPppAttr(5, NetLinkTable::Attr::Flags, v), 0);
+        EXPECT_EQ(table.readLinkAttr(5, NetLinkTable::Attr::Flags, v), 0);
         EXPECT_EQ(v, 0x1091u);
-        EXPECT_EQ(table.readPppAttr(2, NetLinkTable::Attr::TxBytes, v), ENODEV);
+        EXPECT_EQ(table.readLinkAttr(2, NetLinkTable::Attr::TxBytes, v), ENODEV);
 
         char name[NetLinkTable::NameSize];
-        ASSERT_TRUE(table.pppLinkName(5, name));
+        ASSERT_TRUE(table.linkName(5, name));
         EXPECT_STREQ(name, "ppp0");
-        EXPECT_FALSE(table.pppLinkName(2, name));
+        EXPECT_FALSE(table.linkName(2, name));
 
         net.remove(QStringLiteral("ppp0"));
         ASSERT_EQ(table.scan(), 0);
-        EXPECT_EQ(table.firstPppLink(), 0u);
-        EXPECT_EQ(table.readPppAttr(5, NetLinkTable::Attr::TxBytes, v), ENODEV);
+        EXPECT_EQ(table.firstLink(), 0u);
+        EXPECT_EQ(table.readLinkAttr(5, NetLinkTable::Attr::TxBytes, v), ENODEV);
         EXPECT_LE(table.openFiles(), maxOpen);
     }
 }
@@ -300,8 +344,8 @@ TEST(NetLinkTable, ClosesTheFilesOfLinksThatWent)
     NetLinkTable table(net.classNet().toStdString());
     ASSERT_EQ(table.scan(), 0);
     std::uint64_t v = 0;
-    ASSERT_EQ(table.readPppAttr(5, NetLinkTable::Attr::Flags, v), 0);
-    ASSERT_EQ(table.readPppAttr(6, NetLinkTable::Attr::Flags, v), 0);
+    ASSERT_EQ(table.readLinkAttr(5, NetLinkTable::Attr::Flags, v), 0);
+    ASSERT_EQ(table.readLinkAttr(6, NetLinkTable::Attr::Flags, v), 0);
     EXPECT_EQ(table.openFiles(), 4u); // type and flags of each
     net.remove(QStringLiteral("ppp0"));
     ASSERT_EQ(table.scan(), 0);

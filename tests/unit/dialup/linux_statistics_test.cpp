@@ -1,9 +1,8 @@
 #include "idlewatch/dialup/linux_dialup_statistics.h"
 #include "net_fixture.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
+#include <gtest/gtest.h>
 
 namespace tevrin {
 namespace {

@@ -12,7 +12,7 @@
 namespace tevrin::test {
 
 // A class/net folder in a temporary directory, laid out as sysfs lays out an
-// interface: type, ifindex, flags, carrier and statistics/{tx,rx}_bytes.
+// interface: type, ifindex, flags, carrier, uevent and statistics/{tx,rx}_bytes.
 // Files are rewritten in place, as sysfs values change in place.
 class NetFixture {
 public:
@@ -24,6 +24,7 @@ public:
         std::optional<int> carrier = 1; // nullopt: no carrier file (it can't be read)
         std::uint64_t tx = 0;
         std::uint64_t rx = 0;
+        QString devType; // DEVTYPE in uevent; none when empty
     };
 
     NetFixture()
@@ -46,6 +47,10 @@ public:
             setCarrier(link.name, *link.carrier);
         }
         setCounters(link.name, link.tx, link.rx);
+        QString uevent =
+            link.devType.isEmpty() ? QString() : QStringLiteral("DEVTYPE=%1\n").arg(link.devType);
+        uevent += QStringLiteral("INTERFACE=%1\nIFINDEX=%2").arg(link.name).arg(link.ifindex);
+        write(link.name, "uevent", uevent);
     }
 
     void setFlags(const QString& name, unsigned flags)

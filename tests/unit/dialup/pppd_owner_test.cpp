@@ -1,7 +1,6 @@
 #include "idlewatch/dialup/pppd_owner.h"
 
 #include <gtest/gtest.h>
-
 #include <optional>
 #include <string>
 

@@ -1,3 +1,4 @@
+#include "block_guard.h"
 #include "idlewatch/dialup/linux_dialup_connection.h"
 #include "idlewatch/dialup/pppd_probe.h"
 
@@ -5,7 +6,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/utsname.h>
+#include <unistd.h>
 
 namespace tevrin {
 namespace {
@@ -53,6 +56,72 @@ TEST(PppdProbe, VersionFromWhatPppdPrints)
         EXPECT_EQ(pppdVersion(pppd.path(), 300).toStdString(), c.version);
     }
     EXPECT_EQ(pppdVersion(QStringLiteral("/nonexistent/pppd"), 300), QString());
+}
+
+// The whole literal, NULs and all.
+template <std::size_t N> QByteArray bytes(const char (&text)[N])
+{
+    return QByteArray(text, N - 1);
+}
+
+TEST(PppdProbe, VersionFromTheBinaryWithoutRunningIt)
+{
+    const struct {
+        const char* name;
+        QByteArray content;
+        const char* version;
+    } cases[] = {
+        {"the plugin folder",
+         bytes("\x7f"
+               "ELF\0pppd version %s\0/usr/lib/pppd/2.4.9\0x"),
+         "2.4.9"},
+        {"another prefix", bytes("a\0/opt/lib/pppd/2.5.0\0"), "2.5.0"},
+        {"a folder that is no version", bytes("\0/usr/lib/pppd/plugins\0"), ""},
+        {"not ended by a NUL", bytes("\0/usr/lib/pppd/2.4.9/x\0"), ""},
+        {"no dot", bytes("\0/usr/lib/pppd/249\0"), ""},
+        {"the first version-like one", bytes("/pppd/.\0/pppd/2.4.8\0/pppd/2.4.9\0"), "2.4.8"},
+        {"nothing", QByteArray(), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("pppd"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.content);
+        f.close();
+        // Readable, not executable: as Debian's pppd is to most users.
+        f.setPermissions(QFile::ReadOwner | QFile::ReadOther);
+        EXPECT_EQ(pppdVersionFromBinary(path).toStdString(), c.version);
+        EXPECT_EQ(installedPppdVersion(path, 300).toStdString(), c.version);
+    }
+    EXPECT_EQ(pppdVersionFromBinary(QStringLiteral("/nonexistent/pppd")), QString());
+}
+
+TEST(PppdProbe, AFifoOrFolderNamedPppdIsNotWaitedOn)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    const test::BlockGuard guard;
+    for (const QString& path : {fifo, dir.path()}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_EQ(pppdVersionFromBinary(path), QString());
+        EXPECT_EQ(installedPppdVersion(path, 300), QString());
+    }
+}
+
+// The installed pppd's file must name the version it prints.
+TEST(PppdProbe, TheInstalledPppdNamesItsVersion)
+{
+    const QString path = findPppd({QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+    if (path.isEmpty() || access(QFile::encodeName(path).constData(), X_OK) != 0) {
+        GTEST_SKIP() << "needs a pppd we may run (Debian's ppp, as root)";
+    }
+    const QString printed = pppdVersion(path, 2000);
+    ASSERT_FALSE(printed.isEmpty());
+    EXPECT_EQ(pppdVersionFromBinary(path), printed);
 }
 
 TEST(PppdProbe, FindsTheFirstPppdThatIsAFile)

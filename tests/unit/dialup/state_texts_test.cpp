@@ -1,8 +1,7 @@
 #include "idlewatch/dialup/state_texts.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
+#include <gtest/gtest.h>
 
 namespace tevrin {
 namespace {

@@ -257,6 +257,10 @@ TEST_F(StatusTickTest, AHangUpThatCouldNotEndTheLineSaysWhyInTheLog)
         {"no process shown to own ppp0 (no pid file in /run names it)",
          {"18/12/2026 10:00:00 - Hang-up: no process shown to own ppp0 (no pid file in /run "
           "names it)"}},
+        {"wwan0 not hung up: no NetworkManager connection owns it, and a mobile broadband link "
+         "has no pppd to end",
+         {"18/12/2026 10:00:00 - Hang-up: wwan0 not hung up: no NetworkManager connection owns "
+          "it, and a mobile broadband link has no pppd to end"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.failure);
@@ -276,6 +280,9 @@ TEST_F(StatusTickTest, AHangUpThatCouldNotEndTheLineSaysWhyInTheLog)
         t.TimerStatusTimer();
         ASSERT_EQ(d.calls().back(), "hangUp(9,3000,true)");
         EXPECT_EQ(h.log, QStringList{QStringLiteral("8192 Connected/Online")} + row.lines);
+        clock = 61'000;
+        t.TimerStatusTimer();
+        EXPECT_EQ(h.log.size(), 1 + row.lines.size()) << "the line belongs to the hang-up alone";
     }
 }
 
