@@ -1,15 +1,28 @@
-// ns per PushSample of the traffic window (a ring buffer with a running total)
-// next to the straightforward window that moves every sample on each push,
-// at window lengths from five minutes to ten million seconds.
+// The traffic window at five minutes, a day and a leap year of seconds.
+//
+// BM_Build, BM_Resize, BM_Clear and BM_Push time InitTrafficWindow,
+// EditIntervalChange, ClearSamples and PushSample side by side, in the same iterations, with the
+// window as it was before its samples were mapped: one std::vector, zero-filled when built and when
+// emptied. They report both times and new/old. The memory lines printed first show what the longest
+// window takes as it is used.
+//
+// BM_PushSampleRing and BM_PushSampleShifting compare the ring with the
+// straightforward window that moves every sample on each push.
 
 #include "idlewatch/traffic_window.h"
 
 #include <QLocale>
 #include <QString>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
 #include <limits>
+#include <memory>
 #include <stdexcept>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -68,11 +81,280 @@ void BM_PushSampleShifting(benchmark::State& state)
     state.counters["window"] = static_cast<double>(state.range(0));
 }
 
-} // namespace
-
 BENCHMARK(BM_PushSampleRing)->Arg(300)->Arg(86'400)->Arg(1'000'000)->Arg(10'000'000);
 BENCHMARK(BM_PushSampleShifting)->Arg(300)->Arg(86'400)->Arg(1'000'000);
 // Each push moves ten million samples: a few dozen pushes are enough.
 BENCHMARK(BM_PushSampleShifting)->Arg(10'000'000)->Iterations(30)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+constexpr std::int64_t Day = 86'400;
+constexpr std::int64_t Longest = tevrin::TrafficWindow::MaxInterval;
+
+// The window's storage as it was: a vector the length of the window.
+class VectorWindow {
+public:
+    // As the resize was: a new zero-filled vector, the oldest samples copied.
+    void build(std::size_t length)
+    {
+        std::vector<std::int32_t> resized(length, 0);
+        const std::size_t kept = std::min(samples_.size(), length);
+        total_ = 0;
+        for (std::size_t i = 0; i < kept; ++i) {
+            resized[i] = samples_[(oldest_ + i) % samples_.size()];
+            total_ += resized[i];
+        }
+        samples_.swap(resized);
+        length_ = length;
+        oldest_ = 0;
+    }
+    void clear()
+    {
+        std::fill(samples_.begin(), samples_.end(), 0);
+        oldest_ = 0;
+        total_ = 0;
+    }
+    // As PushSample was: the same checks, one slot read and written, and a
+    // call as PushSample is one.
+    [[gnu::noinline]] std::int64_t push(std::int64_t sample)
+    {
+        const std::size_t size = samples_.size();
+        if (size != length_)
+            throw std::range_error("Range check error");
+        const std::size_t slot = oldest_;
+        const bool fits = sample >= std::numeric_limits<std::int32_t>::min() &&
+                          sample <= std::numeric_limits<std::int32_t>::max();
+        const std::int32_t value =
+            fits ? static_cast<std::int32_t>(sample) : samples_[slot == 0 ? size - 1 : slot - 1];
+        total_ += std::int64_t{value} - samples_[slot];
+        samples_[slot] = value;
+        oldest_ = slot + 1 == size ? 0 : slot + 1;
+        if (!fits)
+            throw std::range_error("Range check error");
+        return total_;
+    }
+
+private:
+    std::vector<std::int32_t> samples_;
+    std::size_t length_ = 0;
+    std::size_t oldest_ = 0;
+    std::int64_t total_ = 0;
+};
+
+// A window of `length` seconds and the view it reads its boxes from.
+struct Window {
+    explicit Window(std::int64_t length)
+    {
+        view.interval = QString::number(length);
+        window.InitTrafficWindow();
+    }
+    NullView view;
+    tevrin::TrafficWindow window{view, QLocale::c()};
+};
+
+double secondsOf(const auto& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Times `subject` and `reference` once each per iteration, after `setup`;
+// the benchmark's own time is the subject's.
+void sideBySide(benchmark::State& state, const auto& setup, const auto& subject,
+                const auto& reference, double unit, const char* unitName)
+{
+    double newTotal = 0;
+    double oldTotal = 0;
+    for (auto _ : state) {
+        setup();
+        const double subjectTime = secondsOf(subject);
+        oldTotal += secondsOf(reference);
+        newTotal += subjectTime;
+        state.SetIterationTime(subjectTime);
+    }
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters[std::string("new_") + unitName] = newTotal / iterations / unit;
+    state.counters[std::string("old_") + unitName] = oldTotal / iterations / unit;
+    state.counters["new/old"] = newTotal / oldTotal;
+}
+
+// Building a window from the box: the old way also wrote the same five texts,
+// taken here from a one-second window.
+void BM_Build(benchmark::State& state)
+{
+    const std::int64_t length = state.range(0);
+    std::unique_ptr<Window> texts;
+    VectorWindow old;
+    NullView view;
+    view.interval = QString::number(length);
+    std::unique_ptr<tevrin::TrafficWindow> fresh;
+    sideBySide(
+        state,
+        [&] {
+            fresh = std::make_unique<tevrin::TrafficWindow>(view, QLocale::c());
+            old = VectorWindow();
+            texts.reset();
+        },
+        [&] { fresh->InitTrafficWindow(); },
+        [&] {
+            texts = std::make_unique<Window>(1);
+            old.build(static_cast<std::size_t>(length));
+        },
+        1e-6, "us");
+}
+BENCHMARK(BM_Build)->Arg(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Build)->Arg(Day)->Iterations(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Build)->Arg(Longest)->Iterations(20)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// Emptying a window after range(1) seconds were pushed into it.
+void BM_Clear(benchmark::State& state)
+{
+    const std::int64_t length = state.range(0);
+    const std::int64_t written = state.range(1);
+    Window fresh(length);
+    VectorWindow old;
+    old.build(static_cast<std::size_t>(length));
+    sideBySide(
+        state,
+        [&] {
+            for (std::int64_t i = 0; i < written; ++i) {
+                fresh.window.PushSample(i & 4095);
+                old.push(i & 4095);
+            }
+        },
+        [&] { fresh.window.ClearSamples(); }, [&] { old.clear(); }, 1e-6, "us");
+    state.counters["written"] = static_cast<double>(written);
+}
+BENCHMARK(BM_Clear)
+    ->Args({300, 300})
+    ->Iterations(100'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Clear)
+    ->Args({Day, Day})
+    ->Iterations(1000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Clear)
+    ->Args({Longest, Day})
+    ->Args({Longest, Longest})
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// Changing the length of a window holding range(1) seconds of samples by one
+// second, as typing into the box may: back and forth between range(0) and one
+// second less.
+void BM_Resize(benchmark::State& state)
+{
+    const std::int64_t length = state.range(0);
+    Window fresh(length);
+    VectorWindow old;
+    old.build(static_cast<std::size_t>(length));
+    for (std::int64_t i = 0; i < state.range(1); ++i) {
+        fresh.window.PushSample(1);
+        old.push(1);
+    }
+    std::int64_t next = length;
+    sideBySide(
+        state,
+        [&] {
+            next = next == length ? length - 1 : length;
+            fresh.view.interval = QString::number(next);
+        },
+        [&] { fresh.window.EditIntervalChange(); },
+        [&] { old.build(static_cast<std::size_t>(next)); }, 1e-6, "us");
+    state.counters["written"] = static_cast<double>(state.range(1));
+}
+BENCHMARK(BM_Resize)
+    ->Args({Day, Day})
+    ->Iterations(2000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Resize)
+    ->Args({Longest, Day})
+    ->Iterations(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// Pushing into a window built empty, including the page faults of the
+// first pass through it.
+void BM_Push(benchmark::State& state)
+{
+    constexpr int Batch = 4096;
+    Window fresh(state.range(0));
+    VectorWindow old;
+    old.build(static_cast<std::size_t>(state.range(0)));
+    std::int32_t sample = 0;
+    sideBySide(
+        state, [] {},
+        [&] {
+            for (int i = 0; i < Batch; ++i)
+                benchmark::DoNotOptimize(fresh.window.PushSample(sample + i));
+        },
+        [&] {
+            for (int i = 0; i < Batch; ++i)
+                benchmark::DoNotOptimize(old.push(sample + i));
+            sample = (sample + Batch) & 0xFFFF;
+        },
+        1e-9 * Batch, "ns");
+}
+BENCHMARK(BM_Push)->Arg(300)->Arg(Day)->Arg(Longest)->UseManualTime();
+
+double residentMiB()
+{
+    std::ifstream in("/proc/self/statm");
+    long size = 0;
+    long resident = 0;
+    in >> size >> resident;
+    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) /
+           (1024.0 * 1024.0);
+}
+
+// Resident memory added by the longest window: built, after a day of samples,
+// after emptying; the new window first, then the old one.
+void printMemory()
+{
+    // The first window loads the code that formats its texts.
+    Window(1).window.ClearSamples();
+    double added[2][3];
+    {
+        const double before = residentMiB();
+        Window fresh(Longest);
+        added[0][0] = residentMiB() - before;
+        for (std::int64_t i = 0; i < Day; ++i)
+            fresh.window.PushSample(1);
+        added[0][1] = residentMiB() - before;
+        fresh.window.ClearSamples();
+        added[0][2] = residentMiB() - before;
+    }
+    {
+        const double before = residentMiB();
+        VectorWindow old;
+        old.build(static_cast<std::size_t>(Longest));
+        added[1][0] = residentMiB() - before;
+        for (std::int64_t i = 0; i < Day; ++i)
+            old.push(1);
+        added[1][1] = residentMiB() - before;
+        old.clear();
+        added[1][2] = residentMiB() - before;
+    }
+    std::printf("resident memory added by a %lld-second window (new vs old):\n",
+                static_cast<long long>(Longest));
+    const char* const stages[] = {"built", "a day of samples pushed", "emptied"};
+    for (int i = 0; i < 3; ++i)
+        std::printf("  %-24s %8.2f MiB vs %8.2f MiB\n", stages[i], added[0][i], added[1][i]);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::printf("goal: building and emptying any window under 1 ms; memory grows only as "
+                "samples are written (a day of samples is %.2f MiB)\n",
+                static_cast<double>(Day) * 4 / (1024.0 * 1024.0));
+    printMemory();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

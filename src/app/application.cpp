@@ -4,7 +4,8 @@ namespace tevrin {
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
-    setApplicationName(QStringLiteral("tevrin"));
+    // The name trays show for the icon; window titles are set on their own.
+    setApplicationName(QStringLiteral("Tevrin"));
     setApplicationVersion(QStringLiteral("1.0.0.14"));
     setQuitOnLastWindowClosed(false);
 }

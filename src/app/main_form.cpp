@@ -7,6 +7,7 @@
 #include "base/timestamp.h"
 #include "idlewatch/http/http_client.h"
 #include "tray/about_form.h"
+#include "tray/mark_change_hold.h"
 #include "tray/program_icon.h"
 #include "tray/status_icons.h"
 #include "tray/tray_icon.h"
@@ -86,6 +87,7 @@ void TMainForm::connectHandlers()
     // Check items flip their own marks in their handlers, so undo Qt's flip first.
     const auto onCheckItem = [this](QAction* item, auto handler) {
         connect(item, &QAction::triggered, this, hook_.guard([item, handler](bool checked) {
+            const MarkChangeHold once(item);
             item->setChecked(!checked);
             handler();
         }));
@@ -107,7 +109,8 @@ void TMainForm::connectHandlers()
     on(MenuAboutQuillon, &QAction::triggered, [this] { MenuAboutQuillonClick(); });
     on(MenuExit, &QAction::triggered, [this] { MenuExitClick(); });
 
-    on(Tray, &TrayIcon::doubleClicked, [this] { PopupMenu->defaultAction()->trigger(); });
+    on(Tray, &TrayIcon::defaultItemRequested, [this] { PopupMenu->defaultAction()->trigger(); });
+    on(Tray, &TrayIcon::trayArrived, [this] { moveIntoArrivedTray(); });
     on(this, &QWidget::customContextMenuRequested,
        [this](const QPoint& pos) { PopupMenu->popup(mapToGlobal(pos)); });
 }
@@ -137,13 +140,14 @@ void TMainForm::ApplyStartMinimized()
 {
     if (MenuStartMinimized->isChecked()) {
         showAtStart_ = false;
-        if (TrayIcon::trayAvailable()) {
+        if (Tray->trayAvailable()) {
             // In the tray: hidden until "Show Window" restores it. Marking the
             // hidden window iconic would make the window manager see it as
             // minimised when it maps, and send it straight back to the tray.
             hide();
         } else {
             // With no tray to come back from, start iconified instead.
+            iconifiedForNoTray_ = true;
             showMinimized();
         }
     } else {
@@ -163,18 +167,31 @@ void TMainForm::OnException(const std::exception& e)
 
 void TMainForm::minimizeApplication()
 {
-    if (TrayIcon::trayAvailable())
+    if (Tray->trayAvailable()) {
         hide();
-    else
+    } else {
+        iconifiedForNoTray_ = true;
         showMinimized();
+    }
+}
+
+void TMainForm::moveIntoArrivedTray()
+{
+    // Only where the tray's absence alone kept the window out of it; what the
+    // user iconified or restored stays as it is.
+    if (iconifiedForNoTray_ && isMinimized())
+        hide();
+    iconifiedForNoTray_ = false;
 }
 
 void TMainForm::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && !isMinimized())
+        iconifiedForNoTray_ = false;
     // Minimising takes the program into the tray, when there is one.
     if (event->type() == QEvent::WindowStateChange && isMinimized() && isVisible() &&
-        TrayIcon::trayAvailable())
+        Tray->trayAvailable())
         QTimer::singleShot(0, this, [this] {
             if (isMinimized())
                 hide();
@@ -210,6 +227,12 @@ void TMainForm::FormClose()
 void TMainForm::saveSettingsNow()
 {
     settings_->SaveSettings();
+}
+
+void TMainForm::saveSettingsAtExit()
+{
+    if (!closing_)
+        settings_->SaveSettings();
 }
 
 void TMainForm::MenuExitClick()

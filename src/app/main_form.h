@@ -7,7 +7,6 @@
 
 #include <QIcon>
 #include <QWidget>
-
 #include <array>
 #include <memory>
 
@@ -57,6 +56,10 @@ public:
     // The session manager's request for the data: the settings are saved, and
     // the program goes on until the session really ends.
     void saveSettingsNow();
+    // The process is leaving through exit() with the window still standing:
+    // saves the settings unless the close has saved them already. Touches
+    // nothing of the window system, which may be gone.
+    void saveSettingsAtExit();
     void MenuShowWindowClick();
     void MenuStartMinimizedClick();
     void MenuLoadOnStartupClick();
@@ -119,6 +122,8 @@ private:
     void FormCloseQuery();
     void FormClose();
     void minimizeApplication();
+    // A tray came: a window iconified only for want of one goes into it.
+    void moveIntoArrivedTray();
     static void setLabelText(QLabel* label, const QString& text);
 
     // TrafficView
@@ -159,6 +164,8 @@ private:
 
     bool closeQueryBound_ = true;
     bool showAtStart_ = true;
+    // Iconified by the program because there was no tray to hide it in.
+    bool iconifiedForNoTray_ = false;
     bool closing_ = false;
     int statusIcon_ = -1;
 };

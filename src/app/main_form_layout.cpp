@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <limits>
 
 namespace tevrin {
 
@@ -31,6 +32,9 @@ QLineEdit* makeEdit(QWidget* parent, const QString& text, int left, int top, int
     // with in the application's font, before it takes its parent's, and that
     // would load and shape a face the window never draws with.
     auto* edit = new QLineEdit(parent);
+    // No limit of its own (Qt's default cuts at 32767): what is stored or
+    // pasted must come back out unchanged.
+    edit->setMaxLength(std::numeric_limits<int>::max());
     edit->setText(text);
     edit->setGeometry(left, top, width, height);
     edit->setAccessibleName(accessibleName);

@@ -2,13 +2,16 @@
 
 #include "app/main_form.h"
 #include "app/status_log.h"
+#include "app/window_placement.h"
 #include "base/timestamp.h"
 #include "settings/autostart.h"
 #include "settings/my_reg.h"
 #include "settings/settings.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QScreen>
 #include <QSignalBlocker>
 
 namespace tevrin {
@@ -16,11 +19,28 @@ namespace tevrin {
 // The main window as the persisted settings see it.
 class MainFormSettingsView : public SettingsView {
 public:
-    explicit MainFormSettingsView(TMainForm& form) : form_(form) {}
+    MainFormSettingsView(TMainForm& form, const QString& windowSystem)
+        : form_(form), placesWindow_(programPlacesWindow(windowSystem))
+    {
+    }
 
-    int windowTop() const override { return form_.y(); }
-    int windowLeft() const override { return form_.x(); }
-    void moveWindow(int left, int top) override { form_.move(left, top); }
+    // Where the window cannot be placed, the place it reports is not the
+    // user's: the stored one is kept as it was loaded.
+    int windowTop() const override { return placesWindow_ ? form_.y() : stored_.y(); }
+    int windowLeft() const override { return placesWindow_ ? form_.x() : stored_.x(); }
+
+    void moveWindow(int left, int top) override
+    {
+        stored_ = QPoint(left, top);
+        if (!placesWindow_)
+            return;
+        // A place from another screen layout must not leave the title bar,
+        // and with it the window, out of the user's reach.
+        QList<QRect> screens;
+        for (const QScreen* screen : QGuiApplication::screens())
+            screens.append(screen->availableGeometry());
+        form_.move(placeOnScreens(stored_, form_.frameGeometry().size(), screens));
+    }
 
     QString editText(Edit edit) const override { return box(edit)->text(); }
 
@@ -83,11 +103,14 @@ private:
     }
 
     TMainForm& form_;
+    const bool placesWindow_;
+    QPoint stored_;
 };
 
 struct MainFormSettings::Impl {
     Impl(TMainForm& form, const Platform& platform)
-        : form(form), reg(platform.hivePath), view(form), settings(reg, view),
+        : form(form), reg(platform.hivePath), view(form, platform.windowSystem),
+          settings(reg, view),
           autostart(platform.autostartDir, platform.programPath)
     {
         applyDesignValues(reg);

@@ -21,6 +21,7 @@ struct Platform {
     QString autostartDir;   // where the autostart entry goes
     QString programPath;    // the running program's absolute path
     int httpTimeoutMs = 30'000;
+    QString windowSystem;   // Qt's platform name ("xcb", "wayland", ...)
 };
 
 } // namespace tevrin

@@ -4,6 +4,8 @@
 #include "idlewatch/dialup/linux_dialup_statistics.h"
 #include "settings/settings_paths.h"
 
+#include <QGuiApplication>
+
 namespace tevrin {
 
 PlatformServices::PlatformServices() = default;
@@ -22,6 +24,7 @@ PlatformServices PlatformServices::forThisMachine()
     services.platform_.hivePath = defaultHivePath();
     services.platform_.autostartDir = defaultAutostartFolder();
     services.platform_.programPath = currentExecutablePath();
+    services.platform_.windowSystem = QGuiApplication::platformName();
     return services;
 }
 

@@ -57,7 +57,9 @@ void StatusTick::endSession()
 
 QString StatusTick::sessionTitle(std::int64_t elapsed)
 {
-    const auto two = [](std::int64_t v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
+    const auto two = [](std::int64_t v) {
+        return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
+    };
     return QStringLiteral("Tevrin - ") + two(elapsed / 3600) + QLatin1Char(':') +
            two((elapsed % 3600) / 60) + QLatin1Char(':') + two(elapsed % 60);
 }
@@ -110,6 +112,9 @@ void StatusTick::TimerStatusTimer()
         // a limit that was already behind at the previous tick never fires.
         if (previousElapsed < limit && elapsed >= limit) {
             connection_.hangUp(ConnHandle, HangUpTimeoutMs, true);
+            // A line left up silently would look hung up to the user.
+            if (const QString failure = connection_.hangUpFailure(); !failure.isEmpty())
+                host_.logLine(host_.timestamp() + QStringLiteral(" - Hang-up: ") + failure);
             return;
         }
     }

@@ -4,7 +4,6 @@
 #include "idlewatch/dialup/dialup.h"
 
 #include <QString>
-
 #include <cstdint>
 
 namespace tevrin {
@@ -16,9 +15,11 @@ class StatusTickHost {
 public:
     virtual ~StatusTickHost() = default;
     virtual void logLine(const QString& line) = 0;
+    // The current timestamp for "%s - " lines.
+    virtual QString timestamp() const = 0;
     virtual void setTitle(const QString& title) = 0;
-    virtual bool hangUpChecked() const = 0;     // MenuHangUp's mark
-    virtual bool keepAliveChecked() const = 0;  // MenuTevrin's mark
+    virtual bool hangUpChecked() const = 0;    // MenuHangUp's mark
+    virtual bool keepAliveChecked() const = 0; // MenuTevrin's mark
     virtual QString editHangUpText() const = 0;
     // Starts a keep-alive fetch unless one has a connection open; may throw.
     virtual void startKeepAliveFetch() = 0;

@@ -5,6 +5,7 @@
 #include "base/intconv.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <utility>
 
@@ -26,6 +27,12 @@ std::int32_t windowLengthOf(const QString& text)
         throw RangeError(QStringLiteral("Window length must be between 0 and %1 seconds")
                              .arg(TrafficWindow::MaxInterval));
     return length;
+}
+
+// How many slots forward slot `to` lies from slot `from` in a ring.
+std::size_t distance(std::size_t from, std::size_t to, std::size_t length)
+{
+    return to >= from ? to - from : to + length - from;
 }
 
 } // namespace
@@ -62,25 +69,31 @@ void TrafficWindow::EditByteCheckChange()
 void TrafficWindow::ClearSamples()
 {
     requireSamples();
-    std::fill(samples_.begin(), samples_.end(), 0);
+    pages_.empty();
     oldest_ = 0;
+    runStart_ = 0;
+    runCount_ = 0;
     total_ = 0;
 }
 
 std::int64_t TrafficWindow::PushSample(std::int64_t sample)
 {
     requireSamples();
-    const std::size_t size = samples_.size();
+    std::int32_t* const samples = ring();
     const std::size_t slot = oldest_;
     const bool fits = sample >= std::numeric_limits<std::int32_t>::min() &&
                       sample <= std::numeric_limits<std::int32_t>::max();
     // The oldest slot becomes the newest. A sample that does not fit still
     // moves the window on, and the newest place repeats the previous newest.
     const std::int32_t value =
-        fits ? static_cast<std::int32_t>(sample) : samples_[slot == 0 ? size - 1 : slot - 1];
-    total_ += std::int64_t{value} - samples_[slot];
-    samples_[slot] = value;
-    oldest_ = slot + 1 == size ? 0 : slot + 1;
+        fits ? static_cast<std::int32_t>(sample) : samples[slot == 0 ? length_ - 1 : slot - 1];
+    // An unwritten slot holds 0; not reading it spares a fault on its page.
+    const bool inRun = distance(runStart_, slot, length_) < runCount_;
+    total_ += std::int64_t{value} - (inRun ? samples[slot] : 0);
+    samples[slot] = value;
+    if (!inRun)
+        extendRun(slot);
+    oldest_ = slot + 1 == length_ ? 0 : slot + 1;
     if (!fits)
         throw RangeError();
     return total_;
@@ -101,18 +114,74 @@ void TrafficWindow::ShowCurrentFigures(std::int64_t total)
 
 std::vector<std::int32_t> TrafficWindow::TevrinData() const
 {
-    std::vector<std::int32_t> data;
-    data.reserve(samples_.size());
-    const auto oldest = samples_.begin() + static_cast<std::ptrdiff_t>(oldest_);
-    data.insert(data.end(), oldest, samples_.end());
-    data.insert(data.end(), samples_.begin(), oldest);
+    std::vector<std::int32_t> data(length_, 0);
+    for (const Places& places : writtenPlaces(length_))
+        copyPlaces(places, data.data(), 0, length_);
     return data;
+}
+
+// Grows the run to take in `slot`, on the side that passes over fewer
+// unwritten slots; a run that started empty starts there.
+void TrafficWindow::extendRun(std::size_t slot)
+{
+    if (runCount_ == 0) {
+        runStart_ = slot;
+        runCount_ = 1;
+        return;
+    }
+    const std::size_t upTo = distance(runStart_, slot, length_) + 1;
+    const std::size_t downTo = distance(slot, runStart_, length_) + runCount_;
+    if (downTo < upTo) {
+        runStart_ = slot;
+        runCount_ = downTo;
+    } else {
+        runCount_ = upTo;
+    }
+}
+
+// The places among the `count` oldest that can hold a sample other than 0:
+// the run seen from the oldest place, cut at `count`. A run that wraps past
+// the newest place shows as two pieces, the one at the oldest end first.
+std::array<TrafficWindow::Places, 2> TrafficWindow::writtenPlaces(std::size_t count) const
+{
+    std::array<Places, 2> pieces{};
+    if (runCount_ == 0)
+        return pieces;
+    const std::size_t first = distance(oldest_, runStart_, length_);
+    const std::size_t end = first + runCount_;
+    if (end > length_)
+        pieces[0] = {0, std::min(end - length_, count)};
+    if (first < count)
+        pieces[1] = {first, std::min(end, count)};
+    return pieces;
+}
+
+// Copies the samples at `places` into `to`, a ring of `toLength` slots whose
+// oldest place is slot `toOldest`, and returns their sum.
+std::int64_t TrafficWindow::copyPlaces(Places places, std::int32_t* to, std::size_t toOldest,
+                                       std::size_t toLength) const
+{
+    if (places.first >= places.last)
+        return 0;
+    const std::int32_t* const from = ring();
+    std::size_t source = oldest_ + places.first;
+    source -= source >= length_ ? length_ : 0;
+    std::size_t target = toOldest + places.first;
+    target -= target >= toLength ? toLength : 0;
+    std::int64_t sum = 0;
+    for (std::size_t place = places.first; place < places.last; ++place) {
+        to[target] = from[source];
+        sum += from[source];
+        source = source + 1 == length_ ? 0 : source + 1;
+        target = target + 1 == toLength ? 0 : target + 1;
+    }
+    return sum;
 }
 
 void TrafficWindow::resizeSamples(std::int32_t length)
 {
     const auto size = static_cast<std::size_t>(length);
-    if (samples_.size() == size) {
+    if (length_ == size) {
         interval_ = length;
         return;
     }
@@ -120,18 +189,35 @@ void TrafficWindow::resizeSamples(std::int32_t length)
     // then commit it, so a failure leaves the length and the samples as they
     // were. The oldest samples keep their places; new slots at the newest end
     // start empty.
-    std::vector<std::int32_t> resized(size, 0);
-    const std::size_t kept = std::min(samples_.size(), size);
-    std::int64_t total = 0;
-    for (std::size_t i = 0; i < kept; ++i) {
-        std::size_t from = oldest_ + i;
-        if (from >= samples_.size())
-            from -= samples_.size();
-        resized[i] = samples_[from];
-        total += resized[i];
+    ZeroPages resized(size * sizeof(std::int32_t));
+    const std::array<Places, 2> pieces = writtenPlaces(std::min(length_, size));
+    const Places& oldEnd = pieces[0];
+    const Places& rest = pieces[1];
+    // Only the written places are copied, laid out so that they form one run
+    // from slot 0: across the unwritten places between the pieces, or around
+    // the newest end, whichever passes over fewer.
+    std::size_t runFirst = 0;
+    std::size_t runCount = 0;
+    if (rest.first < rest.last) {
+        runFirst = rest.first;
+        runCount = rest.last - rest.first;
+        if (oldEnd.first < oldEnd.last) {
+            const std::size_t around = runCount + (size - rest.last) + oldEnd.last;
+            runFirst = around < rest.last ? rest.first : 0;
+            runCount = std::min(around, rest.last);
+        }
+    } else if (oldEnd.first < oldEnd.last) {
+        runCount = oldEnd.last;
     }
-    samples_.swap(resized);
-    oldest_ = 0;
+    const std::size_t oldest = runFirst == 0 ? 0 : size - runFirst;
+    auto* const to = static_cast<std::int32_t*>(resized.data());
+    const std::int64_t total =
+        copyPlaces(oldEnd, to, oldest, size) + copyPlaces(rest, to, oldest, size);
+    pages_ = std::move(resized);
+    length_ = size;
+    oldest_ = oldest;
+    runStart_ = 0;
+    runCount_ = runCount;
     total_ = total;
     interval_ = length;
 }
@@ -139,7 +225,7 @@ void TrafficWindow::resizeSamples(std::int32_t length)
 // Before InitTrafficWindow has sized the samples there is no window to work on.
 void TrafficWindow::requireSamples() const
 {
-    if (samples_.size() != static_cast<std::size_t>(interval_))
+    if (length_ != static_cast<std::size_t>(interval_))
         throw RangeError();
 }
 

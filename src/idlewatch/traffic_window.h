@@ -1,7 +1,10 @@
 #pragma once
 
+#include "idlewatch/zero_pages.h"
+
 #include <QLocale>
 #include <QString>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -27,7 +30,8 @@ class TrafficWindow {
 public:
     // Longest window accepted: one leap year of seconds (31 622 400). Longer
     // windows are refused rather than allocated, which bounds the samples to
-    // about 126 MB; no dial-up session runs for a year anyway.
+    // about 126 MB of address space, taken up only as seconds are written; no
+    // dial-up session runs for a year anyway.
     static constexpr std::int32_t MaxInterval = 366 * 24 * 3600;
 
     TrafficWindow(TrafficView& view, QLocale locale);
@@ -56,6 +60,17 @@ public:
     std::vector<std::int32_t> TevrinData() const;
 
 private:
+    // Places [first, last) of the window, 0 being the oldest.
+    struct Places {
+        std::size_t first = 0;
+        std::size_t last = 0;
+    };
+
+    std::int32_t* ring() const { return static_cast<std::int32_t*>(pages_.data()); }
+    void extendRun(std::size_t slot);
+    std::array<Places, 2> writtenPlaces(std::size_t count) const;
+    std::int64_t copyPlaces(Places places, std::int32_t* to, std::size_t toOldest,
+                            std::size_t toLength) const;
     void resizeSamples(std::int32_t length);
     void requireSamples() const;
     void showCaption();
@@ -66,12 +81,19 @@ private:
     QLocale locale_;
     std::int32_t byteCheck_ = 80;
     std::int32_t interval_ = 300;
-    // A ring buffer: samples_[oldest_] is the oldest sample and the others
-    // follow it cyclically, so a push overwrites one slot instead of moving
-    // the whole window. total_ is the sum of all samples, kept as they change.
-    // Empty until InitTrafficWindow sizes it; afterwards always interval_ long.
-    std::vector<std::int32_t> samples_;
+    // A ring buffer of length_ slots: ring()[oldest_] is the oldest sample
+    // and the others follow it cyclically, so a push overwrites one slot
+    // instead of moving the whole window. The slots written since the ring
+    // was built or emptied lie in one cyclic run of runCount_ slots from
+    // runStart_; all others still read as zero, so copying skips them and
+    // their pages are never touched. total_ is the sum of all samples, kept
+    // as they change. Empty until InitTrafficWindow sizes it; afterwards
+    // always interval_ long.
+    ZeroPages pages_;
+    std::size_t length_ = 0;
     std::size_t oldest_ = 0;
+    std::size_t runStart_ = 0;
+    std::size_t runCount_ = 0;
     std::int64_t total_ = 0;
 };
 

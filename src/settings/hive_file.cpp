@@ -73,8 +73,10 @@ bool fileWritable(int folderFd, const QByteArray& name, int fd, const struct sta
 // one that could be planted by anyone who may write where it stands.
 void sayForeign(const QString& path, uid_t owner)
 {
-    static std::mutex mutex;
-    static QSet<QString> said;
+    // Never destroyed, like the other state kept here: a save run by an exit
+    // handler may come after the destructors of statics.
+    static std::mutex& mutex = *new std::mutex;
+    static QSet<QString>& said = *new QSet<QString>;
     {
         const std::lock_guard<std::mutex> hold(mutex);
         if (said.contains(path))
@@ -216,7 +218,9 @@ private:
 
 TreeCache& treeCache()
 {
-    static TreeCache cache;
+    // Never destroyed: a save run by an exit handler may come after the
+    // destructors of statics.
+    static TreeCache& cache = *new TreeCache;
     return cache;
 }
 
@@ -250,7 +254,8 @@ bool keepBadCopy(int folderFd, const QByteArray& name, const QByteArray& bytes)
 
 const std::shared_ptr<const HiveKey>& HiveFile::emptyTree()
 {
-    static const std::shared_ptr<const HiveKey> empty = std::make_shared<const HiveKey>();
+    static const auto& empty =
+        *new std::shared_ptr<const HiveKey>(std::make_shared<const HiveKey>());
     return empty;
 }
 

@@ -16,6 +16,9 @@ enum StatusIconIndex : int {
 
 inline constexpr int StatusIconCount = 4;
 inline constexpr int StatusIconSize = 16;
+// The sizes each picture is drawn at, so that no panel or scale factor has
+// to blow up the 16 pixel drawing.
+inline constexpr int StatusIconSizes[] = {16, 22, 24, 32, 48};
 
 // Colours of the pictures; the tests read them as well.
 inline constexpr QRgb StatusBallDarkGreen = 0xFF008000;
@@ -26,11 +29,12 @@ inline constexpr QRgb StatusHighlightWhite = 0xFFFFFFFF;
 inline constexpr QRgb StatusOutline = 0xFF000000;
 inline constexpr QRgb StatusCross = 0xFFFF0000;
 
-// Status picture `index` (0..3) as a 16 x 16 ARGB32 image whose pixels are
-// either fully opaque or fully transparent. Throws RangeError for any other index.
-QImage StatusIconImage(int index);
+// Status picture `index` (0..3) as a `size` x `size` ARGB32 image (16 by
+// default) whose pixels are either fully opaque or fully transparent. Throws
+// RangeError for any other index, and for a size below 16.
+QImage StatusIconImage(int index, int size = StatusIconSize);
 
-// The same picture as an icon for the tray.
+// The same picture as an icon for the tray, drawn at each of StatusIconSizes.
 QIcon StatusIcon(int index);
 
 } // namespace tevrin

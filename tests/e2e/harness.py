@@ -239,10 +239,15 @@ class Desktop:
     TRAYER = ["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel",
               "--width", "200", "--height", "26"]
 
-    def __init__(self, tray=True, screen="1024x768x24", accessibility=False):
+    def __init__(self, tray=True, screen="1024x768x24", accessibility=False, panel=False,
+                 bus=False):
         self.want_tray = tray
         self.screen = screen
         self.want_accessibility = accessibility
+        # panel: xfce4-panel with its status tray, a D-Bus (StatusNotifierItem) host.
+        self.want_panel = panel
+        self.want_bus = bus or panel or accessibility
+        self.panel = None
         self.bus = None
         self.bus_address = None
         self.root_dir = None
@@ -255,6 +260,7 @@ class Desktop:
         self._pongs = set()
         self._managed_maps = []
         self._logs = 0
+        self._helpers = []
 
     # ----- life cycle -----
 
@@ -274,25 +280,30 @@ class Desktop:
         self.root_dir = tempfile.mkdtemp(prefix="tevrin-e2e-")
         self.profile = Profile(os.path.join(self.root_dir, "user"))
         self._start_xvfb()
-        if self.want_accessibility:
+        if self.want_bus:
             self._start_bus()
         self._start_openbox()
         self.x()
         if self.want_tray:
             self.start_tray()
+        if self.want_panel:
+            self.start_panel()
 
     def close(self):
         """Ends everything this desktop started, newest first, and reaps it. Never raises."""
         for app in reversed(self.apps):
             _stop(app.proc)
         self.apps.clear()
+        for helper in self._helpers:
+            _stop(helper)
+        self._helpers.clear()
         if self._x is not None:
             try:
                 self._x.close()
             except Exception:
                 pass
             self._x = None
-        for name in ("trayer", "openbox"):
+        for name in ("panel", "trayer", "openbox"):
             proc = getattr(self, name)
             if proc is not None:
                 _stop(proc)
@@ -371,6 +382,8 @@ class Desktop:
         if not line.startswith("unix:"):
             raise HarnessError(f"dbus-daemon did not start ({self.bus.poll()})")
         self.bus_address = address
+        if not self.want_accessibility:
+            return
         # Programs find the accessibility bus only if it is there when they start.
         self.xtool("dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
                    "/org/a11y/bus", "org.a11y.Bus.GetAddress")
@@ -404,6 +417,34 @@ class Desktop:
         self.bus = None
         self.bus_address = None
 
+    def kill_display(self):
+        """Takes the X server down at once, as a log-out that ends the session does."""
+        self._x = None  # its connection breaks with the server
+        self.xvfb.kill()
+        self.xvfb.wait()
+
+    # ----- the clipboard -----
+
+    def set_clipboard(self, text):
+        """Puts text (UTF-8) on the clipboard: a helper process owns the CLIPBOARD
+        selection and answers paste requests until the desktop closes."""
+        path = os.path.join(self.root_dir, f"clipboard-{len(self._helpers) + 1}.txt")
+        with open(path, "wb") as f:
+            f.write(text.encode("utf-8"))
+        d = self.x()
+        selection = d.intern_atom("CLIPBOARD")
+        before = d.get_selection_owner(selection)
+        helper = self._spawn([sys.executable, os.path.abspath(__file__), "--own-clipboard", path],
+                             "clipboard")
+        self._helpers.append(helper)
+
+        def owned():
+            if helper.poll() is not None:
+                raise HarnessError(f"the clipboard helper ended ({helper.returncode})")
+            owner = d.get_selection_owner(selection)
+            return getattr(owner, "id", owner) not in (0, getattr(before, "id", before))
+        wait_until(owned, "the clipboard helper to own CLIPBOARD")
+
     # ----- the tray host -----
 
     def start_tray(self):
@@ -430,6 +471,81 @@ class Desktop:
         owner = d.get_selection_owner(d.intern_atom("_NET_SYSTEM_TRAY_S0"))
         return getattr(owner, "id", owner) or 0
 
+    # ----- the D-Bus tray host -----
+
+    PANEL_CONFIG = """<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=6;x=0;y=0"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="{size}"/>
+      <property name="icon-size" type="uint" value="{icon_size}"/>
+      <property name="plugin-ids" type="array"><value type="int" value="1"/></property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="systray"/>
+  </property>
+</channel>
+"""
+
+    def start_panel(self, icon_size=16):
+        """Starts xfce4-panel along the screen's top edge with only its status tray in
+        it, and waits until the tray is the bus's StatusNotifierItem host."""
+        if self.panel is not None:
+            raise HarnessError("a panel is already running")
+        if not self.bus_address:
+            raise HarnessError("a panel needs the desktop's session bus")
+        folder = os.path.join(self.profile.config, "xfce4", "xfconf", "xfce-perchannel-xml")
+        os.makedirs(folder, mode=0o700, exist_ok=True)
+        with open(os.path.join(folder, "xfce4-panel.xml"), "w", encoding="utf-8") as f:
+            f.write(self.PANEL_CONFIG.format(size=icon_size + 10, icon_size=icon_size))
+        self.panel = self._spawn(["xfce4-panel"], "xfce4-panel")
+        wait_until(self.status_notifier_host, "xfce4-panel to host status notifier items")
+
+    def stop_panel(self):
+        if self.panel is not None:
+            _stop(self.panel)
+            self.panel = None
+        wait_until(lambda: not self.status_notifier_host(), "the status notifier watcher to go")
+
+    def status_notifier_host(self):
+        """True when the session bus has a StatusNotifierWatcher with a host registered."""
+        if self.panel is not None and self.panel.poll() is not None:
+            raise HarnessError(f"xfce4-panel ended ({self.panel.returncode})")
+        out = self.xtool("gdbus", "call", "--session", "--dest", "org.kde.StatusNotifierWatcher",
+                         "--object-path", "/StatusNotifierWatcher", "--method",
+                         "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierWatcher",
+                         "IsStatusNotifierHostRegistered", check=False)
+        return "true" in out
+
+    def panel_window(self):
+        wins = self.search("--onlyvisible", "--classname", "^xfce4-panel$")
+        for win in wins:
+            if self.geometry(win)[2] == self.geometry(self.root_window())[2]:
+                return win
+        raise HarnessError("no xfce4-panel window spans the screen")
+
+    def panel_spots(self, colours):
+        """Where the panel shows pixels of any of colours (0xRRGGBB): their bounding box
+        (x, y, width, height) on the screen, or None when it shows none."""
+        win = self.panel_window()
+        left, top, w, h = self.geometry(win)
+        data = self.pixels(win, 0, 0, w, h)
+        wanted = {bytes(((c & 0xFF), (c >> 8) & 0xFF, (c >> 16) & 0xFF)) for c in colours}
+        xs, ys = [], []
+        for i in range(0, len(data), 4):
+            if data[i:i + 3] in wanted:
+                xs.append((i // 4) % w)
+                ys.append((i // 4) // w)
+        if not xs:
+            return None
+        return (left + min(xs), top + min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1)
+
     # ----- programs -----
 
     def base_env(self):
@@ -453,7 +569,7 @@ class Desktop:
         """Starts a program under test on this desktop with the user's folders of profile."""
         env = self.base_env()
         env["QT_QPA_PLATFORM"] = "xcb"
-        if self.bus_address:
+        if self.want_accessibility:
             env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
         env.update((profile or self.profile).env())
         env.update(extra_env or {})
@@ -894,11 +1010,46 @@ def _print_accessible_tree(pid, text_limit):
     json.dump(nodes, sys.stdout)
 
 
+def _own_clipboard(path):
+    """Owns CLIPBOARD with the bytes of path as UTF-8 text and serves every request
+    for it, until another client takes the selection over."""
+    from Xlib import Xatom
+
+    with open(path, "rb") as f:
+        data = f.read()
+    d = xdisplay.Display()
+    win = d.screen().root.create_window(0, 0, 1, 1, 0, X.CopyFromParent)
+    selection = d.intern_atom("CLIPBOARD")
+    targets = d.intern_atom("TARGETS")
+    texts = [d.intern_atom("UTF8_STRING"), d.intern_atom("text/plain;charset=utf-8")]
+    win.set_selection_owner(selection, X.CurrentTime)
+    d.flush()
+    while True:
+        ev = d.next_event()
+        if ev.type == X.SelectionClear:
+            return
+        if ev.type != X.SelectionRequest:
+            continue
+        prop = ev.property or ev.target
+        if ev.target == targets:
+            ev.requestor.change_property(prop, Xatom.ATOM, 32, [targets] + texts)
+        elif ev.target in texts:
+            ev.requestor.change_property(prop, ev.target, 8, data)
+        else:
+            prop = X.NONE
+        ev.requestor.send_event(xevent.SelectionNotify(
+            time=ev.time, requestor=ev.requestor, selection=ev.selection, target=ev.target,
+            property=prop))
+        d.flush()
+
+
 if __name__ == "__main__":
     if len(sys.argv) == 4 and sys.argv[1] == "--accessible-tree":
         _print_accessible_tree(int(sys.argv[2]), int(sys.argv[3]))
+    elif len(sys.argv) == 3 and sys.argv[1] == "--own-clipboard":
+        _own_clipboard(sys.argv[2])
     else:
-        sys.exit("usage: harness.py --accessible-tree PID TEXT_LIMIT")
+        sys.exit("usage: harness.py --accessible-tree PID TEXT_LIMIT | --own-clipboard FILE")
 
 
 class IconWatch:

@@ -288,6 +288,62 @@ class UnsavableHiveTest(SettingsCase):
             self.assertEqual(os.stat(desk.profile.hive).st_uid, 65534)
 
 
+class LongTextTest(SettingsCase):
+    # Longer than the 32767 characters a line edit takes by default, and not ASCII.
+    TEXT = ("http://192.0.2.9/" + "p\u00e4ge-\u20ac/" * 15000)[:100000]
+
+    def test_long_text_comes_back_unchanged(self):
+        for way in ("stored", "pasted"):
+            with self.subTest(way), Desktop(tray=True) as desk:
+                stored = {POSITION: dict(STORED[POSITION]), OPTION: dict(STORED[OPTION])}
+                if way == "stored":
+                    stored[OPTION]["Web"] = self.TEXT
+                write_reg(desk.profile.hive, stored)
+                app, win, _ = self.start(desk)
+                if way == "pasted":
+                    desk.set_clipboard(self.TEXT)
+                    desk.click(win, *centre(EDIT_WEB))
+                    desk.key("ctrl+a", "ctrl+v")
+                    desk.sync(win)
+                app.send_signal(signal.SIGTERM)
+                self.assertEqual(app.wait(), 0, app.stderr())
+                saved = read_reg(desk.profile.hive)[OPTION]["Web"]
+                self.assertEqual(len(saved), len(self.TEXT))
+                self.assertEqual(saved, self.TEXT)
+
+
+class StoredPositionTest(SettingsCase):
+    SCREEN = (1024, 768)
+
+    # Stored (left, top), and where the frame must then stand: None for anywhere on
+    # the screen with the title bar in reach.
+    CASES = [
+        ((140, 120), (140, 120)),
+        ((99999, 99999), None),
+        ((-3, -30), (0, 0)),
+        ((-2000, 300), (0, 300)),
+    ]
+
+    def test_title_bar_stays_on_the_screen(self):
+        for place, expected in self.CASES:
+            with self.subTest(place), Desktop(tray=True) as desk:
+                stored = {POSITION: {"MainLeft": place[0], "MainTop": place[1]},
+                          OPTION: dict(STORED[OPTION])}
+                write_reg(desk.profile.hive, stored)
+                app, win, icon = self.start(desk)
+                left, top = desk.geometry(desk.frame(win))[:2]
+                if expected is None:
+                    # The window's own width is on the screen, and so its title bar.
+                    self.assertTrue(0 <= left <= self.SCREEN[0] - 515, (left, top))
+                    self.assertTrue(0 <= top <= self.SCREEN[1] - 396, (left, top))
+                else:
+                    self.assertEqual((left, top), expected)
+                self.exit_program(desk, app, icon)
+                # What is saved is where the window stood.
+                saved = read_reg(desk.profile.hive)[POSITION]
+                self.assertEqual((saved["MainLeft"], saved["MainTop"]), (left, top))
+
+
 class AutostartTest(SettingsCase):
     def test_entry_names_the_real_program(self):
         with Desktop(tray=True) as desk:

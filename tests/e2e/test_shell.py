@@ -12,12 +12,13 @@ import re
 import shutil
 import signal
 import subprocess
+import tempfile
 import time
 import unittest
 
 from e2e_common import (BANNER, NO_RAS, SOURCE_DIR, TITLE, binary_and_argv, crash_lines,
                         has_pppd)
-from harness import Desktop, IconWatch
+from harness import App, Desktop, IconWatch, Profile, read_reg, write_reg
 
 BINARY = os.environ.get("TEVRIN_BINARY")
 
@@ -236,6 +237,90 @@ class SessionEndTest(ShellCase):
                          "the main window showed during a minimised start")
         self.assertEqual(desk.windows_titled(TITLE), [])
         self.assertRunning(again)
+
+
+class DisplayLossTest(ShellCase):
+    OPTION = "HKEY_CURRENT_USER\\Software\\Garrund Software\\Tevrin\\Option"
+    POSITION = "HKEY_CURRENT_USER\\Software\\Garrund Software\\Tevrin\\Position"
+    TYPED = "http://192.0.2.44/typed"
+
+    # Whether the window is in the tray when the display goes, and whether the run
+    # started from stored settings (the store then has read its file already).
+    CASES = [(False, False), (True, False), (False, True)]
+
+    def test_display_going_away_keeps_the_settings(self):
+        for in_tray, stored in self.CASES:
+            name = ("in the tray" if in_tray else "shown") + (", stored" if stored else "")
+            with self.subTest(name), Desktop(tray=True) as desk:
+                if stored:
+                    write_reg(desk.profile.hive, {self.POSITION: {"MainTop": 90, "MainLeft": 80},
+                                                  self.OPTION: {"Web": "http://192.0.2.1/"}})
+                app, win = self.start(desk)
+                desk.click(win, 64 + 98, 10 + 9)
+                desk.key("ctrl+a", "BackSpace")
+                desk.type_text(self.TYPED)
+                desk.xtool("xdotool", "windowmove", "--sync", str(win), "260", "170")
+                desk.sync(win)
+                place = desk.geometry(desk.frame(win))[:2]
+                if in_tray:
+                    desk.close_window(win)
+                    desk.wait_until(lambda: desk.presence(win) == "withdrawn", "window hidden")
+                desk.kill_display()
+                # Qt leaves with status 1 when its connection breaks; that stays so.
+                self.assertEqual(app.wait(), 1, app.stderr())
+                self.assertIn("The X11 connection broke", app.stderr())
+                self.assertNoCrash(app)
+                hive = read_reg(desk.profile.hive)
+                self.assertIsNotNone(hive, "the settings were not saved")
+                self.assertEqual(hive[self.OPTION]["Web"], self.TYPED)
+                self.assertEqual((hive[self.POSITION]["MainLeft"], hive[self.POSITION]["MainTop"]),
+                                 place)
+
+
+class NoDisplayTest(unittest.TestCase):
+    NO_DISPLAY = ("tevrin: no display to show the window on "
+                  "(DISPLAY and WAYLAND_DISPLAY are unset)")
+
+    @staticmethod
+    def free_display():
+        """A display number no X server here uses."""
+        for number in range(4000, 4100):
+            if not any(os.path.exists(p.format(number))
+                       for p in ("/tmp/.X11-unix/X{}", "/tmp/.X{}-lock")):
+                return f":{number}"
+        raise unittest.SkipTest("no free display number")
+
+    def run_program(self, env):
+        root = self.enterContext(tempfile.TemporaryDirectory(prefix="tevrin-e2e-"))
+        profile = Profile(os.path.join(root, "user"))
+        base = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LC_ALL": "C.UTF-8",
+                "LANG": "C.UTF-8", "TZ": "UTC"}
+        base.update(profile.env())
+        base.update(env)
+        app = App([BINARY], base, os.path.join(root, "stderr"), root)
+        self.addCleanup(app.stop)
+        return app, profile
+
+    def test_no_display_ends_with_one_clear_line(self):
+        cases = [
+            ("nothing named", {}, self.NO_DISPLAY),
+            ("no server there", {"DISPLAY": self.free_display()},
+             f'tevrin: could not connect to the display (DISPLAY="{self.free_display()}", '
+             "WAYLAND_DISPLAY unset)"),
+        ]
+        for name, env, line in cases:
+            with self.subTest(name):
+                app, profile = self.run_program(env)
+                self.assertEqual(app.wait(), 1, app.stderr())
+                self.assertEqual(app.stderr(), line + "\n")
+                self.assertFalse(os.path.exists(profile.hive), "nothing is written")
+
+    def test_offscreen_needs_no_display(self):
+        app, profile = self.run_program({"QT_QPA_PLATFORM": "offscreen"})
+        app.wait_for_log(BANNER)
+        app.send_signal(signal.SIGTERM)
+        self.assertEqual(app.wait(), 0, app.stderr())
+        self.assertTrue(os.path.exists(profile.hive))
 
 
 class ScreenshotTest(ShellCase):

@@ -183,7 +183,7 @@ TEST_F(MainFormTest, TheCloseBoxHidesTheWindowAndSavesNothing)
     EXPECT_FALSE(event.isAccepted());
     EXPECT_TRUE(readHive().isEmpty());
     // The offscreen platform has no tray, so the window is iconified, never lost.
-    if (TrayIcon::trayAvailable()) {
+    if (f.Tray->trayAvailable()) {
         EXPECT_FALSE(f.isVisible());
     } else {
         EXPECT_TRUE(f.isMinimized());

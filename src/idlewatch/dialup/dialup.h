@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <cstdint>
 
 namespace tevrin {
@@ -38,6 +37,10 @@ public:
     // Tells the connection to hang up, then polls its state every 50 ms until
     // it reads 8193 or 601 or more than timeoutMs have passed. Blocks.
     virtual void hangUp(std::uint32_t handle, int timeoutMs, bool reportStates) = 0;
+    // Why the latest hang-up could not end the line, in a few plain words
+    // ("no process shown to own ppp0 (...)"); empty when it could, or when
+    // there was no line to hang up.
+    virtual QString hangUpFailure() const = 0;
 };
 
 // The dial-up statistics role: byte counts of the watched connection.

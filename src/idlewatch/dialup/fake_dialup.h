@@ -5,7 +5,6 @@
 #include "idlewatch/dialup/state_texts.h"
 
 #include <QString>
-
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -61,6 +60,8 @@ public:
     void setListReadable(bool readable) { listReadable_ = readable; }
 
     void setHangUpEffect(HangUpEffect effect) { hangUpEffect_ = effect; }
+    // What each later hang-up says it could not do (empty: nothing).
+    void setHangUpFailure(const QString& failure) { hangUpFailure_ = failure; }
     // Runs at each hang-up, after the effect, before the status is read.
     void setOnHangUp(std::function<void(std::uint32_t handle)> hook)
     {
@@ -89,6 +90,7 @@ public:
     std::uint16_t stateCode() const override { return code_; }
     QString stateText() const override { return text_; }
     void hangUp(std::uint32_t handle, int timeoutMs, bool reportStates) override;
+    QString hangUpFailure() const override { return hangUpFailure_; }
 
     // --- DialUpStatistics ---
     bool startStatistics(bool start, bool locateAdapters) override;
@@ -113,6 +115,7 @@ private:
     bool listReadable_ = true;
     HangUpEffect hangUpEffect_ = HangUpEffect::Vanishes;
     std::function<void(std::uint32_t)> onHangUp_;
+    QString hangUpFailure_;
     std::deque<StartResult> starts_;
 
     std::uint32_t current_ = 0;

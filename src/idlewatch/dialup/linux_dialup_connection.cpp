@@ -4,11 +4,9 @@
 #include "idlewatch/dialup/state_texts.h"
 
 #include <QFile>
-
-#include <net/if.h>
-
 #include <cerrno>
 #include <ctime>
+#include <net/if.h>
 #include <string>
 #include <vector>
 
@@ -130,23 +128,64 @@ void LinuxDialUpConnection::readStatus(std::uint32_t handle)
     text_ = tevrin::stateText(code_); // the free function, not the getter
 }
 
+QString LinuxDialUpConnection::describeFailure(const char* link, const PppdOwner::Verdict& verdict,
+                                               const std::vector<std::string>& pidFileDirs)
+{
+    const QString name = QFile::decodeName(link);
+    if (verdict.outcome == PppdOwner::Outcome::NotAllowed) {
+        return QStringLiteral("%1 not hung up: its pppd, pid %2 in %3, may not be signalled by "
+                              "this user")
+            .arg(name)
+            .arg(verdict.pid)
+            .arg(QFile::decodeName(verdict.pidFile.c_str()));
+    }
+    QString why;
+    if (verdict.outcome == PppdOwner::Outcome::NoPidFile) {
+        QStringList dirs;
+        for (const std::string& d : pidFileDirs) {
+            dirs << QFile::decodeName(d.c_str());
+        }
+        why = QStringLiteral("no pid file in %1 names it").arg(dirs.join(QStringLiteral(", ")));
+    } else {
+        why = QFile::decodeName(verdict.reasons.c_str());
+    }
+    return QStringLiteral("no process shown to own %1 (%2)").arg(name, why);
+}
+
 void LinuxDialUpConnection::hangUp(std::uint32_t handle, int timeoutMs, bool /*reportStates*/)
 {
     const std::int64_t start = nowMs();
     hangUpOutcome_ = PppdOwner::Outcome::NoPidFile;
+    hangUpFailure_.clear();
     char name[NetLinkTable::NameSize];
-    if (handle != 0 && links_.scan() == 0 && links_.pppLinkName(handle, name)) {
-        hangUpOutcome_ = owner_.terminateOwner(name);
+    const bool listed = handle != 0 && links_.scan() == 0 && links_.pppLinkName(handle, name);
+    PppdOwner::Verdict verdict;
+    if (listed) {
+        verdict = owner_.terminateOwner(name);
+        hangUpOutcome_ = verdict.outcome;
     }
     for (;;) {
         readStatus(handle);
-        if (code_ == StateDisconnected || code_ == StateNoConnection ||
-            nowMs() - start > timeoutMs) {
+        if (code_ == StateDisconnected || code_ == StateNoConnection) {
             return;
+        }
+        if (nowMs() - start > timeoutMs) {
+            break;
         }
         const timespec pause{0, PollIntervalMs * 1'000'000L};
         nanosleep(&pause, nullptr);
     }
+    if (!listed) {
+        return;
+    }
+    hangUpFailure_ =
+        verdict.outcome == PppdOwner::Outcome::Signalled
+            ? QStringLiteral("%1 still up %2 ms after pppd, pid %3 in %4, was asked to end")
+                  .arg(QFile::decodeName(name))
+                  .arg(timeoutMs)
+                  .arg(verdict.pid)
+                  .arg(QFile::decodeName(verdict.pidFile.c_str()))
+            : describeFailure(name, verdict, owner_.pidFileDirs());
 }
 
 } // namespace tevrin

@@ -6,8 +6,9 @@
 #include "idlewatch/dialup/pppd_owner.h"
 
 #include <QString>
-
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace tevrin {
 
@@ -39,6 +40,7 @@ public:
     // Sends SIGTERM to the link's pppd, then polls as the interface says. No
     // state reports are made: nothing listens to them.
     void hangUp(std::uint32_t handle, int timeoutMs, bool reportStates) override;
+    QString hangUpFailure() const override { return hangUpFailure_; }
     // What the latest hang-up did about the link's pppd.
     PppdOwner::Outcome lastHangUpOutcome() const { return hangUpOutcome_; }
 
@@ -46,6 +48,8 @@ private:
     void probePppd();
     void setGone();
     void setFailure(int err);
+    static QString describeFailure(const char* link, const PppdOwner::Verdict& verdict,
+                                   const std::vector<std::string>& pidFileDirs);
 
     QStringList pppdSearchDirs_;
     int versionTimeoutMs_;
@@ -59,6 +63,7 @@ private:
     std::uint16_t code_ = StateNoConnection;
     QString text_;
     PppdOwner::Outcome hangUpOutcome_ = PppdOwner::Outcome::NoPidFile;
+    QString hangUpFailure_;
 };
 
 } // namespace tevrin

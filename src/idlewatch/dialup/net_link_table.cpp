@@ -191,9 +191,11 @@ int NetLinkTable::readAttr(Entry& e, Attr attr, char* buf, std::size_t size)
             const int n = sysfs::readFile(path, buf, size);
             return n < 0 ? -n : 0;
         }
-        fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        fd = sysfs::openRegular(path);
         if (fd < 0) {
-            return errno;
+            const int err = -fd;
+            fd = -1;
+            return err;
         }
         ++openFiles_;
     }

@@ -3,14 +3,14 @@
 #include "idlewatch/dialup/pidfd.h"
 #include "idlewatch/dialup/sysfs_attr.h"
 
-#include <dirent.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <dirent.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
 
 namespace tevrin {
 
@@ -90,15 +90,11 @@ PppdOwner::PppdOwner(std::vector<std::string> pidFileDirs, std::string procDir,
 {
 }
 
-std::vector<pid_t> PppdOwner::candidates(const std::string& interfaceName) const
+std::vector<PppdOwner::Claim> PppdOwner::readClaims(const std::string& interfaceName) const
 {
-    std::vector<pid_t> pids;
-    for (const std::string& dir : pidFileDirs_) {
-        const auto info = readPidFile(dir + '/' + interfaceName + ".pid");
-        if (info && (info->interfaceName.empty() || info->interfaceName == interfaceName)) {
-            pids.push_back(info->pid);
-        }
-    }
+    // Every pid file of every folder: pppd names a file after its interface
+    // (pppN.pid) or its link (ppp-<linkname>.pid, the interface on line two).
+    std::vector<Claim> claims;
     for (const std::string& dir : pidFileDirs_) {
         DIR* d = opendir(dir.c_str());
         if (d == nullptr) {
@@ -107,29 +103,70 @@ std::vector<pid_t> PppdOwner::candidates(const std::string& interfaceName) const
         std::vector<std::string> names;
         while (const dirent* e = readdir(d)) {
             const std::string_view name = e->d_name;
-            if (name.size() > 8 && name.substr(0, 4) == "ppp-" &&
-                name.substr(name.size() - 4) == ".pid") {
+            if (name.size() > 4 && name.substr(name.size() - 4) == ".pid") {
                 names.emplace_back(name);
             }
         }
         closedir(d);
         std::sort(names.begin(), names.end());
         for (const std::string& name : names) {
-            const auto info = readPidFile(dir + '/' + name);
-            if (info && info->interfaceName == interfaceName) {
-                pids.push_back(info->pid);
+            Claim claim;
+            claim.path = dir + '/' + name;
+            const auto info = readPidFile(claim.path);
+            if (!info) {
+                continue;
+            }
+            claim.pid = info->pid;
+            const bool linkFile = name.size() > 8 && name.compare(0, 4, "ppp-") == 0;
+            const std::string stem = name.substr(0, name.size() - 4);
+            if (linkFile) {
+                claim.interfaceName = info->interfaceName;
+                claim.rank = 0;
+            } else {
+                claim.interfaceName = info->interfaceName.empty() ? stem : info->interfaceName;
+                claim.rank = stem != interfaceName ? -1 : info->interfaceName.empty() ? 2 : 1;
+            }
+            if (!claim.interfaceName.empty()) {
+                claims.push_back(std::move(claim));
             }
         }
     }
-    return pids;
+    return claims;
 }
 
-PppdOwner::Outcome PppdOwner::signalIfOwner(pid_t pid) const
+namespace {
+
+// The network namespace a process lives in ("net:[4026531840]"); empty when
+// it can't be read (another user's process).
+std::string netNamespace(const std::string& procDir, const std::string& process)
+{
+    const std::string path = procDir + '/' + process + "/ns/net";
+    char target[64];
+    const ssize_t n = readlink(path.c_str(), target, sizeof target);
+    return n > 0 && static_cast<std::size_t>(n) < sizeof target
+               ? std::string(target, static_cast<std::size_t>(n))
+               : std::string();
+}
+
+// True while a pinned process has not ended; without a pidfd, no proof either way.
+bool stillRunning(int pidfd)
+{
+    if (pidfd < 0) {
+        return true;
+    }
+    pollfd p{pidfd, POLLIN, 0};
+    return poll(&p, 1, 0) == 0;
+}
+
+} // namespace
+
+PppdOwner::Outcome PppdOwner::signalIfOwner(pid_t pid, std::string& why) const
 {
     // Pin the process before looking at it, so the signal cannot reach a
     // process that takes over the pid after the checks.
     const int pidfd = pidfdOpen(pid);
     if (pidfd < 0 && errno != ENOSYS) {
+        why = "not running";
         return Outcome::NotRunning;
     }
     const auto closePidfd = [pidfd] {
@@ -139,17 +176,29 @@ PppdOwner::Outcome PppdOwner::signalIfOwner(pid_t pid) const
     };
 
     char text[1024];
-    const std::string statPath = procDir_ + '/' + std::to_string(pid) + "/stat";
+    const std::string process = std::to_string(pid);
+    const std::string statPath = procDir_ + '/' + process + "/stat";
     const auto stat = sysfs::readFile(statPath.c_str(), text, sizeof text) >= 0
                           ? parseProcStat(text, pid)
                           : std::nullopt;
-    if (!stat || stat->state == 'Z' || stat->state == 'X' || stat->state == 'x') {
+    const std::string theirs = netNamespace(procDir_, process);
+    const std::string ours = netNamespace(procDir_, "self");
+    // Had it ended meanwhile, what was read may be of a process that took the pid.
+    if (!stat || stat->state == 'Z' || stat->state == 'X' || stat->state == 'x' ||
+        !stillRunning(pidfd)) {
         closePidfd();
+        why = "not running";
         return Outcome::NotRunning;
     }
     if (std::find(ownerNames_.begin(), ownerNames_.end(), stat->comm) == ownerNames_.end()) {
         closePidfd();
+        why = "\"" + stat->comm + "\" is no pppd";
         return Outcome::NotOwner;
+    }
+    if (!theirs.empty() && !ours.empty() && theirs != ours) {
+        closePidfd();
+        why = "lives in another network namespace";
+        return Outcome::OtherNamespace;
     }
     const int rc = pidfd >= 0 ? pidfdSendSignal(pidfd, SIGTERM) : kill(pid, SIGTERM);
     const int err = errno;
@@ -157,20 +206,54 @@ PppdOwner::Outcome PppdOwner::signalIfOwner(pid_t pid) const
     if (rc == 0) {
         return Outcome::Signalled;
     }
+    why = err == EPERM ? "may not be signalled by this user" : "not running";
     return err == EPERM ? Outcome::NotAllowed : Outcome::NotRunning;
 }
 
-PppdOwner::Outcome PppdOwner::terminateOwner(const char* interfaceName) const
+PppdOwner::Verdict PppdOwner::terminateOwner(const char* interfaceName) const
 {
-    const std::vector<pid_t> pids = candidates(interfaceName);
-    Outcome outcome = Outcome::NoPidFile;
-    for (const pid_t pid : pids) {
-        outcome = signalIfOwner(pid);
-        if (outcome == Outcome::Signalled) {
-            break;
+    const std::vector<Claim> claims = readClaims(interfaceName);
+    std::vector<const Claim*> candidates;
+    for (const Claim& c : claims) {
+        if (c.rank >= 0 && c.interfaceName == interfaceName) {
+            candidates.push_back(&c);
         }
     }
-    return outcome;
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Claim* a, const Claim* b) { return a->rank < b->rank; });
+
+    Verdict verdict;
+    std::vector<pid_t> tried;
+    for (const Claim* c : candidates) {
+        if (std::find(tried.begin(), tried.end(), c->pid) != tried.end()) {
+            continue;
+        }
+        tried.push_back(c->pid);
+        std::string why;
+        Outcome outcome = Outcome::Signalled;
+        const auto other = std::find_if(claims.begin(), claims.end(), [&](const Claim& o) {
+            return o.pid == c->pid && o.interfaceName != interfaceName;
+        });
+        if (other != claims.end()) {
+            why = "named for " + other->interfaceName + " by " + other->path;
+            outcome = Outcome::OtherLink;
+        } else {
+            outcome = signalIfOwner(c->pid, why);
+        }
+        if (tried.size() == 1 || outcome == Outcome::Signalled || outcome == Outcome::NotAllowed) {
+            verdict.outcome = outcome;
+            verdict.pid = c->pid;
+            verdict.pidFile = c->path;
+        }
+        if (outcome == Outcome::Signalled || outcome == Outcome::NotAllowed) {
+            break;
+        }
+        if (!verdict.reasons.empty()) {
+            verdict.reasons += "; ";
+        }
+        verdict.reasons += "pid " + std::to_string(c->pid) + " in " + c->path + ": " + why;
+    }
+    return verdict;
 }
 
 } // namespace tevrin

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <vector>
 
 namespace tevrin {
@@ -28,31 +27,55 @@ struct ProcessStat {
 std::optional<ProcessStat> parseProcStat(std::string_view text, pid_t pid);
 
 // Finds the pppd that owns a link through its pid files and asks it to end
-// with SIGTERM, as pppd expects to be stopped. The files tried, in order:
-// <ifname>.pid in each folder (pppd's pppN.pid, named after the interface),
-// then every ppp-<linkname>.pid whose second line names the interface. A pid
-// file can outlive its pppd and its pid be taken by another process, so a
-// pid is only signalled while it is a live process (not a zombie) whose name
-// is one of the owner names; the process is pinned with a pidfd first, so a
-// pid that is reused meanwhile is not hit either.
+// with SIGTERM, as pppd expects to be stopped. Pid files can be stale, shared
+// between network namespaces (they share /run) or planted, so a pid is only
+// signalled when the process is shown to own the link:
+// - a pid file names it for this interface: ppp-<linkname>.pid with the
+//   interface on its second line first, then <ifname>.pid with that second
+//   line, then <ifname>.pid with the pid alone (pppd's pppN.pid);
+// - no pid file names it for another interface;
+// - it is a live process (not a zombie) whose name is one of the owner names;
+// - it lives in our network namespace (a PPP link never leaves the namespace
+//   of the pppd that made it), when that can be read.
+// The process is pinned with a pidfd before it is looked at, so a pid that
+// is reused meanwhile is not hit either.
 class PppdOwner {
 public:
     enum class Outcome {
         Signalled,
-        NoPidFile,  // no pid file names the link
-        NotRunning, // the pid files name no live process
-        NotOwner,   // the process is not one of the owner names
-        NotAllowed, // the process is not ours to signal
+        NoPidFile,      // no pid file names the link
+        NotRunning,     // the pid files name no live process
+        NotOwner,       // the process is not one of the owner names
+        NotAllowed,     // the process is not ours to signal
+        OtherNamespace, // the process lives in another network namespace
+        OtherLink,      // another pid file names the process for another link
+    };
+
+    // What a hang-up found: the outcome for the best-ranked pid file, and
+    // every pid file tried with why its process was passed over.
+    struct Verdict {
+        Outcome outcome = Outcome::NoPidFile;
+        pid_t pid = 0;       // the process signalled, or the best-ranked one
+        std::string pidFile; // where that pid came from
+        std::string reasons; // "pid 123 in /run/ppp0.pid: not running; ..."
     };
 
     PppdOwner(std::vector<std::string> pidFileDirs, std::string procDir,
               std::vector<std::string> ownerNames);
 
-    Outcome terminateOwner(const char* interfaceName) const;
+    Verdict terminateOwner(const char* interfaceName) const;
+
+    const std::vector<std::string>& pidFileDirs() const { return pidFileDirs_; }
 
 private:
-    std::vector<pid_t> candidates(const std::string& interfaceName) const;
-    Outcome signalIfOwner(pid_t pid) const;
+    struct Claim {
+        pid_t pid = 0;
+        std::string interfaceName; // the link the file names
+        std::string path;
+        int rank = 0; // for a candidate: lower is surer
+    };
+    std::vector<Claim> readClaims(const std::string& interfaceName) const;
+    Outcome signalIfOwner(pid_t pid, std::string& why) const;
 
     std::vector<std::string> pidFileDirs_;
     std::string procDir_;

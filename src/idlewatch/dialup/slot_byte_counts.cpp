@@ -25,11 +25,25 @@ std::uint32_t SlotByteCounts::handle(int slot) const
     return watchedSlot(slot) ? slots_[slot].handle : 0;
 }
 
-void SlotByteCounts::advance(Counter& c, std::uint64_t reading)
+bool SlotByteCounts::inStep(std::uint64_t from, std::uint64_t reading) const
 {
-    if (reading >= c.last) {
+    return reading >= from && reading - from <= maxStep_;
+}
+
+void SlotByteCounts::advance(Counter& c, std::uint64_t reading) const
+{
+    if (inStep(c.last, reading)) {
         c.total += reading - c.last;
+    } else if (c.haveSuspect && inStep(c.suspect, reading)) {
+        // The counter really is there now: count on from the reading that
+        // first showed it, and never the jump itself.
+        c.total += reading - c.suspect;
+    } else {
+        c.haveSuspect = true;
+        c.suspect = reading;
+        return;
     }
+    c.haveSuspect = false;
     c.last = reading;
 }
 
@@ -43,6 +57,8 @@ void SlotByteCounts::addReading(int slot, std::uint64_t tx, std::uint64_t rx)
         s.haveBase = true;
         s.tx.last = tx;
         s.rx.last = rx;
+        s.tx.haveSuspect = false;
+        s.rx.haveSuspect = false;
         return;
     }
     advance(s.tx, tx);

@@ -1,9 +1,9 @@
 #include "idlewatch/dialup/sysfs_attr.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tevrin::sysfs {
 
@@ -30,11 +30,32 @@ int readAt0(int fd, char* buf, std::size_t size)
     return static_cast<int>(got);
 }
 
-int readFile(const char* path, char* buf, std::size_t size)
+int openRegular(const char* path)
 {
-    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    struct stat st {};
+    if (stat(path, &st) != 0) {
+        return -errno;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return -EINVAL;
+    }
+    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         return -errno;
+    }
+    // It may have been swapped for something else since the stat.
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return -EINVAL;
+    }
+    return fd;
+}
+
+int readFile(const char* path, char* buf, std::size_t size)
+{
+    const int fd = openRegular(path);
+    if (fd < 0) {
+        return fd;
     }
     const int n = readAt0(fd, buf, size);
     close(fd);

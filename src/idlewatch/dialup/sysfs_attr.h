@@ -12,7 +12,15 @@ namespace tevrin::sysfs {
 // whitespace is cut and the text NUL-terminated. Returns its length, or -errno.
 int readAt0(int fd, char* buf, std::size_t size);
 
-// Opens `path`, reads it as readAt0() does and closes it again.
+// Opens a regular file for reading; -errno otherwise (EINVAL for a FIFO, a
+// device or a folder). A FIFO or device planted where a value is expected
+// could block the open or the read forever, or act on being opened, so the
+// type is checked before the open, the open never waits, and the check is
+// made again on what was opened.
+int openRegular(const char* path);
+
+// Opens `path` as openRegular() does, reads it as readAt0() does and closes
+// it again.
 int readFile(const char* path, char* buf, std::size_t size);
 
 // A decimal count ("1234"); false for anything else.

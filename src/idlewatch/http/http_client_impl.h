@@ -11,7 +11,6 @@
 
 #include <QSocketNotifier>
 #include <QTimer>
-#include <array>
 #include <memory>
 
 namespace tevrin {
@@ -31,7 +30,10 @@ inline const QString InterruptedText = QStringLiteral("Interrupted");
 // One notification reads at most this much before it lets the event loop run
 // again, so a fast server never starves the rest of the program.
 inline constexpr qsizetype ReadBudgetPerWakeUp = 1024 * 1024;
-inline constexpr std::size_t ReadChunk = 256 * 1024;
+// The least room the body offers a receive: it grows by doubling from here.
+inline constexpr qsizetype ReadChunk = 256 * 1024;
+// On the stack of each read: the header block and dropped bytes.
+inline constexpr std::size_t ScratchSize = 64 * 1024;
 
 } // namespace fetch
 
@@ -96,7 +98,6 @@ struct HttpClient::Impl {
     QSocketNotifier* writeNotifier = nullptr;
     QTimer timer;
     ResponseParser response{MaxTransferredData};
-    std::unique_ptr<std::array<char, fetch::ReadChunk>> chunk;
 };
 
 } // namespace tevrin

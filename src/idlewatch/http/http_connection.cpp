@@ -3,6 +3,9 @@
 #include "idlewatch/http/http_client_impl.h"
 #include "idlewatch/http/socket_errors.h"
 
+#include <algorithm>
+#include <array>
+
 namespace tevrin {
 
 using namespace fetch;
@@ -79,15 +82,24 @@ void HttpClient::Impl::readable()
     if (stage != Stage::Connected)
         return;
     const quint64 id = fetchId;
-    if (!chunk)
-        chunk = std::make_unique<std::array<char, ReadChunk>>();
+    // The header block, and a body past its limit, go through this; the body
+    // itself is received where it is kept, so it is never copied.
+    std::array<char, ScratchSize> scratch;
     qsizetype budget = ReadBudgetPerWakeUp;
     while (budget > 0) {
         int code = 0;
-        const ssize_t n = socket.receive(chunk->data(), chunk->size(), &code);
+        qsizetype room = 0;
+        char* into = response.bodySpace(std::min(budget, ReadChunk), &room);
+        const ssize_t n =
+            into ? socket.receive(into, static_cast<size_t>(std::min(room, budget)), &code)
+                 : socket.receive(scratch.data(), scratch.size(), &code);
+        if (into)
+            response.bodyReceived(std::max<ssize_t>(n, 0));
         if (n > 0) {
             budget -= n;
-            const unsigned overflow = response.feed(chunk->data(), n);
+            if (into)
+                continue;
+            const unsigned overflow = response.feed(scratch.data(), n);
             if (overflow & ResponseParser::HeaderOverflow) {
                 emit q->OnError(NoBufferSpaceCode,
                                 QStringLiteral("Out of memory in DataIn [IPPMsg]."));

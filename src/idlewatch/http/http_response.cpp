@@ -6,6 +6,19 @@
 
 namespace tevrin {
 
+namespace {
+
+// Spare room a body's buffer may keep beyond what its page needs: enough
+// that pages of about the same size share one buffer, no more.
+constexpr qsizetype SpareBodyRoom = 1024 * 1024;
+
+bool keepsTooMuch(qsizetype capacity, qsizetype needed)
+{
+    return capacity - needed > std::max(needed, SpareBodyRoom);
+}
+
+} // namespace
+
 void ResponseParser::reset()
 {
     inBody_ = false;
@@ -16,9 +29,12 @@ void ResponseParser::reset()
     headerBytes_ = 0;
     headerOverflow_ = false;
     bodyOverflow_ = false;
+    contentLength_ = -1;
     statusLine_.clear();
     headers_.clear();
-    body_ = QByteArray();
+    // Unless another copy shares it, the buffer stays: a fresh one would have
+    // every page of it faulted in anew, which costs more than receiving.
+    body_.resize(0);
 }
 
 unsigned ResponseParser::feed(const char* data, qsizetype size)
@@ -46,7 +62,7 @@ unsigned ResponseParser::feed(const char* data, qsizetype size)
         if (newline) {
             const bool blank = lineBytes_ == 0 || (lineBytes_ == 1 && lineStartsWithCR_);
             if (blank && seenStatusLine_)
-                inBody_ = true;
+                startBody();
             else
                 endLine();
             line_.clear();
@@ -66,6 +82,47 @@ void ResponseParser::finish()
     line_.clear();
     lineBytes_ = 0;
     lineStartsWithCR_ = false;
+    if (keepsTooMuch(body_.capacity(), body_.size()))
+        body_.squeeze();
+}
+
+void ResponseParser::startBody()
+{
+    inBody_ = true;
+    if (contentLength_ < 0)
+        return;
+    // Sized once for the announced length, the body is never copied while it
+    // grows. The length only sizes the buffer: what is kept is what arrives.
+    const qsizetype announced = std::min(contentLength_, limit_);
+    if (body_.capacity() < announced || keepsTooMuch(body_.capacity(), announced)) {
+        body_ = QByteArray();
+        body_.reserve(announced);
+    }
+}
+
+char* ResponseParser::bodySpace(qsizetype want, qsizetype* room)
+{
+    const qsizetype left = limit_ - body_.size();
+    if (!inBody_ || left <= 0)
+        return nullptr;
+    if (contentLength_ > body_.size()) {
+        // Room for what was announced is all a receive needs.
+        want = std::min(want, contentLength_ - body_.size());
+    } else if (contentLength_ >= 0 && body_.capacity() - body_.size() < std::min(want, left)) {
+        // All that was announced is here: what may still come (most likely
+        // just the close) is no reason to grow the buffer.
+        return nullptr;
+    }
+    bodyStart_ = body_.size();
+    reserveBody(bodyStart_ + std::min(want, left));
+    *room = std::min(left, body_.capacity() - bodyStart_);
+    body_.resize(bodyStart_ + *room);
+    return body_.data() + bodyStart_;
+}
+
+void ResponseParser::bodyReceived(qsizetype size)
+{
+    body_.resize(bodyStart_ + size);
 }
 
 void ResponseParser::endLine()
@@ -81,8 +138,32 @@ void ResponseParser::endLine()
     }
     if (headerOverflow_)
         return;
+    noteContentLength(line);
     headers_ += text;
     headers_ += QLatin1String("\r\n");
+}
+
+void ResponseParser::noteContentLength(const QByteArray& line)
+{
+    const qsizetype colon = line.indexOf(':');
+    if (colon <= 0 || line.left(colon).trimmed().toLower() != "content-length")
+        return;
+    bool ok = false;
+    const qlonglong length = line.mid(colon + 1).trimmed().toLongLong(&ok);
+    if (ok && length >= 0)
+        contentLength_ = static_cast<qsizetype>(length);
+}
+
+void ResponseParser::reserveBody(qsizetype needed)
+{
+    if (needed <= body_.capacity())
+        return;
+    // Nothing kept yet: a new buffer, so that growing copies no stale bytes.
+    if (body_.isEmpty())
+        body_ = QByteArray();
+    // Grow geometrically ourselves, so a large page costs a few
+    // reallocations rather than one per chunk.
+    body_.reserve(std::min(limit_, std::max(needed, body_.capacity() * 2)));
 }
 
 unsigned ResponseParser::appendBody(const char* data, qsizetype size)
@@ -90,11 +171,7 @@ unsigned ResponseParser::appendBody(const char* data, qsizetype size)
     const qsizetype room = limit_ - body_.size();
     const qsizetype kept = std::min(size, room);
     if (kept > 0) {
-        // Grow geometrically ourselves, so a large page costs a few
-        // reallocations rather than one per chunk.
-        const qsizetype needed = body_.size() + kept;
-        if (needed > body_.capacity())
-            body_.reserve(std::min(limit_, std::max(needed, body_.capacity() * 2)));
+        reserveBody(body_.size() + kept);
         body_.append(data, kept);
     }
     if (kept < size && !bodyOverflow_) {

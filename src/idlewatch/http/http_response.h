@@ -20,11 +20,23 @@ public:
 
     explicit ResponseParser(qsizetype limit) : limit_(limit) {}
 
+    // Empties everything for the next response. The body's memory is kept
+    // for it: a page fetched again then costs no fresh pages.
     void reset();
     // Takes the next received bytes; returns the Overflow bits newly raised.
     unsigned feed(const char* data, qsizetype size);
     // The peer has closed: a header line it left unfinished still counts.
     void finish();
+
+    // Once in the body, bytes can be received straight into it: bodySpace()
+    // gives room for at least min(want, what the limit leaves) bytes, or
+    // nullptr when not in the body yet, when the body is full, or when the
+    // announced length has arrived and the buffer is full (then the bytes go
+    // through feed(), which keeps or drops them as ever). bodyReceived()
+    // takes the number of bytes written there.
+    bool inBody() const { return inBody_; }
+    char* bodySpace(qsizetype want, qsizetype* room);
+    void bodyReceived(qsizetype size);
 
     const QString& statusLine() const { return statusLine_; }
     // Header lines in the order received, each followed by CR LF.
@@ -41,6 +53,9 @@ public:
 
 private:
     unsigned appendBody(const char* data, qsizetype size);
+    void reserveBody(qsizetype needed);
+    void startBody();
+    void noteContentLength(const QByteArray& line);
     void endLine();
 
     qsizetype limit_;
@@ -52,6 +67,8 @@ private:
     qsizetype headerBytes_ = 0; // the whole header block so far
     bool headerOverflow_ = false;
     bool bodyOverflow_ = false;
+    qsizetype contentLength_ = -1; // what the server announced; a hint only
+    qsizetype bodyStart_ = 0;      // size of body_ before the bytes bodySpace() offered
     QString statusLine_;
     QString headers_;
     QByteArray body_;

@@ -2,14 +2,12 @@
 
 #include "idlewatch/dialup/pidfd.h"
 
+#include <cerrno>
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <cerrno>
 
 extern char** environ;
 
@@ -50,6 +48,13 @@ public:
             reaped_ = true;
         }
         return status_;
+    }
+    // True until the child has ended (it is not reaped by asking).
+    bool running() const
+    {
+        siginfo_t info{};
+        return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+               info.si_pid == 0;
     }
     // Blocks until the child has ended but leaves it a zombie.
     void waitUntilZombie()

@@ -3,39 +3,43 @@
 // the line and runs this program inside namespace A, with that namespace's
 // /sys; run alone, the tests skip.
 
+#include "block_guard.h"
 #include "idlewatch/dialup/linux_dialup_connection.h"
 #include "idlewatch/dialup/linux_dialup_statistics.h"
+#include "idlewatch/dialup/pidfd.h"
 
 #include <QFile>
-
-#include <gtest/gtest.h>
-
+#include <QTemporaryDir>
 #include <arpa/inet.h>
-#include <fcntl.h>
-#include <net/if.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sched.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
+#include <fcntl.h>
+#include <functional>
+#include <gtest/gtest.h>
+#include <net/if.h>
+#include <netinet/in.h>
 #include <optional>
+#include <poll.h>
+#include <sched.h>
 #include <string>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace tevrin {
 namespace {
 
 struct LineEnv {
-    std::string nsB, ifA, addrA, addrB, pidFile, pidFileDir;
+    std::string nsB, ifA, addrA, addrB, pidFile, pidFileDir, pid;
 };
 
 std::optional<LineEnv> lineEnv()
 {
-    const char* names[] = {"LINE_NS_B",   "LINE_IF_A",    "LINE_ADDR_A",
-                           "LINE_ADDR_B", "LINE_PIDFILE", "LINE_PIDFILE_DIR"};
+    const char* names[] = {"LINE_NS_B",    "LINE_IF_A",        "LINE_ADDR_A", "LINE_ADDR_B",
+                           "LINE_PIDFILE", "LINE_PIDFILE_DIR", "LINE_PID"};
     std::vector<std::string> v;
     for (const char* n : names) {
         const char* value = std::getenv(n);
@@ -44,7 +48,7 @@ std::optional<LineEnv> lineEnv()
         }
         v.emplace_back(value);
     }
-    return LineEnv{v[0], v[1], v[2], v[3], v[4], v[5]};
+    return LineEnv{v[0], v[1], v[2], v[3], v[4], v[5], v[6]};
 }
 
 constexpr std::uint16_t Port = 40123;
@@ -100,6 +104,67 @@ void sendAcross(int from, int to, const std::string& toIp, int count, std::size_
         ASSERT_EQ(poll(&p, 1, 10'000), 1) << "datagram " << i << " did not arrive";
         ASSERT_EQ(recv(to, buf.data(), buf.size(), 0), static_cast<ssize_t>(size));
     }
+}
+
+// A process that calls itself "pppd" and owns no line, in the named
+// namespace (or ours when ns is empty): a decoy, or another line's pppd.
+class StrangerPppd {
+public:
+    explicit StrangerPppd(const std::string& ns)
+    {
+        int ready[2];
+        EXPECT_EQ(pipe2(ready, O_CLOEXEC), 0);
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(ready[0]);
+            if (!ns.empty()) {
+                const int target = open(("/run/netns/" + ns).c_str(), O_RDONLY | O_CLOEXEC);
+                if (target < 0 || setns(target, CLONE_NEWNET) != 0) {
+                    _exit(1);
+                }
+            }
+            prctl(PR_SET_NAME, "pppd", 0, 0, 0);
+            if (write(ready[1], "r", 1) != 1) {
+                _exit(1);
+            }
+            for (;;) {
+                pause();
+            }
+        }
+        close(ready[1]);
+        char c = 0;
+        EXPECT_EQ(read(ready[0], &c, 1), 1) << "the stranger did not start";
+        close(ready[0]);
+        pidfd_ = pidfdOpen(pid_);
+    }
+    ~StrangerPppd()
+    {
+        pidfdSendSignal(pidfd_, SIGKILL);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        close(pidfd_);
+    }
+    StrangerPppd(const StrangerPppd&) = delete;
+    StrangerPppd& operator=(const StrangerPppd&) = delete;
+
+    pid_t pid() const { return pid_; }
+    bool running() const
+    {
+        siginfo_t info{};
+        return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+               info.si_pid == 0;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int pidfd_ = -1;
+};
+
+void writeText(const QString& path, const QString& text)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(text.toUtf8());
 }
 
 class KernelLine : public testing::Test {
@@ -173,15 +238,90 @@ TEST_F(KernelLine, CountsTheBytesThatCrossed)
     close(sideB);
 }
 
+TEST_F(KernelLine, HangUpLeavesAloneWhatDoesNotOwnTheLine)
+{
+    using Outcome = PppdOwner::Outcome;
+    const QString ifA = QString::fromStdString(line_.ifA);
+    const struct {
+        const char* name;
+        std::string strangerNs;
+        // Pid files for the link, given the stranger's pid.
+        std::function<void(const QString& dir, pid_t stranger)> pidFiles;
+        Outcome outcome;
+    } cases[] = {
+        // Namespaces share /run: another namespace's ppp0 wrote this one.
+        {"a pppd of another namespace", line_.nsB,
+         [&](const QString& dir, pid_t pid) {
+             writeText(dir + QLatin1Char('/') + ifA + QStringLiteral(".pid"),
+                       QStringLiteral("%1\n%2\n").arg(pid).arg(ifA));
+         },
+         Outcome::OtherNamespace},
+        {"another line's pppd, its own pid file beside", "",
+         [&](const QString& dir, pid_t pid) {
+             writeText(dir + QLatin1Char('/') + ifA + QStringLiteral(".pid"),
+                       QStringLiteral("%1\n").arg(pid));
+             writeText(dir + QStringLiteral("/ppp-other.pid"),
+                       QStringLiteral("%1\nppp7\n").arg(pid));
+         },
+         Outcome::OtherLink},
+        {"FIFOs for the pid files", "",
+         [&](const QString& dir, pid_t) {
+             for (const QString& name :
+                  {ifA + QStringLiteral(".pid"), QStringLiteral("ppp-dsl.pid")}) {
+                 ASSERT_EQ(
+                     mkfifo(QFile::encodeName(dir + QLatin1Char('/') + name).constData(), 0600), 0);
+             }
+         },
+         Outcome::NoPidFile},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        StrangerPppd stranger(c.strangerNs);
+        c.pidFiles(dir.path(), stranger.pid());
+        LinuxDialUpConfig config = config_;
+        config.pidFileDirs = {dir.path()};
+        LinuxDialUpConnection conn(config);
+        conn.refreshConnections();
+        const std::uint32_t handle = conn.currentHandle();
+        ASSERT_NE(handle, 0u);
+        {
+            const test::BlockGuard guard;
+            conn.hangUp(handle, 200, true);
+        }
+        EXPECT_EQ(conn.lastHangUpOutcome(), c.outcome);
+        EXPECT_EQ(conn.stateCode(), StateConnected) << "the line went down";
+        EXPECT_TRUE(stranger.running()) << "a process that does not own the line was ended";
+        EXPECT_TRUE(conn.hangUpFailure().startsWith(QStringLiteral("no process shown to own ") +
+                                                    ifA + QStringLiteral(" (")))
+            << conn.hangUpFailure().toStdString();
+    }
+}
+
 // Last: it ends the line.
 TEST_F(KernelLine, HangUpEndsTheModem)
 {
+    // A decoy named by the interface's pid file, while the link pid file, the
+    // surer one, names the owner.
+    QTemporaryDir decoyDir;
+    ASSERT_TRUE(decoyDir.isValid());
+    const StrangerPppd decoy("");
+    const QString ifA = QString::fromStdString(line_.ifA);
+    writeText(decoyDir.filePath(ifA + QStringLiteral(".pid")),
+              QStringLiteral("%1\n").arg(decoy.pid()));
+    writeText(decoyDir.filePath(QStringLiteral("ppp-dsl.pid")),
+              QStringLiteral("%1\n%2\n").arg(QString::fromStdString(line_.pid), ifA));
+    config_.pidFileDirs.prepend(decoyDir.path());
+
     LinuxDialUpConnection conn(config_);
     conn.refreshConnections();
     const std::uint32_t handle = conn.currentHandle();
     ASSERT_NE(handle, 0u);
     conn.hangUp(handle, 3000, true);
     EXPECT_EQ(conn.lastHangUpOutcome(), PppdOwner::Outcome::Signalled);
+    EXPECT_TRUE(decoy.running()) << "the decoy was ended";
+    EXPECT_EQ(conn.hangUpFailure(), QString());
     EXPECT_EQ(conn.stateCode(), StateNoConnection) << "the line was still there after 3000 ms";
     EXPECT_EQ(conn.stateText(), QStringLiteral("The connection is gone"));
     EXPECT_FALSE(QFile::exists(QFile::decodeName(line_.pidFile.c_str())));

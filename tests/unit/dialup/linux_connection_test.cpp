@@ -1,12 +1,14 @@
+#include "block_guard.h"
 #include "idlewatch/dialup/linux_dialup_connection.h"
+#include "idlewatch/dialup/linux_dialup_statistics.h"
 #include "idlewatch/dialup/net_link_table.h"
 #include "net_fixture.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tevrin {
@@ -137,6 +139,46 @@ TEST(LinuxConnectionStatus, CodeAndTextFromFlagsAndCarrier)
         conn.readStatus(5);
         EXPECT_EQ(conn.stateCode(), c.code);
         EXPECT_EQ(conn.stateText().toStdString(), c.text);
+    }
+}
+
+TEST(LinuxConnectionStatus, AFifoPlantedForAnAttributeIsNeverWaitedOn)
+{
+    const struct {
+        const char* attr;
+        std::uint32_t handle; // the list's first link
+        std::uint16_t code;
+        std::int64_t tx; // counted after 100 bytes went out
+    } cases[] = {
+        {"ifindex", 0, 601, 0},
+        {"type", 0, 601, 0},
+        {"flags", 5, 601, 100},
+        {"carrier", 5, 8193, 100},
+        {"statistics/tx_bytes", 5, 8192, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.attr);
+        NetFixture net;
+        net.add(link("ppp0", 5));
+        net.plantFifo(QStringLiteral("ppp0"), c.attr);
+        const test::BlockGuard guard;
+        LinuxDialUpConnection conn(configFor(net));
+        LinuxDialUpStatistics stats(configFor(net));
+        ASSERT_TRUE(stats.startStatistics(true, true));
+        stats.setSlotConnection(1, 5);
+        stats.refreshStatistics();
+        conn.refreshConnections();
+        EXPECT_EQ(conn.currentHandle(), c.handle);
+        conn.readStatus(5);
+        EXPECT_EQ(conn.stateCode(), c.code);
+        if (c.code == 601) {
+            EXPECT_NE(conn.stateText(), QString());
+        }
+        if (std::string_view(c.attr) != "statistics/tx_bytes") {
+            net.setCounters(QStringLiteral("ppp0"), 100, 0);
+        }
+        stats.refreshStatistics();
+        EXPECT_EQ(stats.xmitCount(0), c.tx);
     }
 }
 

@@ -1,13 +1,14 @@
+#include "block_guard.h"
 #include "child_process.h"
 #include "idlewatch/dialup/linux_dialup_connection.h"
 #include "net_fixture.h"
 
 #include <QDir>
-
-#include <gtest/gtest.h>
-
+#include <QFile>
 #include <chrono>
 #include <functional>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <thread>
 
 namespace tevrin {
@@ -57,10 +58,14 @@ private:
 struct HangUpCase {
     const char* name;
     const char* interfaceName;
-    // Writes the pid files into the two pid folders, given the child's pid.
-    std::function<void(const QString& dir1, const QString& dir2, pid_t pid)> pidFiles;
+    // Writes the pid files into the two pid folders, given the child's pid
+    // and that of a decoy that does not own the link.
+    std::function<void(const QString& dir1, const QString& dir2, pid_t pid, pid_t decoy)> pidFiles;
     QStringList ownerNames;
     Outcome outcome;
+    // What the hang-up says it could not do; %1 and %2 stand for the folders,
+    // %3 for the child's pid.
+    const char* failure;
 };
 
 void writePidFile(const QString& dir, const char* name, const QString& text)
@@ -68,75 +73,126 @@ void writePidFile(const QString& dir, const char* name, const QString& text)
     NetFixture::writeFile(dir + QLatin1Char('/') + QLatin1String(name), text);
 }
 
+void plantFifo(const QString& dir, const char* name)
+{
+    const QByteArray path = QFile::encodeName(dir + QLatin1Char('/') + QLatin1String(name));
+    ASSERT_EQ(mkfifo(path.constData(), 0600), 0);
+}
+
+constexpr const char* NoPidFileNamesIt =
+    "no process shown to own ppp0 (no pid file in %1, %2 names it)";
+
 TEST(LinuxHangUp, SignalsTheOwnerFoundThroughItsPidFile)
 {
     const QStringList sleepOnly = {QStringLiteral("sleep")};
     const HangUpCase cases[] = {
         {"pppN.pid with the pid alone", "ppp0",
-         [](const QString& d, const QString&, pid_t pid) {
+         [](const QString& d, const QString&, pid_t pid, pid_t) {
              writePidFile(d, "ppp0.pid", QStringLiteral("%1\n").arg(pid));
          },
-         sleepOnly, Outcome::Signalled},
+         sleepOnly, Outcome::Signalled, nullptr},
         {"pppN.pid with the interface line", "ppp0",
-         [](const QString& d, const QString&, pid_t pid) {
+         [](const QString& d, const QString&, pid_t pid, pid_t) {
              writePidFile(d, "ppp0.pid", QStringLiteral("%1\nppp0\n").arg(pid));
          },
-         sleepOnly, Outcome::Signalled},
+         sleepOnly, Outcome::Signalled, nullptr},
         {"a renamed link's own pid file", "isp0",
-         [](const QString& d, const QString&, pid_t pid) {
+         [](const QString& d, const QString&, pid_t pid, pid_t) {
              writePidFile(d, "isp0.pid", QStringLiteral("%1\n").arg(pid));
          },
-         sleepOnly, Outcome::Signalled},
+         sleepOnly, Outcome::Signalled, nullptr},
         {"a link pid file naming the interface", "isp0",
-         [](const QString& d, const QString&, pid_t pid) {
+         [](const QString& d, const QString&, pid_t pid, pid_t) {
              writePidFile(d, "ppp-provider.pid", QStringLiteral("%1\nisp0\n").arg(pid));
          },
-         sleepOnly, Outcome::Signalled},
+         sleepOnly, Outcome::Signalled, nullptr},
         {"a pid file in the second folder", "ppp0",
-         [](const QString&, const QString& d2, pid_t pid) {
+         [](const QString&, const QString& d2, pid_t pid, pid_t) {
              writePidFile(d2, "ppp-dsl.pid", QStringLiteral("%1\nppp0\n").arg(pid));
          },
-         sleepOnly, Outcome::Signalled},
+         sleepOnly, Outcome::Signalled, nullptr},
         {"a stale pid file first, then the live one", "ppp0",
-         [](const QString& d, const QString& d2, pid_t pid) {
+         [](const QString& d, const QString& d2, pid_t pid, pid_t) {
              writePidFile(d, "ppp0.pid", QStringLiteral("4194304\n"));
              writePidFile(d2, "ppp0.pid", QStringLiteral("%1\n").arg(pid));
          },
-         sleepOnly, Outcome::Signalled},
-        {"no pid file", "ppp0", [](const QString&, const QString&, pid_t) {}, sleepOnly,
-         Outcome::NoPidFile},
+         sleepOnly, Outcome::Signalled, nullptr},
+        {"pppN.pid names a decoy, a link pid file the owner", "ppp0",
+         [](const QString& d, const QString&, pid_t pid, pid_t decoy) {
+             writePidFile(d, "ppp0.pid", QStringLiteral("%1\n").arg(decoy));
+             writePidFile(d, "ppp-dsl.pid", QStringLiteral("%1\nppp0\n").arg(pid));
+         },
+         sleepOnly, Outcome::Signalled, nullptr},
+        {"pppN.pid with the interface line before one without", "ppp0",
+         [](const QString& d, const QString& d2, pid_t pid, pid_t decoy) {
+             writePidFile(d, "ppp0.pid", QStringLiteral("%1\n").arg(decoy));
+             writePidFile(d2, "ppp0.pid", QStringLiteral("%1\nppp0\n").arg(pid));
+         },
+         sleepOnly, Outcome::Signalled, nullptr},
+        {"a FIFO for a pid file, then the owner's", "ppp0",
+         [](const QString& d, const QString& d2, pid_t pid, pid_t) {
+             plantFifo(d, "ppp-dsl.pid");
+             plantFifo(d, "ppp0.pid");
+             writePidFile(d2, "ppp0.pid", QStringLiteral("%1\n").arg(pid));
+         },
+         sleepOnly, Outcome::Signalled, nullptr},
+        {"no pid file", "ppp0", [](const QString&, const QString&, pid_t, pid_t) {}, sleepOnly,
+         Outcome::NoPidFile, NoPidFileNamesIt},
+        {"only FIFOs", "ppp0",
+         [](const QString& d, const QString&, pid_t, pid_t) {
+             plantFifo(d, "ppp0.pid");
+             plantFifo(d, "ppp-dsl.pid");
+         },
+         sleepOnly, Outcome::NoPidFile, NoPidFileNamesIt},
         {"a link pid file without the interface line", "ppp0",
-         [](const QString& d, const QString&, pid_t pid) {
+         [](const QString& d, const QString&, pid_t pid, pid_t) {
              writePidFile(d, "ppp-provider.pid", QStringLiteral("%1\n").arg(pid));
          },
-         sleepOnly, Outcome::NoPidFile},
+         sleepOnly, Outcome::NoPidFile, NoPidFileNamesIt},
         {"a link pid file naming another interface", "ppp0",
-         [](const QString& d, const QString&, pid_t pid) {
+         [](const QString& d, const QString&, pid_t pid, pid_t) {
              writePidFile(d, "ppp-provider.pid", QStringLiteral("%1\nppp1\n").arg(pid));
          },
-         sleepOnly, Outcome::NoPidFile},
+         sleepOnly, Outcome::NoPidFile, NoPidFileNamesIt},
         {"pppN.pid naming another interface", "ppp0",
-         [](const QString& d, const QString&, pid_t pid) {
+         [](const QString& d, const QString&, pid_t pid, pid_t) {
              writePidFile(d, "ppp0.pid", QStringLiteral("%1\nppp3\n").arg(pid));
          },
-         sleepOnly, Outcome::NoPidFile},
+         sleepOnly, Outcome::NoPidFile, NoPidFileNamesIt},
         {"pid 1", "ppp0",
-         [](const QString& d, const QString&, pid_t) {
+         [](const QString& d, const QString&, pid_t, pid_t) {
              writePidFile(d, "ppp0.pid", QStringLiteral("1\n"));
          },
-         sleepOnly, Outcome::NoPidFile},
+         sleepOnly, Outcome::NoPidFile, NoPidFileNamesIt},
         {"a pid that is not alive", "ppp0",
-         [](const QString& d, const QString&, pid_t) {
+         [](const QString& d, const QString&, pid_t, pid_t) {
              writePidFile(d, "ppp0.pid", QStringLiteral("4194304\n"));
          },
-         sleepOnly, Outcome::NotRunning},
+         sleepOnly, Outcome::NotRunning,
+         "no process shown to own ppp0 (pid 4194304 in %1/ppp0.pid: not running)"},
         {"a process that is not a pppd",
          "ppp0",
-         [](const QString& d, const QString&, pid_t pid) {
+         [](const QString& d, const QString&, pid_t pid, pid_t) {
              writePidFile(d, "ppp0.pid", QStringLiteral("%1\n").arg(pid));
          },
          {QStringLiteral("pppd")},
-         Outcome::NotOwner},
+         Outcome::NotOwner,
+         "no process shown to own ppp0 (pid %3 in %1/ppp0.pid: \"sleep\" is no pppd)"},
+        {"another link's pid file names the same pid", "ppp0",
+         [](const QString& d, const QString& d2, pid_t pid, pid_t) {
+             writePidFile(d, "ppp0.pid", QStringLiteral("%1\n").arg(pid));
+             writePidFile(d2, "ppp1.pid", QStringLiteral("%1\n").arg(pid));
+         },
+         sleepOnly, Outcome::OtherLink,
+         "no process shown to own ppp0 (pid %3 in %1/ppp0.pid: named for ppp1 by %2/ppp1.pid)"},
+        {"a link pid file names the same pid for another interface", "ppp0",
+         [](const QString& d, const QString&, pid_t pid, pid_t) {
+             writePidFile(d, "ppp0.pid", QStringLiteral("%1\n").arg(pid));
+             writePidFile(d, "ppp-other.pid", QStringLiteral("%1\nppp1\n").arg(pid));
+         },
+         sleepOnly, Outcome::OtherLink,
+         "no process shown to own ppp0 (pid %3 in %1/ppp0.pid: named for ppp1 by "
+         "%1/ppp-other.pid)"},
     };
     for (const HangUpCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,7 +201,8 @@ TEST(LinuxHangUp, SignalsTheOwnerFoundThroughItsPidFile)
         const QString dir2 = net.root() + QStringLiteral("/run/pppd");
         QDir().mkpath(dir2);
         LinkOwnedByChild link(net, QString::fromLatin1(c.interfaceName));
-        c.pidFiles(dir1, dir2, link.pid());
+        SleepingChild decoy;
+        c.pidFiles(dir1, dir2, link.pid(), decoy.pid());
 
         LinuxDialUpConfig config;
         config.classNetDir = net.classNet();
@@ -156,10 +213,19 @@ TEST(LinuxHangUp, SignalsTheOwnerFoundThroughItsPidFile)
         // A hang-up that reaches the child returns once the link is gone; the
         // long time-out only bounds a failure. One that cannot reach it runs
         // into its short time-out.
-        conn.hangUp(9, signalled ? 30'000 : 100, true);
+        {
+            const test::BlockGuard guard;
+            conn.hangUp(9, signalled ? 30'000 : 100, true);
+        }
 
         EXPECT_EQ(conn.lastHangUpOutcome(), c.outcome);
         EXPECT_EQ(conn.stateCode(), signalled ? 601 : 8192);
+        QString failure = QString::fromUtf8(c.failure);
+        failure.replace(QStringLiteral("%1"), dir1)
+            .replace(QStringLiteral("%2"), dir2)
+            .replace(QStringLiteral("%3"), QString::number(link.pid()));
+        EXPECT_EQ(conn.hangUpFailure().toStdString(), failure.toStdString());
+        EXPECT_TRUE(decoy.running()) << "the decoy was signalled";
         const int status = link.endAndStatus();
         ASSERT_TRUE(WIFSIGNALED(status));
         EXPECT_EQ(WTERMSIG(status), signalled ? SIGTERM : SIGKILL);

@@ -4,11 +4,10 @@
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <optional>
+#include <sys/stat.h>
 
 namespace tevrin::test {
 
@@ -71,6 +70,15 @@ public:
     void write(const QString& name, const char* attr, const QString& value)
     {
         writeFile(path(name) + QLatin1Char('/') + QLatin1String(attr), value + QLatin1Char('\n'));
+    }
+
+    // A FIFO where the attribute's file was: what someone able to write the
+    // folder could plant to make a reader wait forever.
+    void plantFifo(const QString& name, const char* attr)
+    {
+        const QString file = path(name) + QLatin1Char('/') + QLatin1String(attr);
+        QFile::remove(file);
+        ASSERT_EQ(mkfifo(QFile::encodeName(file).constData(), 0600), 0) << file.toStdString();
     }
 
     static void writeFile(const QString& file, const QString& text)

@@ -1,8 +1,7 @@
 #include "idlewatch/dialup/slot_byte_counts.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <limits>
 #include <vector>
 
@@ -19,6 +18,8 @@ struct Step {
     std::int64_t slotTx, slotRx, totalTx, totalRx;
 };
 
+constexpr std::uint64_t MaxStep = std::uint64_t{1} << 40;
+
 struct Script {
     const char* name;
     std::vector<Step> steps;
@@ -26,6 +27,7 @@ struct Script {
 
 TEST(SlotByteCounts, CountsFromTheLastResetAcrossHandOvers)
 {
+    ASSERT_EQ(SlotByteCounts::DefaultMaxStep, MaxStep);
     const Script scripts[] = {
         {"the first reading is the base",
          {{Step::HandOver, 1, 5, 0, 0, 0, 0, 0},
@@ -57,6 +59,45 @@ TEST(SlotByteCounts, CountsFromTheLastResetAcrossHandOvers)
           {Step::Reading, 1, 130, 100, 30, 0, 30, 0},
           {Step::Reading, 1, 10, 100, 30, 0, 30, 0},
           {Step::Reading, 1, 15, 100, 35, 0, 35, 0}}},
+        {"one reading of 2^64 - 1 counts as if it had never been",
+         {{Step::HandOver, 1, 5, 0, 0, 0, 0, 0},
+          {Step::Reading, 1, 1000, 2000, 0, 0, 0, 0},
+          {Step::Reading, 1, 1100, 2100, 100, 100, 100, 100},
+          {Step::Reading, 1, UINT64_MAX, 2200, 100, 200, 100, 200},
+          {Step::Reading, 1, 1300, 2300, 300, 300, 300, 300},
+          {Step::Reading, 1, 1400, 2400, 400, 400, 400, 400}}},
+        {"one reading that goes back counts as if it had never been",
+         {{Step::HandOver, 1, 5, 0, 0, 0, 0, 0},
+          {Step::Reading, 1, 100, 100, 0, 0, 0, 0},
+          {Step::Reading, 1, 200, 100, 100, 0, 100, 0},
+          {Step::Reading, 1, 5, 100, 100, 0, 100, 0},
+          {Step::Reading, 1, 300, 150, 200, 50, 200, 50}}},
+        {"a jump the next reading confirms is the new base, never counted",
+         {{Step::HandOver, 1, 5, 0, 0, 0, 0, 0},
+          {Step::Reading, 1, 0, 0, 0, 0, 0, 0},
+          {Step::Reading, 1, 1ULL << 50, 7, 0, 7, 0, 7},
+          {Step::Reading, 1, (1ULL << 50) + 10, 8, 10, 8, 10, 8},
+          {Step::Reading, 1, (1ULL << 50) + 30, 9, 30, 9, 30, 9}}},
+        {"a bad value that stays becomes the level, then the real one again",
+         {{Step::HandOver, 1, 5, 0, 0, 0, 0, 0},
+          {Step::Reading, 1, 1000, 0, 0, 0, 0, 0},
+          {Step::Reading, 1, UINT64_MAX, 0, 0, 0, 0, 0},
+          {Step::Reading, 1, UINT64_MAX, 0, 0, 0, 0, 0},
+          {Step::Reading, 1, 1100, 0, 0, 0, 0, 0},
+          {Step::Reading, 1, 1200, 0, 100, 0, 100, 0}}},
+        {"the largest step believed at once, and one byte more",
+         {{Step::HandOver, 1, 5, 0, 0, 0, 0, 0},
+          {Step::Reading, 1, 0, 0, 0, 0, 0, 0},
+          {Step::Reading, 1, MaxStep, MaxStep + 1, static_cast<std::int64_t>(MaxStep), 0,
+           static_cast<std::int64_t>(MaxStep), 0}}},
+        {"a hand-over forgets a reading that was not confirmed",
+         {{Step::HandOver, 1, 5, 0, 0, 0, 0, 0},
+          {Step::Reading, 1, 100, 100, 0, 0, 0, 0},
+          {Step::Reading, 1, 10, 100, 0, 0, 0, 0},
+          {Step::HandOver, 1, 6, 0, 0, 0, 0, 0},
+          {Step::Reading, 1, 1000, 1000, 0, 0, 0, 0},
+          {Step::Reading, 1, 15, 1000, 0, 0, 0, 0},
+          {Step::Reading, 1, 1010, 1000, 10, 0, 10, 0}}},
         {"slot 0 sums the watched slots",
          {{Step::HandOver, 1, 5, 0, 0, 0, 0, 0},
           {Step::HandOver, 2, 6, 0, 0, 0, 0, 0},
@@ -117,7 +158,8 @@ TEST(SlotByteCounts, HandlesOfSlots)
 TEST(SlotByteCounts, TotalsSaturateInsteadOfTurningNegative)
 {
     constexpr std::uint64_t huge = std::numeric_limits<std::uint64_t>::max();
-    SlotByteCounts counts;
+    // Every step believed, so that one reading can take a total that far.
+    SlotByteCounts counts(huge);
     counts.setHandle(1, 1);
     counts.setHandle(2, 2);
     counts.addReading(1, 0, 0);

@@ -1,17 +1,16 @@
+#include "block_guard.h"
 #include "idlewatch/dialup/sysfs_attr.h"
 
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
+#include <fcntl.h>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tevrin::sysfs {
 namespace {
@@ -87,6 +86,49 @@ TEST(SysfsAttr, ReadsFromTheStartEachTimeAndTrimsTheLineEnd)
     EXPECT_EQ(
         readFile(dir.filePath(QStringLiteral("missing")).toUtf8().constData(), buf, sizeof buf),
         -ENOENT);
+}
+
+TEST(SysfsAttr, TakesOnlyRegularFilesAndNeverWaits)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto path = [&dir](const char* name) {
+        return dir.filePath(QLatin1String(name)).toStdString();
+    };
+    std::ofstream(path("value")) << "42\n";
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(path("fed-fifo").c_str(), 0600), 0);
+    // A writer holds this one open with data waiting, so it would not block.
+    const int writer = open(path("fed-fifo").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(write(writer, "7\n", 2), 2);
+    ASSERT_EQ(symlink(path("value").c_str(), path("link-to-value").c_str()), 0);
+    ASSERT_EQ(symlink(path("fifo").c_str(), path("link-to-fifo").c_str()), 0);
+    ASSERT_EQ(mkdir(path("folder").c_str(), 0700), 0);
+
+    const struct {
+        std::string path;
+        int result;
+    } cases[] = {
+        {path("value"), 2},          {path("link-to-value"), 2},      {path("fifo"), -EINVAL},
+        {path("fed-fifo"), -EINVAL}, {path("link-to-fifo"), -EINVAL}, {path("folder"), -EINVAL},
+        {"/dev/zero", -EINVAL},      {path("missing"), -ENOENT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        char buf[16] = "untouched";
+        const test::BlockGuard guard;
+        EXPECT_EQ(readFile(c.path.c_str(), buf, sizeof buf), c.result);
+        if (c.result >= 0) {
+            EXPECT_STREQ(buf, "42");
+        }
+        const int fd = openRegular(c.path.c_str());
+        EXPECT_EQ(fd >= 0, c.result >= 0);
+        if (fd >= 0) {
+            close(fd);
+        }
+    }
+    close(writer);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "idlewatch/http/http_response.h"
 
+#include <algorithm>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace tevrin::test {
@@ -52,7 +54,46 @@ const ResponseCase Cases[] = {
      "X: caf\xC3\xA9\r\n", "", true, "200 \xC3\x84rger"},
     {"utf8_header", "HTTP/1.0 200 OK\r\nX: caf\xC3\xA9\r\n\r\n", "HTTP/1.0 200 OK",
      "X: caf\xC3\xA9\r\n", "", true, "200 OK"},
+    // The announced length never decides what is kept.
+    {"length_short", "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nbody", "HTTP/1.0 200 OK",
+     "Content-Length: 2\r\n", "body", true, "200 OK"},
+    {"length_long", "HTTP/1.0 200 OK\r\ncontent-length:  900000\r\n\r\nbody", "HTTP/1.0 200 OK",
+     "content-length:  900000\r\n", "body", true, "200 OK"},
+    {"length_past_limit", "HTTP/1.0 200 OK\r\nCONTENT-LENGTH: 99999999999999\r\n\r\nbody",
+     "HTTP/1.0 200 OK", "CONTENT-LENGTH: 99999999999999\r\n", "body", true, "200 OK"},
+    {"length_garbage", "HTTP/1.0 200 OK\r\nContent-Length: -5x\r\n\r\nbody", "HTTP/1.0 200 OK",
+     "Content-Length: -5x\r\n", "body", true, "200 OK"},
+    {"length_zero", "HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\nbody", "HTTP/1.0 200 OK",
+     "Content-Length: 0\r\n", "body", true, "200 OK"},
 };
+
+// Feeds wire as the client reads it: through feed() until the body starts,
+// then straight into the body where room is offered, at most `step` bytes a
+// receive.
+void receiveInPlace(ResponseParser& parser, const QByteArray& wire, qsizetype step)
+{
+    qsizetype at = 0;
+    while (at < wire.size() && !parser.inBody()) {
+        parser.feed(wire.constData() + at, 1);
+        ++at;
+    }
+    while (at < wire.size()) {
+        const qsizetype n = std::min(step, wire.size() - at);
+        qsizetype room = 0;
+        if (char* into = parser.bodySpace(step, &room)) {
+            ASSERT_GE(room, n);
+            std::memcpy(into, wire.constData() + at, n);
+            parser.bodyReceived(n);
+        } else {
+            parser.feed(wire.constData() + at, n);
+        }
+        at += n;
+    }
+    // What a receive that got nothing leaves: the body as it was.
+    qsizetype room = 0;
+    if (parser.bodySpace(step, &room))
+        parser.bodyReceived(0);
+}
 
 class ResponseSplit : public ::testing::TestWithParam<ResponseCase> {
 protected:
@@ -99,6 +140,21 @@ TEST_P(ResponseSplit, AfterAResetOfAnEarlierResponse)
     expectParsed(parser);
 }
 
+TEST_P(ResponseSplit, ReceivedStraightIntoTheBody)
+{
+    for (const qsizetype step : {1, 3, 4096}) {
+        SCOPED_TRACE(step);
+        ResponseParser parser(1 << 20);
+        const QByteArray bigger = "HTTP/1.0 200 OK\r\n\r\n" + QByteArray(300'000, 'o');
+        parser.feed(bigger.constData(), bigger.size());
+        parser.finish();
+        parser.reset();
+        receiveInPlace(parser, GetParam().wire, step);
+        parser.finish();
+        expectParsed(parser);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Responses, ResponseSplit, ::testing::ValuesIn(Cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -113,6 +169,74 @@ TEST(ResponseLimit, KeepsTheFirstBytesOfTheBodyAndSaysSoOnce)
     parser.finish();
     EXPECT_EQ(parser.body(), "0123456789abcdefghij");
     EXPECT_TRUE(parser.statusOk());
+}
+
+TEST(ResponseLimit, NoRoomIsOfferedPastItAndTheRestGoesThroughFeed)
+{
+    ResponseParser parser(64);
+    const QByteArray head = "HTTP/1.0 200 OK\r\nContent-Length: 500\r\n\r\n0123456";
+    EXPECT_EQ(parser.feed(head.constData(), head.size()), ResponseParser::NoOverflow);
+    qsizetype room = 0;
+    char* into = parser.bodySpace(1000, &room);
+    ASSERT_NE(into, nullptr);
+    ASSERT_EQ(room, 57);
+    const QByteArray rest(57, 'r');
+    std::memcpy(into, rest.constData(), rest.size());
+    parser.bodyReceived(rest.size());
+    EXPECT_EQ(parser.bodySpace(1000, &room), nullptr);
+    EXPECT_EQ(parser.feed("X", 1), ResponseParser::BodyOverflow);
+    EXPECT_EQ(parser.feed("YZ", 2), ResponseParser::NoOverflow);
+    parser.finish();
+    EXPECT_EQ(parser.body(), "0123456" + rest);
+}
+
+// The body's buffer serves the next page, but never holds far more than the
+// page it has: a large page followed by small ones must give its memory back.
+struct BufferCase {
+    const char* name;
+    qsizetype earlier; // body bytes of the page before
+    QByteArray length; // Content-Length header of this page, or empty
+    qsizetype body;    // body bytes of this page
+};
+
+const BufferCase BufferCases[] = {
+    {"large_then_small", 20 << 20, "", 1000},
+    {"large_then_small_announced", 20 << 20, "1000", 1000},
+    {"announced_far_more_than_sent", 0, "60000000", 10},
+    {"small_then_large", 1000, "", 5 << 20},
+    {"small_then_large_announced", 1000, "5242880", 5 << 20},
+    {"same_again", 5 << 20, "5242880", 5 << 20},
+};
+
+QByteArray page(const QByteArray& length, qsizetype body)
+{
+    QByteArray wire = "HTTP/1.0 200 OK\r\n";
+    if (!length.isEmpty())
+        wire += "Content-Length: " + length + "\r\n";
+    return wire + "\r\n" + QByteArray(body, 'b');
+}
+
+TEST(ResponseBuffer, NeverHoldsFarMoreThanThePage)
+{
+    for (const BufferCase& c : BufferCases) {
+        SCOPED_TRACE(c.name);
+        ResponseParser parser(64 << 20);
+        if (c.earlier > 0) {
+            const QByteArray earlier = page(QByteArray::number(c.earlier), c.earlier);
+            receiveInPlace(parser, earlier, 256 * 1024);
+            parser.finish();
+            parser.reset();
+        }
+        receiveInPlace(parser, page(c.length, c.body), 256 * 1024);
+        parser.finish();
+        ASSERT_EQ(parser.body(), QByteArray(c.body, 'b'));
+        const qsizetype spare = parser.body().capacity() - c.body;
+        EXPECT_LE(spare, std::max<qsizetype>(c.body, 1 << 20));
+        // A page that told its true length needs one buffer of that size.
+        if (c.length == QByteArray::number(c.body)) {
+            EXPECT_LT(spare, 4096);
+        }
+    }
 }
 
 TEST(ResponseLimit, AnEndlessHeaderBlockIsDroppedButItsEndStillFound)

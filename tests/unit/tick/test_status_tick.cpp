@@ -5,7 +5,6 @@
 #include "idlewatch/traffic_window.h"
 
 #include <gtest/gtest.h>
-
 #include <stdexcept>
 
 namespace tevrin {
@@ -28,7 +27,7 @@ public:
 
 class Host : public StatusTickHost {
 public:
-    QStringList log;  // oldest first
+    QStringList log; // oldest first
     QString title = QStringLiteral("Tevrin");
     bool hangUp = false;
     bool keepAlive = false;
@@ -38,6 +37,7 @@ public:
     bool timerOn = false;
 
     void logLine(const QString& line) override { log << line; }
+    QString timestamp() const override { return QStringLiteral("18/12/2026 10:00:00"); }
     void setTitle(const QString& t) override { title = t; }
     bool hangUpChecked() const override { return hangUp; }
     bool keepAliveChecked() const override { return keepAlive; }
@@ -53,7 +53,8 @@ public:
 
 class StatusTickTest : public ::testing::Test {
 protected:
-    StatusTickTest() : traffic(view, QLocale::c()), tick(host, dial, dial, traffic, [this] { return now; })
+    StatusTickTest()
+        : traffic(view, QLocale::c()), tick(host, dial, dial, traffic, [this] { return now; })
     {
         traffic.InitTrafficWindow();
         tick.StartStatusTick();
@@ -79,7 +80,7 @@ protected:
     Host host;
     FakeDialUp dial;
     TrafficWindow traffic;
-    std::int64_t now = 5'000'000'000LL;  // far past any 32-bit wrap
+    std::int64_t now = 5'000'000'000LL; // far past any 32-bit wrap
     StatusTick tick;
 };
 
@@ -102,7 +103,9 @@ TEST_F(StatusTickTest, StartUpFallsBackToTheSecondSourceThenReportsTheReason)
     };
     const std::vector<Row> rows = {
         {{{false, "first"}, {true, ""}}, true, {"v"}},
-        {{{false, "first"}, {false, "sysfs is not readable"}}, false, {"v", "sysfs is not readable"}},
+        {{{false, "first"}, {false, "sysfs is not readable"}},
+         false,
+         {"v", "sysfs is not readable"}},
         {{{false, ""}, {false, ""}}, false, {"v", "No Performance Statistics Available."}},
     };
     for (const Row& row : rows) {
@@ -179,8 +182,8 @@ TEST_F(StatusTickTest, HangUpAtTheExactSecondAfterALateTickButNeverWhenLowered)
 {
     struct Row {
         const char* what;
-        std::vector<std::int64_t> ticks;  // elapsed seconds of the measuring ticks
-        std::vector<std::pair<std::size_t, const char*>> minutesAt;  // tick index -> text
+        std::vector<std::int64_t> ticks; // elapsed seconds of the measuring ticks
+        std::vector<std::pair<std::size_t, const char*>> minutesAt; // tick index -> text
         int hangUps;
         const char* title;
     };
@@ -201,7 +204,7 @@ TEST_F(StatusTickTest, HangUpAtTheExactSecondAfterALateTickButNeverWhenLowered)
         t.StartStatusTick();
         d.setHangUpEffect(FakeDialUp::HangUpEffect::Nothing);
         d.addConnection({.handle = 9});
-        t.TimerStatusTimer();  // baseline at 0
+        t.TimerStatusTimer(); // baseline at 0
         int hangUps = 0;
         for (std::size_t i = 0; i < row.ticks.size(); ++i) {
             for (const auto& [at, text] : row.minutesAt) {
@@ -241,6 +244,39 @@ TEST_F(StatusTickTest, TheHangUpTickNeitherFeedsTheWindowNorFetches)
     EXPECT_EQ(host.fetches, fetches);
     EXPECT_EQ(view.currentData, QStringLiteral("unchanged"));
     EXPECT_NE(traffic.TevrinData().back(), 77);
+}
+
+TEST_F(StatusTickTest, AHangUpThatCouldNotEndTheLineSaysWhyInTheLog)
+{
+    struct Row {
+        const char* failure;
+        QStringList lines; // after the state line
+    };
+    const Row rows[] = {
+        {"", {}},
+        {"no process shown to own ppp0 (no pid file in /run names it)",
+         {"18/12/2026 10:00:00 - Hang-up: no process shown to own ppp0 (no pid file in /run "
+          "names it)"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.failure);
+        FakeDialUp d;
+        Host h;
+        h.hangUp = true;
+        h.hangUpText = QStringLiteral("1");
+        std::int64_t clock = 0;
+        StatusTick t(h, d, d, traffic, [&] { return clock; });
+        t.StartStatusTick();
+        d.setHangUpEffect(FakeDialUp::HangUpEffect::Nothing);
+        d.setHangUpFailure(QString::fromUtf8(row.failure));
+        d.addConnection({.handle = 9});
+        h.log.clear();
+        t.TimerStatusTimer();
+        clock = 60'000;
+        t.TimerStatusTimer();
+        ASSERT_EQ(d.calls().back(), "hangUp(9,3000,true)");
+        EXPECT_EQ(h.log, QStringList{QStringLiteral("8192 Connected/Online")} + row.lines);
+    }
 }
 
 TEST_F(StatusTickTest, AutoDisconnectRunsWithTheKeepAliveSwitchOff)
@@ -330,6 +366,29 @@ TEST_F(StatusTickTest, AnOutOfRangeSecondSkipsTheFetchAndTheNextTickMeasuresNorm
     tickAfter(1000);
     EXPECT_EQ(traffic.TevrinData().back(), 10);
     EXPECT_EQ(host.fetches, 1);
+}
+
+TEST_F(StatusTickTest, OneBogusCounterReadingCostsOneSecondAndTheNextTickMeasuresNormally)
+{
+    host.keepAlive = true;
+    dial.addConnection({.handle = 2, .tx = 1000, .rx = 500});
+    tickAfter(1000);
+    struct Row {
+        std::uint64_t tx, rx;
+        std::int64_t sample; // the second's bytes the window gets
+    };
+    const Row rows[] = {
+        {1100, 500, 100}, {UINT64_MAX, 510, 10}, // only the sound counter counts
+        {1150, 520, 60},                         // as if the bad reading had never been
+        {1170, 520, 20},  {1170, UINT64_MAX, 0}, {1170, 600, 80},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.tx);
+        dial.connection(2).tx = row.tx;
+        dial.connection(2).rx = row.rx;
+        ASSERT_NO_THROW(tickAfter(1000));
+        EXPECT_EQ(traffic.TevrinData().back(), row.sample);
+    }
 }
 
 TEST_F(StatusTickTest, AFailingFetchIsDiscardedAndTheFiguresStillShow)

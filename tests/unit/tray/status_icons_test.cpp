@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QPoint>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -145,18 +146,112 @@ TEST(StatusIcons, IndexOutsideTheListIsARangeError)
     }
 }
 
-TEST(StatusIcons, IconCarriesThePictureAtSixteenPixels)
+TEST(StatusIcons, IconCarriesADrawingAtEachSize)
 {
     for (int index = 0; index < StatusIconCount; ++index) {
-        SCOPED_TRACE(index);
         const QIcon icon = StatusIcon(index);
         ASSERT_FALSE(icon.isNull());
-        EXPECT_TRUE(icon.availableSizes().contains(QSize(16, 16)));
-        const QImage shown =
-            icon.pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
-        EXPECT_EQ(shown, StatusIconImage(index));
+        for (const int size : StatusIconSizes) {
+            SCOPED_TRACE(testing::Message() << "icon " << index << " at " << size);
+            EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size)));
+            // What a panel of that size gets is the drawing itself, not a scaled one.
+            const QImage shown =
+                icon.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32);
+            EXPECT_EQ(shown, StatusIconImage(index, size));
+        }
     }
 }
+
+TEST(StatusIcons, SizeBelowSixteenIsARangeError)
+{
+    for (const int size : {-1, 0, 8, 15}) {
+        EXPECT_THROW(StatusIconImage(StatusIconIdle, size), RangeError) << size;
+    }
+}
+
+// The larger drawings are the 16 pixel one grown: checked at every size by
+// what the picture must show rather than pixel by pixel.
+class StatusIconAtSize : public ::testing::TestWithParam<int> {};
+
+TEST_P(StatusIconAtSize, IsTheSameBallGrown)
+{
+    const int size = GetParam();
+    const int centre = (size - 2) / 2;
+    for (int index = 0; index < StatusIconCount; ++index) {
+        SCOPED_TRACE(testing::Message() << "icon " << index);
+        const QImage image = StatusIconImage(index, size);
+        ASSERT_EQ(image.size(), QSize(size, size));
+        int opaque = 0;
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                const int alpha = qAlpha(image.pixel(x, y));
+                ASSERT_TRUE(alpha == 0 || alpha == 255) << x << "," << y;
+                opaque += alpha == 255 ? 1 : 0;
+                // Mirrored on the diagonal through the highlight.
+                ASSERT_EQ(at(image, x, y), at(image, y, x)) << x << "," << y;
+            }
+        }
+        // A ball one pixel less than the icon across, with room around it at
+        // the corners (a crossed ball's X reaches further than the ball).
+        int across = 0;
+        for (int x = 0; x < size; ++x) {
+            across += at(image, x, centre) != Transparent ? 1 : 0;
+        }
+        EXPECT_EQ(across, size - 1);
+        EXPECT_EQ(at(image, size - 1, size - 1), Transparent);
+        EXPECT_EQ(at(image, 0, size - 1), Transparent);
+        const double ball = opaque / double(size * size);
+        EXPECT_GT(ball, 0.6);
+        EXPECT_LT(ball, 0.85);
+        // The outline is black at the ball's left and top ends, as thick as the
+        // icon is large, with the body's colour right inside.
+        const int line = std::max(1, (size + 8) / 16);
+        for (int i = 0; i < line; ++i) {
+            EXPECT_EQ(at(image, i, centre), StatusOutline) << "left end, pixel " << i;
+            EXPECT_EQ(at(image, centre, i), StatusOutline) << "top end, pixel " << i;
+        }
+        EXPECT_NE(at(image, line, centre), StatusOutline);
+        EXPECT_NE(at(image, line, centre), Transparent);
+    }
+    const QImage off = StatusIconImage(StatusIconOff, size);
+    const QImage on = StatusIconImage(StatusIconIdle, size);
+    const QImage fetching = StatusIconImage(StatusIconFetching, size);
+    const QImage error = StatusIconImage(StatusIconError, size);
+    // Body colours at the centre of the lower right quarter, highlights only
+    // at the upper left.
+    const int body = centre + centre / 2;
+    const int spot = (centre * 9 + 7) / 14; // where 4.5 of 7 lies
+    EXPECT_EQ(at(on, body, body), StatusBallDarkGreen);
+    EXPECT_EQ(at(fetching, body, body), StatusBallBrightGreen);
+    EXPECT_EQ(at(error, body, body), StatusBallRed);
+    EXPECT_EQ(at(on, spot, spot), StatusHighlightGrey);
+    EXPECT_EQ(at(fetching, spot, spot), StatusHighlightWhite);
+    EXPECT_EQ(at(error, spot, spot), StatusHighlightWhite);
+    EXPECT_NE(at(on, 2 * centre - spot, 2 * centre - spot), StatusHighlightGrey);
+    // Icon 0 is icon 1 with a red X whose arms run from corner to corner, and
+    // more than one pixel thick.
+    int crossPixels = 0;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            if (at(off, x, y) == StatusCross) {
+                ++crossPixels;
+            } else {
+                ASSERT_EQ(at(off, x, y), at(on, x, y)) << x << "," << y;
+            }
+        }
+    }
+    for (const int y : {centre / 2, centre, centre + centre / 2}) {
+        for (const int d : {-1, 0, 1}) {
+            EXPECT_EQ(at(off, y + d, y), StatusCross) << y + d << "," << y;
+            EXPECT_EQ(at(off, 2 * centre - y + d, y), StatusCross)
+                << 2 * centre - y + d << "," << y;
+        }
+    }
+    EXPECT_GT(crossPixels, 2 * 3 * size / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, StatusIconAtSize, ::testing::ValuesIn(StatusIconSizes),
+                         [](const auto& info) { return std::to_string(info.param) + "px"; });
 
 // docs/status-icons.png is rendered by scripts/make-icons: the four icons at
 // 8x, side by side. A change to the drawing must come with a new picture.

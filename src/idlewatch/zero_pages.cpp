@@ -1,0 +1,113 @@
+#include "idlewatch/zero_pages.h"
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <utility>
+
+namespace tevrin {
+
+namespace {
+
+// The size of a transparent huge page on x86-64 and on arm64 with 4 KiB
+// pages; elsewhere the advice below merely has no effect.
+constexpr std::uintptr_t HugePage = 2 * 1024 * 1024;
+
+std::size_t pageSize()
+{
+    static const auto size = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    return size;
+}
+
+std::uintptr_t roundUp(std::uintptr_t value, std::uintptr_t unit)
+{
+    return (value + unit - 1) / unit * unit;
+}
+
+// Blocks are written from the front. The first two MiB or so stay in small
+// pages, so a short session costs only the pages it wrote; beyond them huge
+// pages cut the page faults and let emptying give back a full block in a
+// fraction of the time. The kernel may refuse either advice (no THP support):
+// small pages then serve the whole block.
+void advisePageSizes(void* block, std::size_t length)
+{
+    const auto begin = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t end = begin + length;
+    const std::uintptr_t split = roundUp(begin + HugePage, HugePage);
+    if (split >= end) {
+        ::madvise(block, length, MADV_NOHUGEPAGE);
+        return;
+    }
+    ::madvise(block, split - begin, MADV_NOHUGEPAGE);
+    ::madvise(reinterpret_cast<void*>(split), end - split, MADV_HUGEPAGE);
+}
+
+} // namespace
+
+ZeroPages::ZeroPages(std::size_t bytes) : size_(bytes)
+{
+    if (bytes == 0)
+        return;
+    if (bytes < MappedFrom) {
+        data_ = ::operator new(bytes);
+        std::memset(data_, 0, bytes);
+        return;
+    }
+    const std::size_t length = roundUp(bytes, pageSize());
+    // NORESERVE: the block is address space only until it is written.
+    void* block = ::mmap(nullptr, length, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (block == MAP_FAILED)
+        throw std::bad_alloc();
+    advisePageSizes(block, length);
+    data_ = block;
+    mapped_ = true;
+}
+
+ZeroPages::~ZeroPages()
+{
+    release();
+}
+
+ZeroPages::ZeroPages(ZeroPages&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
+      mapped_(std::exchange(other.mapped_, false))
+{
+}
+
+ZeroPages& ZeroPages::operator=(ZeroPages&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        mapped_ = std::exchange(other.mapped_, false);
+    }
+    return *this;
+}
+
+void ZeroPages::empty() noexcept
+{
+    // Dropped pages of a private anonymous mapping read as zero again.
+    if (mapped_ && ::madvise(data_, roundUp(size_, pageSize()), MADV_DONTNEED) == 0)
+        return;
+    if (size_ > 0)
+        std::memset(data_, 0, size_);
+}
+
+void ZeroPages::release() noexcept
+{
+    if (data_ == nullptr)
+        return;
+    if (mapped_)
+        ::munmap(data_, roundUp(size_, pageSize()));
+    else
+        ::operator delete(data_);
+    data_ = nullptr;
+    size_ = 0;
+    mapped_ = false;
+}
+
+} // namespace tevrin
