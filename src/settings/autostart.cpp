@@ -27,7 +27,17 @@ QString Autostart::execValue(const QString& programPath)
     }
     quoted += QLatin1Char('"');
     // The value is itself a desktop file string, where "\" escapes.
-    return quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    return stringValue(quoted);
+}
+
+QString Autostart::stringValue(const QString& text)
+{
+    QString value = text;
+    value.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    // Readers may trim blanks at the end of a line, but not an escaped one.
+    if (value.endsWith(QLatin1Char(' ')))
+        value.replace(value.size() - 1, 1, QStringLiteral("\\s"));
+    return value;
 }
 
 bool Autostart::canName(const QString& programPath)
@@ -50,6 +60,10 @@ std::optional<QByteArray> Autostart::desktopEntry(const QString& programPath)
                       "Name=Tevrin\n"
                       "Comment=Keeps a dial-up connection from being dropped for idleness\n";
     text += "Exec=" + execValue(programPath).toUtf8() + '\n';
+    // A launcher skips the entry once the program is gone, instead of
+    // failing to start it at every login.
+    text += "TryExec=" + stringValue(programPath).toUtf8() + '\n';
+    text += "Icon=tevrin\n"; // the name packaging installs the icons under
     // Start after the panel, so the tray is there for the icon.
     text += "Terminal=false\n"
             "X-GNOME-Autostart-Delay=5\n"

@@ -39,6 +39,10 @@ public:
     // doubled again for the desktop file's string syntax.
     static QString execValue(const QString& programPath);
 
+    // A text as a desktop file string (TryExec): each '\' doubled, and a
+    // blank at its end written "\s".
+    static QString stringValue(const QString& text);
+
 private:
     QString folder_;
     QString programPath_;

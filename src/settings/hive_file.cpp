@@ -43,17 +43,15 @@ bool refuse(int error)
 }
 
 // A cleared owner bit counts as the kernel's refusal, also for root.
-bool ownerMay(int fd, mode_t bits)
+bool ownerMay(const struct stat& st, mode_t bits)
 {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        return false;
     return (st.st_mode & bits) == bits || refuse(EACCES);
 }
 
-bool folderWritable(int folderFd)
+// `st` is the folder's, as it was opened.
+bool folderWritable(int folderFd, const struct stat& st)
 {
-    if (!ownerMay(folderFd, S_IWUSR | S_IXUSR))
+    if (!ownerMay(st, S_IWUSR | S_IXUSR))
         return false;
     if (::faccessat(folderFd, ".", W_OK | X_OK, AT_EACCESS) != 0)
         return false;
@@ -63,9 +61,9 @@ bool folderWritable(int folderFd)
     return !immutable(folderFd) || refuse(EPERM);
 }
 
-bool fileWritable(int folderFd, const QByteArray& name, int fd)
+bool fileWritable(int folderFd, const QByteArray& name, int fd, const struct stat& st)
 {
-    if (!ownerMay(fd, S_IWUSR))
+    if (!ownerMay(st, S_IWUSR))
         return false;
     return ::faccessat(folderFd, name.constData(), W_OK, AT_EACCESS) == 0 &&
            (!immutable(fd) || refuse(EPERM));
@@ -91,35 +89,35 @@ void sayForeign(const QString& path, uid_t owner)
                .arg(owner);
 }
 
-// Whether the open file or folder is this user's own; when not, says so and
-// sets errno to EPERM.
-bool ownedByUs(int fd, const QString& path)
+// Whether the file or folder of that status is this user's own; when not,
+// says so and sets errno to EPERM.
+bool ownedByUs(const struct stat& st, const QString& path)
 {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        return false;
     if (st.st_uid == ::geteuid())
         return true;
     sayForeign(path, st.st_uid);
     return refuse(EPERM);
 }
 
-// Opens the hive's folder, when it is the user's own.
-UniqueFd openOwnFolder(const QString& path)
+// Opens the hive's folder, when it is the user's own; `st` receives its
+// status, which the checks that follow use rather than asking again.
+UniqueFd openOwnFolder(const QString& path, struct stat& st)
 {
     UniqueFd folder = openFolder(path);
-    if (folder.valid() && !ownedByUs(folder.get(), path))
+    if (!folder.valid())
+        return folder;
+    if (::fstat(folder.get(), &st) != 0 || !ownedByUs(st, path))
         return UniqueFd();
     return folder;
 }
 
 // Opens the hive file for reading; an invalid descriptor with errno ENOENT
 // means there is none. Links and special files are refused (errno ELOOP),
-// and so is a file of another user (EPERM).
-UniqueFd openHive(int folderFd, const QByteArray& name, const QString& path)
+// and so is a file of another user (EPERM). `st` receives its status.
+UniqueFd openHive(int folderFd, const QByteArray& name, const QString& path, struct stat& st)
 {
-    UniqueFd fd = openRegularAt(folderFd, name, O_RDONLY);
-    if (fd.valid() && !ownedByUs(fd.get(), path))
+    UniqueFd fd = openRegularAt(folderFd, name, O_RDONLY, false, 0600, &st);
+    if (fd.valid() && !ownedByUs(st, path))
         return UniqueFd();
     return fd;
 }
@@ -133,12 +131,17 @@ struct Stamp {
     timespec changed{};
 };
 
+Stamp stampOf(const struct stat& st)
+{
+    return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
 bool stampOf(int fd, Stamp& stamp)
 {
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         return false;
-    stamp = {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    stamp = stampOf(st);
     return true;
 }
 
@@ -256,24 +259,10 @@ const std::shared_ptr<const HiveKey>& HiveFile::emptyTree()
     return empty;
 }
 
-HiveFile::Snapshot HiveFile::load() const
+HiveFile::Snapshot HiveFile::read(UniqueFd fd, const struct stat& st) const
 {
     Snapshot snap;
-    const UniqueFd folder = openOwnFolder(folderOf(path_));
-    if (!folder.valid()) {
-        snap.state = errno == ENOENT ? State::Missing : State::Refused;
-        return snap;
-    }
-    UniqueFd fd = openHive(folder.get(), QFile::encodeName(fileNameOf(path_)), path_);
-    if (!fd.valid()) {
-        snap.state = errno == ENOENT ? State::Missing : State::Refused;
-        return snap;
-    }
-    Stamp stamp;
-    if (!stampOf(fd.get(), stamp)) {
-        snap.state = State::Refused;
-        return snap;
-    }
+    const Stamp stamp = stampOf(st);
     if (std::shared_ptr<const HiveKey> root = treeCache().find(path_, stamp)) {
         snap.state = State::Clean;
         snap.root = std::move(root);
@@ -295,23 +284,55 @@ HiveFile::Snapshot HiveFile::load() const
     return snap;
 }
 
+HiveFile::Snapshot HiveFile::load() const
+{
+    Snapshot snap;
+    look(nullptr, &snap);
+    return snap;
+}
+
 bool HiveFile::writable() const
 {
+    return look(&error_, nullptr);
+}
+
+bool HiveFile::loadWritable(Snapshot& snapshot) const
+{
+    snapshot = Snapshot();
+    return look(&error_, &snapshot);
+}
+
+bool HiveFile::look(int* error, Snapshot* snapshot) const
+{
     // Each answer is taken before the descriptors close, which may touch errno.
-    const auto answer = [this](bool yes) {
-        error_ = yes ? 0 : errno;
+    const auto answer = [error](bool yes) {
+        if (error)
+            *error = yes ? 0 : errno;
         return yes;
     };
-    const UniqueFd folder = openOwnFolder(folderOf(path_));
-    if (!folder.valid())
+    const auto unread = [snapshot](State state) {
+        if (snapshot)
+            snapshot->state = state;
+    };
+    struct stat st {};
+    const UniqueFd folder = openOwnFolder(folderOf(path_), st);
+    if (!folder.valid()) {
+        unread(errno == ENOENT ? State::Missing : State::Refused);
         return answer(errno == ENOENT);
-    if (!folderWritable(folder.get()))
+    }
+    if (error && !folderWritable(folder.get(), st))
         return answer(false);
     const QByteArray name = QFile::encodeName(fileNameOf(path_));
-    const UniqueFd fd = openHive(folder.get(), name, path_);
-    if (!fd.valid())
+    UniqueFd fd = openHive(folder.get(), name, path_, st);
+    if (!fd.valid()) {
+        unread(errno == ENOENT ? State::Missing : State::Refused);
         return answer(errno == ENOENT);
-    return answer(fileWritable(folder.get(), name, fd.get()));
+    }
+    if (error && !fileWritable(folder.get(), name, fd.get(), st))
+        return answer(false);
+    if (snapshot)
+        *snapshot = read(std::move(fd), st);
+    return answer(true);
 }
 
 bool HiveFile::update(const std::function<bool(HiveKey&)>& change, Snapshot& snapshot)
@@ -324,21 +345,24 @@ bool HiveFile::update(const std::function<bool(HiveKey&)>& change, Snapshot& sna
     };
 
     const QString folderPath = folderOf(path_);
-    if (!makeFolders(folderPath, 0700))
-        return fail();
-    // Another user's folder is neither written into nor made private.
-    const UniqueFd folder = openOwnFolder(folderPath);
-    if (!folder.valid() || !folderWritable(folder.get()))
-        return fail();
     struct stat st {};
-    if (::fstat(folder.get(), &st) == 0 && (st.st_mode & 077) != 0)
+    // Another user's folder is neither written into nor made private.
+    UniqueFd folder = openOwnFolder(folderPath, st);
+    if (!folder.valid() && errno == ENOENT) {
+        if (!makeFolders(folderPath, 0700))
+            return fail();
+        folder = openOwnFolder(folderPath, st);
+    }
+    if (!folder.valid() || !folderWritable(folder.get(), st))
+        return fail();
+    if ((st.st_mode & 077) != 0)
         ::fchmod(folder.get(), st.st_mode & 0700);
 
     const QByteArray name = QFile::encodeName(fileNameOf(path_));
     const QByteArray lockName = name + ".lock";
-    const UniqueFd lock = openRegularAt(folder.get(), lockName, O_RDONLY, true, 0600);
+    const UniqueFd lock = openRegularAt(folder.get(), lockName, O_RDONLY, true, 0600, &st);
     if (!lock.valid() ||
-        !ownedByUs(lock.get(), folderPath + QLatin1Char('/') + QFile::decodeName(lockName)))
+        !ownedByUs(st, folderPath + QLatin1Char('/') + QFile::decodeName(lockName)))
         return fail();
     while (::flock(lock.get(), LOCK_EX) != 0) {
         if (errno != EINTR)
@@ -353,10 +377,11 @@ bool HiveFile::update(const std::function<bool(HiveKey&)>& change, Snapshot& sna
     Stamp stamp;
     QByteArray bytes;
     {
-        UniqueFd fd = openHive(folder.get(), name, path_);
+        UniqueFd fd = openHive(folder.get(), name, path_, st);
         if (fd.valid()) {
-            if (!fileWritable(folder.get(), name, fd.get()) || !stampOf(fd.get(), stamp))
+            if (!fileWritable(folder.get(), name, fd.get(), st))
                 return fail();
+            stamp = stampOf(st);
             root = treeCache().take(path_, stamp);
             if (root && root.use_count() > 1)
                 root.reset(); // a snapshot still reads it: work on a fresh copy

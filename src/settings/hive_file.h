@@ -1,10 +1,13 @@
 #pragma once
 
 #include "settings/hive.h"
+#include "settings/posix_file.h"
 
 #include <QString>
 #include <functional>
 #include <memory>
+
+struct stat;
 
 namespace tevrin {
 
@@ -59,6 +62,11 @@ public:
     // A hive whose folder does not exist yet is writable.
     bool writable() const;
 
+    // writable() and, when it answers true, load() into `snapshot`, from
+    // one look at the folder and the file (a key opened for writing needs
+    // both).
+    bool loadWritable(Snapshot& snapshot) const;
+
     // Under the lock: takes the current file's tree, lets `change` edit it
     // and, when it reports a change, writes the new file. (A change that
     // reports none is taken at its word about the file, but its tree is not
@@ -80,6 +88,13 @@ public:
 
 private:
     static const std::shared_ptr<const HiveKey>& emptyTree();
+
+    // The tree of the open file whose status is `st`: the kept one while
+    // the file is unchanged, else parsed.
+    Snapshot read(UniqueFd fd, const struct stat& st) const;
+    // Opens the folder and the file once for writable() (with `error`),
+    // load() (with `snapshot`) or both.
+    bool look(int* error, Snapshot* snapshot) const;
 
     QString path_;
     mutable int error_ = 0;

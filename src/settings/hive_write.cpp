@@ -1,12 +1,13 @@
 #include "settings/hive_format.h"
 #include "settings/hive_syntax.h"
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 namespace tevrin {
 
-using hive_syntax::hasControlByte;
 using hive_syntax::isValidUtf8;
 using hive_syntax::RootName;
 
@@ -15,25 +16,39 @@ namespace {
 // Hex data is wrapped so that no line passes 80 columns, as in registry exports.
 constexpr size_t WrapColumn = 76;
 
+std::string_view viewOf(const QByteArray& bytes)
+{
+    return {bytes.constData(), static_cast<size_t>(bytes.size())};
+}
+
 // A name in UTF-8, escaped, without a temporary copy. A lone surrogate
 // (which no valid name holds) becomes "?", as QString::toUtf8 makes it.
 void appendEscaped(std::string& out, QStringView name)
 {
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        char32_t c = name[i].unicode();
+    const char16_t* p = name.utf16();
+    const qsizetype size = name.size();
+    for (qsizetype i = 0; i < size;) {
+        // ASCII that needs no backslash goes in by the run, not by the byte.
+        char run[64];
+        size_t length = 0;
+        while (i < size && length < sizeof run && p[i] < 0x80 && p[i] != '\\' && p[i] != '"')
+            run[length++] = static_cast<char>(p[i++]);
+        if (length != 0) {
+            out.append(run, length);
+            continue;
+        }
+        char32_t c = p[i++];
         if (c < 0x80) {
-            if (c == '\\' || c == '"')
-                out += '\\';
+            out += '\\';
             out += static_cast<char>(c);
             continue;
         }
         if (QChar::isSurrogate(c)) {
-            if (!QChar::isHighSurrogate(c) || i + 1 == name.size() ||
-                !name[i + 1].isLowSurrogate()) {
+            if (!QChar::isHighSurrogate(c) || i == size || !QChar::isLowSurrogate(p[i])) {
                 out += '?';
                 continue;
             }
-            c = QChar::surrogateToUcs4(static_cast<char16_t>(c), name[++i].unicode());
+            c = QChar::surrogateToUcs4(static_cast<char16_t>(c), p[i++]);
         }
         if (c < 0x800) {
             out += static_cast<char>(0xc0 | (c >> 6));
@@ -62,12 +77,65 @@ void appendEscaped(std::string& out, std::string_view text)
     out.append(text.data() + run, text.size() - run);
 }
 
-bool showsAsText(const QByteArray& data)
+// Texts are most of a hive's bytes and every write formats them all again,
+// so they are looked at eight bytes at a time.
+constexpr std::uint64_t everyByte(unsigned char b)
 {
-    if (data.isEmpty() || data.back() != '\0')
-        return false;
-    const std::string_view text(data.constData(), static_cast<size_t>(data.size() - 1));
-    return !hasControlByte(text) && isValidUtf8(text);
+    return 0x0101010101010101ull * b;
+}
+
+constexpr std::uint64_t HighBits = everyByte(0x80);
+
+// Whether any byte of the word is below n (at most 0x80). A borrow may mark
+// a byte above one that is truly below, never a word without one.
+constexpr bool anyBelow(std::uint64_t word, unsigned char n)
+{
+    return ((word - everyByte(n)) & ~word & HighBits) != 0;
+}
+
+constexpr bool anyEqual(std::uint64_t word, unsigned char b)
+{
+    return anyBelow(word ^ everyByte(b), 1);
+}
+
+// How a text goes between quotes: not at all (it holds a control byte or is
+// not UTF-8), as it stands, or with a backslash before each \ and ".
+enum class Quoting { Impossible, AsIs, Escaped };
+
+Quoting quotingOf(std::string_view text)
+{
+    const char* p = text.data();
+    const size_t size = text.size();
+    bool ascii = true;
+    bool escapes = false;
+    size_t i = 0;
+    for (; size - i >= 8; i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p + i, 8);
+        if (anyBelow(word, 0x20) || anyEqual(word, 0x7f))
+            return Quoting::Impossible;
+        ascii = ascii && (word & HighBits) == 0;
+        escapes = escapes || anyEqual(word, '\\') || anyEqual(word, '"');
+    }
+    for (; i < size; ++i) {
+        const auto b = static_cast<unsigned char>(p[i]);
+        if (b < 0x20 || b == 0x7f)
+            return Quoting::Impossible;
+        ascii = ascii && b < 0x80;
+        escapes = escapes || b == '\\' || b == '"';
+    }
+    if (!ascii && !isValidUtf8(text))
+        return Quoting::Impossible;
+    return escapes ? Quoting::Escaped : Quoting::AsIs;
+}
+
+// A REG_SZ written as "text": one that ends in its single zero byte (which
+// the quotes stand for) and can go between quotes.
+Quoting quotingOf(const HiveValue& v)
+{
+    if (v.type != RegSz || v.data.isEmpty() || v.data.back() != '\0')
+        return Quoting::Impossible;
+    return quotingOf(viewOf(v.data).substr(0, static_cast<size_t>(v.data.size() - 1)));
 }
 
 void appendHex(std::string& out, const QByteArray& data, size_t column)
@@ -89,11 +157,6 @@ void appendHex(std::string& out, const QByteArray& data, size_t column)
     }
 }
 
-std::string_view viewOf(const QByteArray& bytes)
-{
-    return {bytes.constData(), static_cast<size_t>(bytes.size())};
-}
-
 void appendValue(std::string& out, const HiveValue& v)
 {
     const size_t lineStart = out.size();
@@ -105,9 +168,15 @@ void appendValue(std::string& out, const HiveValue& v)
         out += '"';
     }
     out += '=';
-    if (v.type == RegSz && showsAsText(v.data)) {
+    const Quoting quoting = quotingOf(v);
+    if (quoting != Quoting::Impossible) {
+        const std::string_view text =
+            viewOf(v.data).substr(0, static_cast<size_t>(v.data.size() - 1));
         out += '"';
-        appendEscaped(out, viewOf(v.data).substr(0, static_cast<size_t>(v.data.size() - 1)));
+        if (quoting == Quoting::AsIs)
+            out.append(text);
+        else
+            appendEscaped(out, text);
         out += '"';
     } else if (v.type == RegDword && v.data.size() == 4) {
         static const char digits[] = "0123456789abcdef";

@@ -98,8 +98,11 @@ bool writeAll(int fd, const QByteArray& data)
     return true;
 }
 
-UniqueFd openRegularAt(int folderFd, const QByteArray& name, int flags, bool create, mode_t mode)
+UniqueFd openRegularAt(int folderFd, const QByteArray& name, int flags, bool create, mode_t mode,
+                       struct stat* opened)
 {
+    struct stat own {};
+    struct stat& st = opened ? *opened : own;
     flags |= O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     // A few rounds, for a file that is replaced between the look and the open.
     for (int round = 0; round < 3; ++round) {
@@ -108,6 +111,8 @@ UniqueFd openRegularAt(int folderFd, const QByteArray& name, int flags, bool cre
             if (errno != ENOENT || !create)
                 return UniqueFd();
             UniqueFd fd(::openat(folderFd, name.constData(), flags | O_CREAT | O_EXCL, mode));
+            if (fd.valid() && opened && ::fstat(fd.get(), opened) != 0)
+                return UniqueFd();
             if (fd.valid() || errno != EEXIST)
                 return fd;
             continue;
@@ -120,10 +125,9 @@ UniqueFd openRegularAt(int folderFd, const QByteArray& name, int flags, bool cre
                 continue;
             return fd;
         }
-        struct stat opened {};
-        if (::fstat(fd.get(), &opened) != 0)
+        if (::fstat(fd.get(), &st) != 0)
             return UniqueFd();
-        if (S_ISREG(opened.st_mode) && opened.st_dev == seen.st_dev && opened.st_ino == seen.st_ino)
+        if (S_ISREG(st.st_mode) && st.st_dev == seen.st_dev && st.st_ino == seen.st_ino)
             return fd;
     }
     errno = ELOOP;

@@ -4,6 +4,8 @@
 #include <QString>
 #include <sys/types.h>
 
+struct stat;
+
 namespace tevrin {
 
 // Owns one file descriptor and closes it when it goes out of scope.
@@ -44,8 +46,9 @@ bool writeAll(int fd, const QByteArray& data);
 // the open must find that same file. With `create` a missing file is made
 // (exclusively) with `mode`. An invalid descriptor with errno ENOENT means
 // there is no such file; anything but a regular file gives ELOOP.
+// `opened`, when given, receives the status of the file opened.
 UniqueFd openRegularAt(int folderFd, const QByteArray& name, int flags, bool create = false,
-                       mode_t mode = 0600);
+                       mode_t mode = 0600, struct stat* opened = nullptr);
 
 // Replaces the file `name` in the folder with `data`: a temporary file beside
 // it is written, flushed to disk and renamed over the old one, so a crash at

@@ -40,11 +40,15 @@ bool Registry::openKey(const QString& path, bool canCreate, KeyAccess access)
         return false;
 
     // Full access needs a hive that can be written, whether or not the key is made.
-    if (access == KeyAccess::All && !file_.writable()) {
-        fileError_ = file_.error();
-        return false;
+    HiveFile::Snapshot snap;
+    if (access == KeyAccess::All) {
+        if (!file_.loadWritable(snap)) {
+            fileError_ = file_.error();
+            return false;
+        }
+    } else {
+        snap = file_.load();
     }
-    HiveFile::Snapshot snap = file_.load();
     if (snap.state == HiveFile::State::Refused)
         return false;
     if (findKey(*snap.root, names)) {

@@ -15,8 +15,13 @@ import signal
 import subprocess
 import unittest
 
-from e2e_common import BANNER, TITLE, binary_and_argv, crash_lines
-from harness import Desktop, read_reg, write_reg
+import gi
+
+gi.require_version("Gio", "2.0")
+from gi.repository import Gio, GLib  # noqa: E402
+
+from e2e_common import BANNER, SOURCE_DIR, TITLE, binary_and_argv, crash_lines  # noqa: E402
+from harness import Desktop, read_reg, write_reg  # noqa: E402
 
 BINARY = os.environ.get("TEVRIN_BINARY")
 
@@ -362,6 +367,20 @@ class AutostartTest(SettingsCase):
                          if line.startswith("Exec=")]
             self.assertEqual(len(execs), 1, "one Exec line")
             self.assertEqual(exec_argv(execs[0]), [os.path.realpath(link)])
+
+            # As GLib reads it: TryExec names the same file, and the icon is the one
+            # packaging installs for the menu entry.
+            keys = GLib.KeyFile()
+            keys.load_from_file(entry, GLib.KeyFileFlags.NONE)
+            self.assertEqual(keys.get_string("Desktop Entry", "TryExec"), os.path.realpath(link))
+            menu_entry = GLib.KeyFile()
+            menu_entry.load_from_file(os.path.join(SOURCE_DIR, "packaging", "tevrin.desktop"),
+                                      GLib.KeyFileFlags.NONE)
+            self.assertEqual(keys.get_string("Desktop Entry", "Icon"),
+                             menu_entry.get_string("Desktop Entry", "Icon"))
+            # It raises when it finds the TryExec (or Exec) program missing.
+            info = Gio.DesktopAppInfo.new_from_filename(entry)
+            self.assertEqual(info.get_icon().to_string(), "tevrin")
 
             # Switched off, the entry goes.
             desk.choose(desk.open_menu(win, *BACKGROUND[1], pid=app.pid), LOAD_ON_STARTUP)

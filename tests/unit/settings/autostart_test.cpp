@@ -13,22 +13,26 @@ namespace {
 
 using test::TempConfig;
 
-// The Exec key of a desktop file, undone by the Desktop Entry rules: first
-// the string escapes of the file, then the quoting of the arguments, then
-// the "%%" of the field codes. Nothing when a rule is broken.
-std::optional<QStringList> execArguments(const QByteArray& file)
+// The raw value of a key of a desktop file; nothing when the key is missing
+// or given twice.
+std::optional<QString> rawValue(const QByteArray& file, const char* key)
 {
-    QString raw;
-    bool found = false;
+    const QByteArray prefix = QByteArray(key) + '=';
+    std::optional<QString> raw;
     for (const QByteArray& line : file.split('\n')) {
-        if (line.startsWith("Exec=")) {
-            raw = QString::fromUtf8(line.mid(5));
-            found = true;
-        }
+        if (!line.startsWith(prefix))
+            continue;
+        if (raw)
+            return std::nullopt;
+        raw = QString::fromUtf8(line.mid(prefix.size()));
     }
-    if (!found)
-        return std::nullopt;
+    return raw;
+}
 
+// A desktop file string undone: its escapes "\s", "\n", "\t", "\r" and "\\".
+// Nothing when another escape is used.
+std::optional<QString> unescaped(const QString& raw)
+{
     QString value;
     for (qsizetype i = 0; i < raw.size(); ++i) {
         if (raw[i] != QLatin1Char('\\')) {
@@ -57,6 +61,19 @@ std::optional<QStringList> execArguments(const QByteArray& file)
             return std::nullopt;
         }
     }
+    return value;
+}
+
+// The Exec key of a desktop file, undone by the Desktop Entry rules: first
+// the string escapes of the file, then the quoting of the arguments, then
+// the "%%" of the field codes. Nothing when a rule is broken.
+std::optional<QStringList> execArguments(const QByteArray& file)
+{
+    const std::optional<QString> raw = rawValue(file, "Exec");
+    const std::optional<QString> unquoted = raw ? unescaped(*raw) : std::nullopt;
+    if (!unquoted)
+        return std::nullopt;
+    const QString& value = *unquoted;
 
     QStringList args;
     QString arg;
@@ -124,16 +141,23 @@ const QString Paths[] = {
     QStringLiteral("/tmp/  two blanks  /tevrin "),
 };
 
-TEST(Autostart, ExecLineGivesBackTheProgramPath)
+TEST(Autostart, ExecAndTryExecGiveBackTheProgramPath)
 {
     for (const QString& path : Paths) {
         TempConfig cfg;
         Autostart autostart(cfg.path() + QStringLiteral("/autostart"), path);
         ASSERT_TRUE(autostart.setEntry(true)) << path.toStdString();
-        const std::optional<QStringList> args =
-            execArguments(test::readFile(autostart.entryPath()));
+        const QByteArray file = test::readFile(autostart.entryPath());
+        const std::optional<QStringList> args = execArguments(file);
         ASSERT_TRUE(args) << path.toStdString();
         EXPECT_EQ(*args, QStringList{path}) << path.toStdString();
+        // TryExec is a plain string: no quotes, no Exec escapes.
+        const std::optional<QString> tryExec = rawValue(file, "TryExec");
+        ASSERT_TRUE(tryExec) << path.toStdString();
+        EXPECT_EQ(unescaped(*tryExec), path) << path.toStdString();
+        // A reader that trims the ends of lines takes nothing from a value.
+        for (const QByteArray& line : file.split('\n'))
+            EXPECT_FALSE(line.endsWith(' ') || line.endsWith('\t')) << line.toStdString();
     }
 }
 
@@ -166,8 +190,9 @@ TEST(Autostart, EntryStartsTheProgramAfterTheTray)
     ASSERT_TRUE(autostart.setEntry(true));
     const QList<QByteArray> lines = test::readFile(autostart.entryPath()).split('\n');
     EXPECT_EQ(lines.value(0), "[Desktop Entry]");
-    for (const char* line : {"Type=Application", "Name=Tevrin", "X-KDE-autostart-after=panel",
-                             "X-LXQt-Need-Tray=true"})
+    for (const char* line :
+         {"Type=Application", "Name=Tevrin", "Icon=tevrin", "TryExec=/usr/bin/tevrin",
+          "X-KDE-autostart-after=panel", "X-LXQt-Need-Tray=true"})
         EXPECT_TRUE(lines.contains(line)) << line;
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QByteArray& l) {
         return l.startsWith("X-GNOME-Autostart-Delay=");
