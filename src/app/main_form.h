@@ -7,7 +7,6 @@
 
 #include <QIcon>
 #include <QWidget>
-
 #include <array>
 #include <memory>
 
@@ -114,6 +113,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildControls();
@@ -124,6 +124,7 @@ private:
     void FormClose();
     void minimizeApplication();
     static void setLabelText(QLabel* label, const QString& text);
+    bool onScreen() const { return isVisible() && !isMinimized(); }
 
     // TrafficView
     QString editByteCheckText() const override;
@@ -161,6 +162,8 @@ private:
     std::unique_ptr<MainFormSettings> settings_;
     TAboutForm* aboutForm_ = nullptr;
 
+    // The title the tick gave last; the window carries it while on the screen.
+    QString title_;
     bool closeQueryBound_ = true;
     bool showAtStart_ = true;
     bool closing_ = false;
