@@ -7,6 +7,10 @@ folders per run, it measures
     watched through X events, not by polling;
   - the resident memory (VmRSS) once the icon is there and the process has
     been idle for a second;
+  - in runs of their own, the time from exec to the first idle pass of the
+    event loop: the main thread's first poll() that then waits IDLE_POLL or
+    longer with nothing to do. strace sees it from outside (only execve and
+    poll stop the program), so the program carries no hook for it;
 and prints the medians of several runs and tevrin's ratio to the floor.
 
     /usr/bin/python3 bench/startup/startup.py --tevrin build/src/app/tevrin \
@@ -28,7 +32,11 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
 from harness import Desktop, IconWatch  # noqa: E402
 
 IDLE_SECONDS = 1.0
+IDLE_POLL = 0.05
 TIMEOUT = 20.0
+STRACE = ["strace", "-f", "--seccomp-bpf", "-qq", "-ttt", "-T", "-e", "trace=execve,poll,ppoll"]
+TRACE_LINE = re.compile(r"^(\d+) +(\d+\.\d+) (.*)$")
+DURATION = re.compile(r"<(\d+\.\d+)>$")
 
 
 def rss_kib(pid):
@@ -36,12 +44,18 @@ def rss_kib(pid):
         return int(re.search(r"^VmRSS:\s+(\d+) kB", f.read(), re.M).group(1))
 
 
-def one_run(desk, watch, argv, n, hive=None):
-    profile = desk.new_profile(f"run-{n}")
+def fresh_profile(desk, name, hive):
+    """New user folders, with hive (the settings file's text) in place unless None."""
+    profile = desk.new_profile(name)
     if hive is not None:
         os.makedirs(os.path.dirname(profile.hive), mode=0o700, exist_ok=True)
         with open(profile.hive, "w", encoding="utf-8") as f:
             f.write(hive)
+    return profile
+
+
+def one_run(desk, watch, argv, n, hive=None):
+    profile = fresh_profile(desk, f"run-{n}", hive)
     watch.drain()
     start = time.monotonic()
     app = desk.launch(argv, profile=profile)
@@ -55,6 +69,67 @@ def one_run(desk, watch, argv, n, hive=None):
         app.wait()
         desk.apps.remove(app)
     return (shown - start) * 1000.0, rss
+
+
+def first_idle_ms(trace_path):
+    """From an strace -f -ttt -T log: exec to the entry of the traced program's
+    first poll that waited IDLE_POLL or longer, in ms; None when there is none."""
+    main, exec_at, entered = None, None, None
+    with open(trace_path, encoding="utf-8", errors="replace") as f:
+        for row in f:
+            m = TRACE_LINE.match(row.rstrip("\n"))
+            if not m:
+                continue
+            pid, at, call = int(m.group(1)), float(m.group(2)), m.group(3)
+            if main is None:
+                if call.startswith("execve(") and call.endswith(">") and " = 0 " in call:
+                    main, exec_at = pid, at
+                continue
+            if pid != main:
+                continue
+            if call.startswith(("poll(", "ppoll(")):
+                entered = at
+            elif not call.startswith(("<... poll resumed>", "<... ppoll resumed>")):
+                continue
+            waited = DURATION.search(call)
+            if waited and entered is not None and float(waited.group(1)) >= IDLE_POLL:
+                return (entered - exec_at) * 1000.0
+    return None
+
+
+def runs(pid, path):
+    try:
+        return os.path.realpath(f"/proc/{pid}/exe") == os.path.realpath(path)
+    except OSError:
+        return False
+
+
+def idle_run(desk, watch, argv, n, hive=None):
+    """Exec to the first idle pass of the event loop, in ms, of one start under strace."""
+    profile = fresh_profile(desk, f"idle-{n}", hive)
+    trace = os.path.join(profile.root, "strace.log")
+    watch.drain()
+    tracer = desk.launch(STRACE + ["-o", trace] + argv, profile=profile)
+    try:
+        children = f"/proc/{tracer.pid}/task/{tracer.pid}/children"
+        deadline = time.monotonic() + TIMEOUT
+        program = None
+        # strace forks children of its own to probe the kernel first; the
+        # program is the one that has exec'd it.
+        while program is None and time.monotonic() < deadline:
+            with open(children) as f:
+                pids = [int(p) for p in f.read().split()]
+            program = next((p for p in pids if runs(p, argv[0])), None)
+            time.sleep(0.002)
+        watch.wait_for_icon(program, deadline)
+        time.sleep(IDLE_SECONDS)
+        os.kill(program, signal.SIGTERM)
+        tracer.wait()
+    finally:
+        if tracer.running():
+            tracer.stop()
+        desk.apps.remove(tracer)
+    return first_idle_ms(trace)
 
 
 def start_minimized_hive(desk, watch, argv):
@@ -97,6 +172,7 @@ def main():
             else:
                 print("note: tevrin saved no StartMinimized setting; minimised start not measured")
             results = {name: [] for name, _, _ in programs}
+            idle = {name: [] for name, _, _ in programs}
             # One unmeasured start each fills the page cache and font caches.
             for n, (_, argv, hive) in enumerate(programs):
                 one_run(desk, watch, argv, f"warm-{n}", hive)
@@ -104,6 +180,8 @@ def main():
             for n in range(args.runs):
                 for k, (name, argv, hive) in enumerate(programs):
                     results[name].append(one_run(desk, watch, argv, f"{n}-{k}", hive))
+                for k, (name, argv, hive) in enumerate(programs):
+                    idle[name].append(idle_run(desk, watch, argv, f"{n}-{k}", hive))
         finally:
             watch.close()
 
@@ -116,10 +194,23 @@ def main():
         medians[name] = (statistics.median(times), statistics.median(rss))
         print(f"  {name:22s} {medians[name][0]:7.1f} ms ({min(times):.1f}..{max(times):.1f})"
               f"   {medians[name][1] / 1024:6.1f} MiB ({min(rss) / 1024:.1f}..{max(rss) / 1024:.1f})")
+    print(f"start-up to the first idle pass of the event loop (a poll that waits "
+          f"{IDLE_POLL * 1000:g} ms or more), under strace; median of {args.runs} runs (min..max)")
+    idle_medians = {}
+    for name, _, _ in programs:
+        times = [t for t in idle[name] if t is not None]
+        if not times:
+            print(f"  {name:22s} no idle pass seen")
+            continue
+        idle_medians[name] = statistics.median(times)
+        print(f"  {name:22s} {idle_medians[name]:7.1f} ms ({min(times):.1f}..{max(times):.1f})")
     base = medians[programs[0][0]]
+    idle_base = idle_medians.get(programs[0][0])
     for name, _, _ in programs[1:]:
+        to_idle = (f", to the first idle pass {idle_medians[name] / idle_base:.3f}x"
+                   if idle_base and name in idle_medians else "")
         print(f"  {name} / floor: time {medians[name][0] / base[0]:.3f}x, "
-              f"memory {medians[name][1] / base[1]:.3f}x")
+              f"memory {medians[name][1] / base[1]:.3f}x{to_idle}")
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 #include "app/exception_hook.h"
 #include "app/main_form_settings.h"
 #include "app/status_log.h"
+#include "app/x11_flush.h"
 #include "base/errors.h"
 #include "base/shown_text.h"
 #include "base/timestamp.h"
@@ -37,7 +38,8 @@ TMainForm::TMainForm(const Platform& platform, ExceptionHook& hook)
       keepAlive_(*this, *http_, traffic_)
 {
     setObjectName(QStringLiteral("MainForm"));
-    setWindowTitle(QStringLiteral("Tevrin"));
+    title_ = QStringLiteral("Tevrin");
+    setWindowTitle(title_);
 
     // The tray entry is there while the window is being created, with the
     // design icon (the picture of status icon 1) and tip. It comes first, so
@@ -186,11 +188,20 @@ void TMainForm::moveIntoArrivedTray()
     iconifiedForNoTray_ = false;
 }
 
+void TMainForm::showEvent(QShowEvent* event)
+{
+    // Before the window maps, so it comes up with the current clock.
+    setWindowTitle(title_);
+    QWidget::showEvent(event);
+}
+
 void TMainForm::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange && !isMinimized())
         iconifiedForNoTray_ = false;
+    if (event->type() == QEvent::WindowStateChange && onScreen())
+        setWindowTitle(title_);
     // Minimising takes the program into the tray, when there is one.
     if (event->type() == QEvent::WindowStateChange && isMinimized() && isVisible() &&
         Tray->trayAvailable())
@@ -333,7 +344,14 @@ void TMainForm::logLine(const QString& line)
 }
 void TMainForm::setTitle(const QString& title)
 {
-    setWindowTitle(title);
+    // A title bar nobody sees is not worth the X server's and the window
+    // manager's work each second; it is put up when the window shows.
+    title_ = title;
+    if (onScreen()) {
+        setWindowTitle(title);
+        // Both halves of the title at once, so the window manager reads it once.
+        FlushX11Requests();
+    }
 }
 bool TMainForm::hangUpChecked() const
 {

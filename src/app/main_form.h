@@ -113,6 +113,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildControls();
@@ -125,6 +126,7 @@ private:
     // A tray came: a window iconified only for want of one goes into it.
     void moveIntoArrivedTray();
     static void setLabelText(QLabel* label, const QString& text);
+    bool onScreen() const { return isVisible() && !isMinimized(); }
 
     // TrafficView
     QString editByteCheckText() const override;
@@ -162,6 +164,8 @@ private:
     std::unique_ptr<MainFormSettings> settings_;
     TAboutForm* aboutForm_ = nullptr;
 
+    // The title the tick gave last; the window carries it while on the screen.
+    QString title_;
     bool closeQueryBound_ = true;
     bool showAtStart_ = true;
     // Iconified by the program because there was no tray to hide it in.

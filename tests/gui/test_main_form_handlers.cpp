@@ -384,5 +384,40 @@ TEST_F(MainFormTest, TheTickRunsTheSessionClockInTheTitle)
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Tevrin - 01:01:01"));
 }
 
+// A window off the screen keeps its title bar as it was and gets the clock
+// the tick gave last the moment it comes back.
+TEST_F(MainFormTest, AnUnseenWindowTakesTheClockWhenItComesBack)
+{
+    struct Case {
+        const char* name;
+        void (*away)(TMainForm&);
+        void (*back)(TMainForm&);
+    };
+    const Case cases[] = {
+        {"hidden", [](TMainForm& f) { f.hide(); }, [](TMainForm& f) { f.show(); }},
+        {"minimised", [](TMainForm& f) { f.showMinimized(); },
+         [](TMainForm& f) { f.showNormal(); }},
+    };
+    dialup_.addConnection({.handle = 7});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TMainForm& f = create();
+        f.TimerStatusTimer();
+        nowMs_ += 5'000;
+        f.TimerStatusTimer();
+        ASSERT_EQ(f.windowTitle(), QStringLiteral("Tevrin - 00:00:05"));
+        c.away(f);
+        nowMs_ += 3'661'000;
+        f.TimerStatusTimer();
+        EXPECT_EQ(f.windowTitle(), QStringLiteral("Tevrin - 00:00:05"));
+        c.back(f);
+        EXPECT_EQ(f.windowTitle(), QStringLiteral("Tevrin - 01:01:06"));
+        // Shown again, each tick writes the title as before.
+        nowMs_ += 1'000;
+        f.TimerStatusTimer();
+        EXPECT_EQ(f.windowTitle(), QStringLiteral("Tevrin - 01:01:07"));
+    }
+}
+
 } // namespace
 } // namespace tevrin::test
