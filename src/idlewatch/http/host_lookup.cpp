@@ -12,7 +12,7 @@
 
 namespace tevrin {
 
-LookupResult SystemResolve(const QString& host)
+LookupResult systemResolve(const QString& host)
 {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -21,7 +21,7 @@ LookupResult SystemResolve(const QString& host)
     const int rc = ::getaddrinfo(host.toUtf8().constData(), nullptr, &hints, &list);
     LookupResult result;
     if (rc != 0) {
-        result.error = WinsockCodeFromLookup(rc, errno);
+        result.error = winsockCodeFromLookup(rc, errno);
         return result;
     }
     for (const addrinfo* entry = list; entry; entry = entry->ai_next) {
@@ -31,7 +31,7 @@ LookupResult SystemResolve(const QString& host)
     }
     ::freeaddrinfo(list);
     if (result.addresses.isEmpty())
-        result.error = 11004;
+        result.error = winsock::NoData;
     return result;
 }
 
@@ -74,12 +74,12 @@ PendingLookup::PendingLookup(QObject* receiver, const Resolver& resolver, const 
             try {
                 result = resolver(host);
             } catch (...) {
-                result = LookupResult{11003, {}};
+                result = LookupResult{winsock::NoRecovery, {}};
             }
             deliver(channel, result);
         }).detach();
     } catch (const std::system_error&) {
-        deliver(channel_, LookupResult{NoBufferSpaceCode, {}});
+        deliver(channel_, LookupResult{winsock::NoBufferSpace, {}});
     }
 }
 

@@ -21,7 +21,7 @@ struct LookupResult {
 using Resolver = std::function<LookupResult(const QString& host)>;
 
 // The system's resolver (getaddrinfo).
-LookupResult SystemResolve(const QString& host);
+LookupResult systemResolve(const QString& host);
 
 // One lookup running beside the event loop. A blocked resolver must never
 // hold up the program, not even its exit, so the thread is detached: nothing

@@ -24,7 +24,7 @@ void HttpClient::Impl::start(const QString& text)
 
     host = url.host(QUrl::FullyEncoded);
     port = static_cast<quint16>(url.port(80));
-    request = BuildRequest(url, q->Accept, q->UserAgent);
+    request = buildRequest(url, q->Accept, q->UserAgent);
     requestSent = 0;
     addresses.clear();
     nextAddress = 0;
@@ -67,8 +67,8 @@ void HttpClient::Impl::lookedUp(quint64 id, const LookupResult& result)
         return;
     lookup.reset();
     if (result.error != 0 || result.addresses.isEmpty()) {
-        const int code = result.error != 0 ? result.error : 11004;
-        finish(false, code, SocketErrorDescription(code));
+        const int code = result.error != 0 ? result.error : winsock::NoData;
+        finish(false, code, socketErrorDescription(code));
         return;
     }
     addresses = result.addresses;

@@ -26,10 +26,6 @@ private:
     QString description_;
 };
 
-// Text of a Windows Sockets error code as the fetch reports it: "[%d] %s",
-// or "[%d] (no description available)" for a code without a text.
-QString SocketErrorDescription(int code);
-
 // The keep-alive HTTP/1.0 client. A fetch runs beside its caller on the
 // calling (UI) thread's event loop: Get() returns at once, the events follow
 // as the transfer goes, and Finished() is emitted last, exactly once per

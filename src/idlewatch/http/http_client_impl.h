@@ -77,7 +77,7 @@ struct HttpClient::Impl {
 
     HttpClient* q;
     int timeoutMs;
-    Resolver resolver = SystemResolve;
+    Resolver resolver = systemResolve;
 
     Stage stage = Stage::Idle;
     quint64 fetchId = 0;

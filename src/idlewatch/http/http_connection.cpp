@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 
 namespace tevrin {
 
@@ -13,33 +14,32 @@ using namespace fetch;
 void HttpClient::Impl::connectNext()
 {
     while (nextAddress < addresses.size()) {
-        const int code = socket.open(addresses.at(nextAddress++), port);
-        if (code != 0) {
-            lastConnectError = code;
+        const SysResult<bool> opened = socket.open(addresses.at(nextAddress++), port);
+        if (!opened) {
+            lastConnectError = winsockCodeFromErrno(opened.error());
             continue;
         }
-        if (!socket.isConnecting()) {
+        if (opened.value()) {
             connectionMade();
             return;
         }
         writeNotifier = watch(QSocketNotifier::Write);
         return;
     }
-    connectFailed(lastConnectError != 0 ? lastConnectError : 10061);
+    connectFailed(lastConnectError != 0 ? lastConnectError : winsock::ConnectionRefused);
 }
 
 void HttpClient::Impl::writable()
 {
     if (stage == Stage::Connecting) {
         drop(writeNotifier);
-        const int code = socket.connectResult();
-        if (code != 0) {
+        const int err = socket.connectError();
+        if (err != 0) {
             socket.close();
-            lastConnectError = code;
+            lastConnectError = winsockCodeFromErrno(err);
             connectNext();
             return;
         }
-        socket.setConnected();
         connectionMade();
         return;
     }
@@ -60,19 +60,18 @@ void HttpClient::Impl::connectionMade()
 void HttpClient::Impl::sendPending()
 {
     while (requestSent < request.size()) {
-        int code = 0;
-        const ssize_t n = socket.send(request.constData() + requestSent,
-                                      static_cast<size_t>(request.size() - requestSent), &code);
-        if (n < 0 && code == 10035) {
-            if (!writeNotifier)
-                writeNotifier = watch(QSocketNotifier::Write);
-            return;
-        }
-        if (n < 0) {
+        const SysResult<ssize_t> sent = socket.send(
+            request.constData() + requestSent, static_cast<size_t>(request.size() - requestSent));
+        if (!sent) {
+            if (sent.error() == EAGAIN) {
+                if (!writeNotifier)
+                    writeNotifier = watch(QSocketNotifier::Write);
+                return;
+            }
             // The peer is gone; reading tells how the connection ended.
             break;
         }
-        requestSent += n;
+        requestSent += sent.value();
     }
     drop(writeNotifier);
 }
@@ -87,46 +86,48 @@ void HttpClient::Impl::readable()
     std::array<char, ScratchSize> scratch;
     qsizetype budget = ReadBudgetPerWakeUp;
     while (budget > 0) {
-        int code = 0;
         qsizetype room = 0;
         char* into = response.bodySpace(std::min(budget, ReadChunk), &room);
-        const ssize_t n =
-            into ? socket.receive(into, static_cast<size_t>(std::min(room, budget)), &code)
-                 : socket.receive(scratch.data(), scratch.size(), &code);
+        const SysResult<ssize_t> received =
+            into ? socket.receive(into, static_cast<size_t>(std::min(room, budget)))
+                 : socket.receive(scratch.data(), scratch.size());
+        const ssize_t n = received ? received.value() : 0;
         if (into)
-            response.bodyReceived(std::max<ssize_t>(n, 0));
+            response.bodyReceived(n);
         if (n > 0) {
             budget -= n;
             if (into)
                 continue;
             const unsigned overflow = response.feed(scratch.data(), n);
             if (overflow & ResponseParser::HeaderOverflow) {
-                emit q->OnError(NoBufferSpaceCode,
+                emit q->OnError(winsock::NoBufferSpace,
                                 QStringLiteral("Out of memory in DataIn [IPPMsg]."));
                 if (!still(id, Stage::Connected))
                     return;
             }
             if (overflow & ResponseParser::BodyOverflow) {
-                emit q->OnError(NoBufferSpaceCode,
+                emit q->OnError(winsock::NoBufferSpace,
                                 QStringLiteral("Error appending to TransferredData."));
                 if (!still(id, Stage::Connected))
                     return;
             }
             continue;
         }
-        if (n == 0) {
+        if (received) {
+            // Nothing, and no failure: the server has closed.
             endTransfer(0, OkText);
             return;
         }
-        if (code == 10035)
+        if (received.error() == EAGAIN)
             return;
         // A receive failure ends the connection: the socket is dead.
-        if (IsReportedReceiveFailure(code)) {
+        const int code = winsockCodeFromErrno(received.error());
+        if (isReportedReceiveFailure(code)) {
             emit q->OnError(code, QStringLiteral("socket error in recv: %1").arg(code));
             if (!still(id, Stage::Connected))
                 return;
         }
-        endTransfer(code, SocketErrorDescription(code));
+        endTransfer(code, socketErrorDescription(code));
         return;
     }
 }
@@ -155,7 +156,7 @@ void HttpClient::Impl::connectFailed(int code)
     const quint64 id = fetchId;
     closeConnection();
     stage = Stage::Ending;
-    const QString description = SocketErrorDescription(code);
+    const QString description = socketErrorDescription(code);
     emit q->OnConnected(code, description);
     if (still(id, Stage::Ending))
         complete(false, code, description);

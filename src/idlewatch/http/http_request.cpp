@@ -36,7 +36,7 @@ void appendHeader(QByteArray& request, const char* name, const QString& value)
 
 } // namespace
 
-QByteArray RequestTarget(const QUrl& url)
+QByteArray requestTarget(const QUrl& url)
 {
     QByteArray target = url.path(QUrl::FullyEncoded).toUtf8();
     if (target.isEmpty())
@@ -48,7 +48,7 @@ QByteArray RequestTarget(const QUrl& url)
     return encodeUnsafeBytes(target);
 }
 
-QString HostHeaderValue(const QUrl& url)
+QString hostHeaderValue(const QUrl& url)
 {
     QString value = url.host(QUrl::FullyEncoded);
     if (value.contains(QLatin1Char(':')))
@@ -59,10 +59,10 @@ QString HostHeaderValue(const QUrl& url)
     return value;
 }
 
-QByteArray BuildRequest(const QUrl& url, const QString& accept, const QString& userAgent)
+QByteArray buildRequest(const QUrl& url, const QString& accept, const QString& userAgent)
 {
-    QByteArray request = "GET " + RequestTarget(url) + " HTTP/1.0\r\n";
-    appendHeader(request, "Host", HostHeaderValue(url));
+    QByteArray request = "GET " + requestTarget(url) + " HTTP/1.0\r\n";
+    appendHeader(request, "Host", hostHeaderValue(url));
     appendHeader(request, "Accept", accept);
     appendHeader(request, "User-Agent", userAgent);
     request += "\r\n";

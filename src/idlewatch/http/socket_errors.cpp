@@ -1,11 +1,11 @@
 #include "idlewatch/http/socket_errors.h"
 
-#include "idlewatch/http/http_client.h"
-
 #include <cerrno>
 #include <netdb.h>
 
 namespace tevrin {
+
+using namespace winsock;
 
 namespace {
 
@@ -16,61 +16,61 @@ struct CodeText {
 
 // The texts of the Windows Sockets codes the fetch can report.
 constexpr CodeText Texts[] = {
-    {10004, "Interrupted system call"},
-    {10009, "Bad file number"},
-    {10013, "Permission denied"},
-    {10014, "Bad address"},
-    {10022, "Invalid argument"},
-    {10024, "Too many open files"},
-    {10035, "Operation would block"},
-    {10036, "Operation now in progress"},
-    {10037, "Operation already in progress"},
-    {10038, "Socket operation on non-socket"},
-    {10039, "Destination address required"},
-    {10040, "Message too long"},
-    {10041, "Protocol wrong type for socket"},
-    {10042, "Bad protocol option"},
-    {10043, "Protocol not supported"},
-    {10044, "Socket type not supported"},
-    {10045, "Operation not supported on socket"},
-    {10046, "Protocol family not supported"},
-    {10047, "Address family not supported by protocol family"},
-    {10048, "Address already in use"},
-    {10049, "Can't assign requested address"},
-    {10050, "Network is down"},
-    {10051, "Network is unreachable"},
-    {10052, "Net dropped connection or reset"},
-    {10053, "Software caused connection abort"},
-    {10054, "Connection reset by peer"},
-    {10055, "No buffer space available"},
-    {10056, "Socket is already connected"},
-    {10057, "Socket is not connected"},
-    {10058, "Can't send after socket shutdown"},
-    {10059, "Too many references, can't splice"},
-    {10060, "Connection timed out"},
-    {10061, "Connection refused"},
-    {10062, "Too many levels of symbolic links"},
-    {10063, "File name too long"},
-    {10064, "Host is down"},
-    {10065, "No route to host"},
-    {10066, "Directory not empty"},
-    {10067, "Too many processes"},
-    {10068, "Too many users"},
-    {10069, "Disc quota exceeded"},
-    {10070, "Stale NFS file handle"},
-    {10071, "Too many levels of remote in path"},
-    {10091, "Network subsystem is unavailable"},
-    {10092, "WinSock DLL version out of range"},
-    {10093, "Successful WSAStartup not yet performed"},
-    {11001, "Host not found"},
-    {11002, "Non-authoritative host not found"},
-    {11003, "Non-recoverable error"},
-    {11004, "Valid name, no data record of requested type"},
+    {Interrupted, "Interrupted system call"},
+    {BadDescriptor, "Bad file number"},
+    {AccessDenied, "Permission denied"},
+    {BadAddress, "Bad address"},
+    {InvalidArgument, "Invalid argument"},
+    {TooManyOpenFiles, "Too many open files"},
+    {WouldBlock, "Operation would block"},
+    {InProgress, "Operation now in progress"},
+    {AlreadyInProgress, "Operation already in progress"},
+    {NotASocket, "Socket operation on non-socket"},
+    {DestinationRequired, "Destination address required"},
+    {MessageTooLong, "Message too long"},
+    {WrongProtocolType, "Protocol wrong type for socket"},
+    {BadProtocolOption, "Bad protocol option"},
+    {ProtocolNotSupported, "Protocol not supported"},
+    {SocketTypeNotSupported, "Socket type not supported"},
+    {OperationNotSupported, "Operation not supported on socket"},
+    {ProtocolFamilyNotSupported, "Protocol family not supported"},
+    {AddressFamilyNotSupported, "Address family not supported by protocol family"},
+    {AddressInUse, "Address already in use"},
+    {AddressNotAvailable, "Can't assign requested address"},
+    {NetworkDown, "Network is down"},
+    {NetworkUnreachable, "Network is unreachable"},
+    {NetworkReset, "Net dropped connection or reset"},
+    {ConnectionAborted, "Software caused connection abort"},
+    {ConnectionReset, "Connection reset by peer"},
+    {NoBufferSpace, "No buffer space available"},
+    {AlreadyConnected, "Socket is already connected"},
+    {NotConnected, "Socket is not connected"},
+    {ShutDown, "Can't send after socket shutdown"},
+    {TooManyReferences, "Too many references, can't splice"},
+    {TimedOut, "Connection timed out"},
+    {ConnectionRefused, "Connection refused"},
+    {SymbolicLinkLoop, "Too many levels of symbolic links"},
+    {NameTooLong, "File name too long"},
+    {HostDown, "Host is down"},
+    {HostUnreachable, "No route to host"},
+    {NotEmpty, "Directory not empty"},
+    {TooManyProcesses, "Too many processes"},
+    {TooManyUsers, "Too many users"},
+    {QuotaExceeded, "Disc quota exceeded"},
+    {StaleHandle, "Stale NFS file handle"},
+    {RemotePath, "Too many levels of remote in path"},
+    {SystemNotReady, "Network subsystem is unavailable"},
+    {VersionNotSupported, "WinSock DLL version out of range"},
+    {NotInitialised, "Successful WSAStartup not yet performed"},
+    {HostNotFound, "Host not found"},
+    {TryAgain, "Non-authoritative host not found"},
+    {NoRecovery, "Non-recoverable error"},
+    {NoData, "Valid name, no data record of requested type"},
 };
 
 } // namespace
 
-QString SocketErrorDescription(int code)
+QString socketErrorDescription(int code)
 {
     for (const CodeText& row : Texts) {
         if (row.code == code)
@@ -79,132 +79,133 @@ QString SocketErrorDescription(int code)
     return QStringLiteral("[%1] (no description available)").arg(code);
 }
 
-int WinsockCodeFromErrno(int err)
+int winsockCodeFromErrno(int err)
 {
     switch (err) {
     case EINTR:
-        return 10004;
+        return Interrupted;
     case EBADF:
-        return 10009;
+        return BadDescriptor;
     case EACCES:
     case EPERM:
-        return 10013;
+        return AccessDenied;
     case EFAULT:
-        return 10014;
+        return BadAddress;
     case EINVAL:
-        return 10022;
+        return InvalidArgument;
     case EMFILE:
     case ENFILE:
-        return 10024;
+        return TooManyOpenFiles;
     case EAGAIN:
-        return 10035;
+        return WouldBlock;
     case EINPROGRESS:
-        return 10036;
+        return InProgress;
     case EALREADY:
-        return 10037;
+        return AlreadyInProgress;
     case ENOTSOCK:
-        return 10038;
+        return NotASocket;
     case EDESTADDRREQ:
-        return 10039;
+        return DestinationRequired;
     case EMSGSIZE:
-        return 10040;
+        return MessageTooLong;
     case EPROTOTYPE:
-        return 10041;
+        return WrongProtocolType;
     case ENOPROTOOPT:
-        return 10042;
+        return BadProtocolOption;
     case EPROTONOSUPPORT:
-        return 10043;
+        return ProtocolNotSupported;
     case ESOCKTNOSUPPORT:
-        return 10044;
+        return SocketTypeNotSupported;
     case EOPNOTSUPP:
-        return 10045;
+        return OperationNotSupported;
     case EPFNOSUPPORT:
-        return 10046;
+        return ProtocolFamilyNotSupported;
     case EAFNOSUPPORT:
-        return 10047;
+        return AddressFamilyNotSupported;
     case EADDRINUSE:
-        return 10048;
+        return AddressInUse;
     case EADDRNOTAVAIL:
-        return 10049;
+        return AddressNotAvailable;
     case ENETDOWN:
-        return 10050;
+        return NetworkDown;
     case ENETUNREACH:
-        return 10051;
+        return NetworkUnreachable;
     case ENETRESET:
-        return 10052;
+        return NetworkReset;
     case ECONNABORTED:
-        return 10053;
+        return ConnectionAborted;
     case ECONNRESET:
-        return 10054;
+        return ConnectionReset;
     case ENOBUFS:
     case ENOMEM:
-        return 10055;
+        return NoBufferSpace;
     case EISCONN:
-        return 10056;
+        return AlreadyConnected;
     case ENOTCONN:
-        return 10057;
+        return NotConnected;
     case EPIPE:
     case ESHUTDOWN:
-        return 10058;
+        return ShutDown;
     case ETOOMANYREFS:
-        return 10059;
+        return TooManyReferences;
     case ETIMEDOUT:
-        return 10060;
+        return TimedOut;
     case ECONNREFUSED:
-        return 10061;
+        return ConnectionRefused;
     case ELOOP:
-        return 10062;
+        return SymbolicLinkLoop;
     case ENAMETOOLONG:
-        return 10063;
+        return NameTooLong;
     case EHOSTDOWN:
-        return 10064;
+        return HostDown;
     case EHOSTUNREACH:
-        return 10065;
+        return HostUnreachable;
     case ENOTEMPTY:
-        return 10066;
+        return NotEmpty;
     case EUSERS:
-        return 10068;
+        return TooManyUsers;
     case EDQUOT:
-        return 10069;
+        return QuotaExceeded;
     case ESTALE:
-        return 10070;
+        return StaleHandle;
     case EREMOTE:
-        return 10071;
+        return RemotePath;
     default:
         // Anything else from a socket call means the network stack failed us.
-        return 10050;
+        return NetworkDown;
     }
 }
 
-int WinsockCodeFromLookup(int gaiError, int err)
+int winsockCodeFromLookup(int gaiError, int err)
 {
     switch (gaiError) {
     case EAI_NONAME:
-        return 11001;
+        return HostNotFound;
     case EAI_AGAIN:
-        return 11002;
+        return TryAgain;
     case EAI_FAIL:
-        return 11003;
+        return NoRecovery;
 #ifdef EAI_NODATA
     case EAI_NODATA:
-        return 11004;
+        return NoData;
 #endif
 #ifdef EAI_ADDRFAMILY
     case EAI_ADDRFAMILY:
-        return 11004;
+        return NoData;
 #endif
     case EAI_MEMORY:
-        return 10055;
+        return NoBufferSpace;
     case EAI_SYSTEM:
-        return WinsockCodeFromErrno(err);
+        return winsockCodeFromErrno(err);
     default:
-        return 11003;
+        return NoRecovery;
     }
 }
 
-bool IsReportedReceiveFailure(int code)
+bool isReportedReceiveFailure(int code)
 {
-    return code != 10035 && code != 10038 && code != 10053 && code != 10054;
+    return code != WouldBlock && code != NotASocket && code != ConnectionAborted &&
+           code != ConnectionReset;
 }
 
 } // namespace tevrin

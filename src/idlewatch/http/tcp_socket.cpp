@@ -1,7 +1,5 @@
 #include "idlewatch/http/tcp_socket.h"
 
-#include "idlewatch/http/socket_errors.h"
-
 #include <cerrno>
 #include <cstring>
 #include <netinet/in.h>
@@ -10,60 +8,57 @@
 
 namespace tevrin {
 
-int TcpSocket::open(const IpAddress& address, quint16 port)
+namespace {
+
+// A transfer call, repeated for as long as a signal interrupts it.
+template <class Call> SysResult<ssize_t> uninterrupted(Call call)
+{
+    for (;;) {
+        const ssize_t n = call();
+        if (n >= 0)
+            return n;
+        if (errno != EINTR)
+            return SysResult<ssize_t>::failure(errno);
+    }
+}
+
+} // namespace
+
+SysResult<bool> TcpSocket::open(const IpAddress& address, quint16 port)
 {
     close();
     sockaddr_storage storage;
     const socklen_t length = address.toSockaddr(port, &storage);
     fd_ = ::socket(storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd_ < 0)
-        return WinsockCodeFromErrno(errno);
-    if (::connect(fd_, reinterpret_cast<const sockaddr*>(&storage), length) == 0) {
-        connecting_ = false;
-        return 0;
-    }
-    if (errno == EINPROGRESS || errno == EINTR) {
-        connecting_ = true;
-        return 0;
-    }
-    const int code = WinsockCodeFromErrno(errno);
+        return SysResult<bool>::failure(errno);
+    if (::connect(fd_, reinterpret_cast<const sockaddr*>(&storage), length) == 0)
+        return true;
+    // An interrupted connect() goes on in the background, like a non-blocking one.
+    if (errno == EINPROGRESS || errno == EINTR)
+        return false;
+    const int err = errno;
     close();
-    return code;
+    return SysResult<bool>::failure(err);
 }
 
-int TcpSocket::connectResult() const
+int TcpSocket::connectError() const
 {
     int err = 0;
     socklen_t length = sizeof(err);
     if (::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &err, &length) != 0)
         err = errno;
-    return err == 0 ? 0 : WinsockCodeFromErrno(err);
+    return err;
 }
 
-ssize_t TcpSocket::send(const char* data, size_t size, int* code)
+SysResult<ssize_t> TcpSocket::send(const char* data, size_t size)
 {
-    for (;;) {
-        const ssize_t n = ::send(fd_, data, size, MSG_NOSIGNAL);
-        if (n >= 0)
-            return n;
-        if (errno != EINTR) {
-            *code = WinsockCodeFromErrno(errno);
-            return -1;
-        }
-    }
+    return uninterrupted([&] { return ::send(fd_, data, size, MSG_NOSIGNAL); });
 }
 
-ssize_t TcpSocket::receive(char* data, size_t size, int* code)
+SysResult<ssize_t> TcpSocket::receive(char* data, size_t size)
 {
-    for (;;) {
-        const ssize_t n = ::recv(fd_, data, size, 0);
-        if (n >= 0)
-            return n;
-        if (errno != EINTR) {
-            *code = WinsockCodeFromErrno(errno);
-            return -1;
-        }
-    }
+    return uninterrupted([&] { return ::recv(fd_, data, size, 0); });
 }
 
 void TcpSocket::close()
@@ -71,7 +66,6 @@ void TcpSocket::close()
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
-    connecting_ = false;
 }
 
 } // namespace tevrin

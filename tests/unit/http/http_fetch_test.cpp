@@ -309,7 +309,7 @@ TEST(FetchConnect, ARefusedConnectionRunsOnlyOnConnectedWithTheError)
 {
     HttpClient client;
     FetchRecorder recorder(client);
-    client.Get(QStringLiteral("http://127.0.0.1:%1/").arg(RefusingPort()));
+    client.Get(QStringLiteral("http://127.0.0.1:%1/").arg(refusingPort()));
     ASSERT_TRUE(recorder.waitFinished());
     EXPECT_EQ(recorder.events, (QStringList{"OnConnected(10061,[10061] Connection refused)",
                                             "Finished(10061,[10061] Connection refused)"}));

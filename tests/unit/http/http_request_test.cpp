@@ -24,8 +24,8 @@ TEST_P(RequestTargetAndHost, AreFormedFromTheAddress)
 {
     const RequestCase& c = GetParam();
     const QUrl url(QString::fromUtf8(c.url));
-    EXPECT_EQ(RequestTarget(url).toStdString(), c.target);
-    EXPECT_EQ(HostHeaderValue(url).toStdString(), c.host);
+    EXPECT_EQ(requestTarget(url).toStdString(), c.target);
+    EXPECT_EQ(hostHeaderValue(url).toStdString(), c.host);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -56,7 +56,7 @@ TEST(Request, IsTheGetLineAndTheThreeHeadersEndedByAnEmptyLine)
 {
     const HttpClient client;
     const QByteArray request =
-        BuildRequest(QUrl(QStringLiteral("http://u:p@example.com:8080/a b?q=1#f")), client.Accept,
+        buildRequest(QUrl(QStringLiteral("http://u:p@example.com:8080/a b?q=1#f")), client.Accept,
                      client.UserAgent);
     EXPECT_EQ(request.toStdString(),
               "GET /a%20b?q=1 HTTP/1.0\r\n"
@@ -87,7 +87,7 @@ TEST(Request, AHeaderWithAnEmptyValueIsNotSent)
     };
     for (const Case& c : cases) {
         const QByteArray request =
-            BuildRequest(QUrl(QStringLiteral("http://h/")), QString::fromUtf8(c.accept),
+            buildRequest(QUrl(QStringLiteral("http://h/")), QString::fromUtf8(c.accept),
                          QString::fromUtf8(c.userAgent));
         EXPECT_EQ(request.toStdString(), c.expected);
     }
@@ -99,7 +99,7 @@ TEST(Request, NeverHoldsARawBlankOrLineBreakInTheRequestLine)
                           "http://h/?a b\r\n", "http://h/%zz x", "http://h/\x7F"};
     for (const char* text : urls) {
         const QByteArray request =
-            BuildRequest(QUrl(QString::fromUtf8(text)), QString(), QString());
+            buildRequest(QUrl(QString::fromUtf8(text)), QString(), QString());
         const QByteArray line = request.left(request.indexOf("\r\n"));
         EXPECT_EQ(line.count(' '), 2) << text;
         EXPECT_FALSE(line.contains('\r')) << text;

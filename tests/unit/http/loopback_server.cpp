@@ -80,7 +80,7 @@ void LoopbackServer::respond(QTcpSocket* socket)
     }
 }
 
-quint16 RefusingPort()
+quint16 refusingPort()
 {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);

@@ -53,6 +53,6 @@ private:
 };
 
 // A loopback port on which nothing listens: connecting to it is refused.
-quint16 RefusingPort();
+quint16 refusingPort();
 
 } // namespace tevrin::test

@@ -1,6 +1,7 @@
 #include "idlewatch/http/http_client.h"
 #include "idlewatch/http/socket_errors.h"
 
+#include <QString>
 #include <cerrno>
 #include <gtest/gtest.h>
 #include <netdb.h>
@@ -21,7 +22,7 @@ TEST(SocketErrorDescription, GivesTheTellingRowsExactly)
         {11001, "[11001] Host not found"},
     };
     for (const auto& [code, text] : rows)
-        EXPECT_EQ(SocketErrorDescription(code).toStdString(), text);
+        EXPECT_EQ(socketErrorDescription(code).toStdString(), text);
 }
 
 TEST(SocketErrorDescription, HasATextForEachOfTheFiftyCodesAndNoOther)
@@ -33,14 +34,14 @@ TEST(SocketErrorDescription, HasATextForEachOfTheFiftyCodesAndNoOther)
     ASSERT_EQ(listed.size(), 50u);
 
     for (int code = 9990; code <= 11010; ++code) {
-        const std::string text = SocketErrorDescription(code).toStdString();
-        const std::string prefix = "[" + std::to_string(code) + "] ";
-        ASSERT_EQ(text.rfind(prefix, 0), 0u) << text;
-        const bool hasText = text != prefix + "(no description available)";
-        EXPECT_EQ(hasText, listed.count(code) == 1) << text;
+        const QString text = socketErrorDescription(code);
+        const QString prefix = QStringLiteral("[%1] ").arg(code);
+        ASSERT_TRUE(text.startsWith(prefix)) << text.toStdString();
+        const bool hasText = text != prefix + QLatin1String("(no description available)");
+        EXPECT_EQ(hasText, listed.count(code) == 1) << text.toStdString();
     }
-    EXPECT_EQ(SocketErrorDescription(0).toStdString(), "[0] (no description available)");
-    EXPECT_EQ(SocketErrorDescription(-5).toStdString(), "[-5] (no description available)");
+    EXPECT_EQ(socketErrorDescription(0).toStdString(), "[0] (no description available)");
+    EXPECT_EQ(socketErrorDescription(-5).toStdString(), "[-5] (no description available)");
 }
 
 TEST(WinsockCode, OfTheErrnosAConnectionMeets)
@@ -53,25 +54,25 @@ TEST(WinsockCode, OfTheErrnosAConnectionMeets)
         {EPIPE, 10058},        {ENOTCONN, 10057},     {EINVAL, 10022},        {EIO, 10050},
     };
     for (const auto& [err, code] : rows)
-        EXPECT_EQ(WinsockCodeFromErrno(err), code) << "errno " << err;
+        EXPECT_EQ(winsockCodeFromErrno(err), code) << "errno " << err;
 }
 
 TEST(WinsockCode, OfAFailedLookup)
 {
-    EXPECT_EQ(WinsockCodeFromLookup(EAI_NONAME, 0), 11001);
-    EXPECT_EQ(WinsockCodeFromLookup(EAI_AGAIN, 0), 11002);
-    EXPECT_EQ(WinsockCodeFromLookup(EAI_FAIL, 0), 11003);
-    EXPECT_EQ(WinsockCodeFromLookup(EAI_NODATA, 0), 11004);
-    EXPECT_EQ(WinsockCodeFromLookup(EAI_MEMORY, 0), 10055);
-    EXPECT_EQ(WinsockCodeFromLookup(EAI_SYSTEM, ETIMEDOUT), 10060);
+    EXPECT_EQ(winsockCodeFromLookup(EAI_NONAME, 0), 11001);
+    EXPECT_EQ(winsockCodeFromLookup(EAI_AGAIN, 0), 11002);
+    EXPECT_EQ(winsockCodeFromLookup(EAI_FAIL, 0), 11003);
+    EXPECT_EQ(winsockCodeFromLookup(EAI_NODATA, 0), 11004);
+    EXPECT_EQ(winsockCodeFromLookup(EAI_MEMORY, 0), 10055);
+    EXPECT_EQ(winsockCodeFromLookup(EAI_SYSTEM, ETIMEDOUT), 10060);
 }
 
 TEST(ReceiveFailure, IsReportedUnlessItIsARoutineEndOfTheConnection)
 {
     for (int code : {10035, 10038, 10053, 10054})
-        EXPECT_FALSE(IsReportedReceiveFailure(code)) << code;
+        EXPECT_FALSE(isReportedReceiveFailure(code)) << code;
     for (int code : {10050, 10051, 10052, 10055, 10057, 10060, 10065})
-        EXPECT_TRUE(IsReportedReceiveFailure(code)) << code;
+        EXPECT_TRUE(isReportedReceiveFailure(code)) << code;
 }
 
 TEST(HttpError, MessageIsTheCodeAColonAndTheDescription)

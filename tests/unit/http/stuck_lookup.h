@@ -7,7 +7,7 @@ namespace tevrin::test {
 // checks that the process does exit, i.e. nothing waits on the lookup.
 //
 // Returns the exit code, or -1 when argv names no child mode.
-int RunStuckLookupChild(int argc, char** argv);
+int runStuckLookupChild(int argc, char** argv);
 
 inline constexpr const char* InjectedChildFlag = "--stuck-injected-lookup-child";
 inline constexpr const char* SystemChildFlag = "--stuck-system-lookup-child";

@@ -124,7 +124,7 @@ int systemChild(int argc, char** argv, const char* resolvConf)
 
 } // namespace
 
-int RunStuckLookupChild(int argc, char** argv)
+int runStuckLookupChild(int argc, char** argv)
 {
     if (argc >= 3 && std::strcmp(argv[1], InjectedChildFlag) == 0)
         return injectedChild(argc, argv, argv[2]);

@@ -7,7 +7,7 @@
 
 int main(int argc, char** argv)
 {
-    const int child = tevrin::test::RunStuckLookupChild(argc, argv);
+    const int child = tevrin::test::runStuckLookupChild(argc, argv);
     if (child >= 0)
         return child;
     QCoreApplication app(argc, argv);

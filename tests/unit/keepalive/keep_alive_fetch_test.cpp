@@ -267,7 +267,7 @@ TEST(KeepAliveRefused, LogsOneLineAndLeavesIcon2)
         KeepAliveRig rig;
         rig.view.checked = true;
         rig.keepAlive.ShowSwitchState();
-        rig.view.editWeb = QStringLiteral("http://127.0.0.1:%1/").arg(RefusingPort());
+        rig.view.editWeb = QStringLiteral("http://127.0.0.1:%1/").arg(refusingPort());
         rig.view.dataWeb = QStringLiteral("the previous page");
         start(rig, c.starter);
         ASSERT_TRUE(rig.recorder.waitFinished());

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cassert>
+#include <optional>
+#include <utility>
+
+namespace tevrin {
+
+// What a call into the operating system gives back: its value, or the errno
+// it failed with. Code that talks to POSIX returns this instead of -1 and an
+// out-parameter; the layers above turn a failure into their own codes or
+// exceptions.
+//
+//     SysResult<ssize_t> n = socket.receive(buffer, size);
+//     if (!n)
+//         return n.error(); // an errno
+//     use(n.value());
+template <class T> class SysResult {
+public:
+    // Success. Implicit, so that a function can simply `return value;`.
+    SysResult(T value) : value_(std::move(value)) {}
+
+    // Failure with err, an errno. Never a success, even when err is 0.
+    static SysResult failure(int err) { return SysResult(Failed{err}); }
+
+    // Whether the call succeeded; for SysResult<bool> this is not the value.
+    bool ok() const { return value_.has_value(); }
+    explicit operator bool() const { return ok(); }
+
+    // The errno of a failure; 0 on success.
+    int error() const { return error_; }
+
+    // The value of a success; the caller checks ok() first.
+    const T& value() const
+    {
+        assert(ok());
+        return *value_;
+    }
+    T& value()
+    {
+        assert(ok());
+        return *value_;
+    }
+
+private:
+    struct Failed {
+        int err;
+    };
+    explicit SysResult(Failed failed) : error_(failed.err) {}
+
+    std::optional<T> value_;
+    int error_ = 0;
+};
+
+} // namespace tevrin

@@ -1,0 +1,68 @@
+#include "base/sys_result.h"
+
+#include <cerrno>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+
+namespace tevrin {
+namespace {
+
+TEST(SysResult, KeepsAValueApartFromAnErrno)
+{
+    struct Case {
+        const char* name;
+        SysResult<int> result;
+        bool ok;
+        int error;
+        int value; // only when ok
+    };
+    // A value that looks like an errno, or like 0, is still a value; a
+    // failure is a failure even when it carries 0.
+    const Case cases[] = {
+        {"value 0", SysResult<int>(0), true, 0, 0},
+        {"value -1", SysResult<int>(-1), true, 0, -1},
+        {"value EAGAIN", SysResult<int>(EAGAIN), true, 0, EAGAIN},
+        {"failure EAGAIN", SysResult<int>::failure(EAGAIN), false, EAGAIN, 0},
+        {"failure EBADF", SysResult<int>::failure(EBADF), false, EBADF, 0},
+        {"failure 0", SysResult<int>::failure(0), false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.result.ok(), c.ok) << c.name;
+        EXPECT_EQ(static_cast<bool>(c.result), c.ok) << c.name;
+        EXPECT_EQ(c.result.error(), c.error) << c.name;
+        // Braced: the macro is an if/else of its own.
+        if (c.ok) {
+            EXPECT_EQ(c.result.value(), c.value) << c.name;
+        }
+    }
+}
+
+TEST(SysResult, TestsAsTrueForAFalseValue)
+{
+    const SysResult<bool> no = false;
+    EXPECT_TRUE(no);
+    EXPECT_FALSE(no.value());
+    EXPECT_FALSE(SysResult<bool>::failure(EINTR));
+}
+
+TEST(SysResult, HoldsTypesWithoutADefaultOrACopy)
+{
+    struct Descriptor {
+        explicit Descriptor(int number) : fd(number) {}
+        int fd;
+    };
+    const SysResult<Descriptor> opened = Descriptor(7);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened.value().fd, 7);
+    EXPECT_EQ(SysResult<Descriptor>::failure(EMFILE).error(), EMFILE);
+
+    SysResult<std::unique_ptr<std::string>> owned = std::make_unique<std::string>("page");
+    ASSERT_TRUE(owned);
+    const std::unique_ptr<std::string> taken = std::move(owned.value());
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(*taken, "page");
+}
+
+} // namespace
+} // namespace tevrin
