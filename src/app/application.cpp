@@ -1,11 +1,13 @@
 #include "app/application.h"
 
+#include "app/version.h"
+
 namespace tevrin {
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("tevrin"));
-    setApplicationVersion(QStringLiteral("1.0.0.14"));
+    setApplicationVersion(QStringLiteral(TEVRIN_VERSION));
     setQuitOnLastWindowClosed(false);
 }
 
