@@ -11,7 +11,9 @@ folders per run, it measures
     event loop: the main thread's first poll() that then waits IDLE_POLL or
     longer with nothing to do. strace sees it from outside (only execve and
     poll stop the program), so the program carries no hook for it;
-and prints the medians of several runs and tevrin's ratio to the floor.
+and prints the medians of several runs and tevrin's ratio to the floor. It also
+times, from exec to exit, a second start of tevrin beside a running one (which
+only asks the first for its window) and `tevrin --version`.
 
     /usr/bin/python3 bench/startup/startup.py --tevrin build/src/app/tevrin \
         --floor build/bench/startup/minimal_tray [--runs 9]
@@ -24,6 +26,7 @@ import os
 import re
 import signal
 import statistics
+import subprocess
 import sys
 import time
 
@@ -152,6 +155,33 @@ def start_minimized_hive(desk, watch, argv):
     return switched if switched != saved else None
 
 
+def exec_to_exit_ms(desk, argv, profile):
+    env = desk.base_env()
+    env.update(profile.env())
+    start = time.monotonic()
+    subprocess.run(argv, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, check=True, timeout=TIMEOUT)
+    return (time.monotonic() - start) * 1000.0
+
+
+def beside_a_running_copy(desk, watch, argv, runs):
+    """Exec-to-exit times of a second start and of --version while a copy runs."""
+    profile = desk.new_profile("running")
+    app = desk.launch(argv, profile=profile)
+    second, version = [], []
+    try:
+        watch.wait_for_icon(app.pid, time.monotonic() + TIMEOUT)
+        for _ in range(runs + 1):
+            second.append(exec_to_exit_ms(desk, argv, profile))
+            version.append(exec_to_exit_ms(desk, argv + ["--version"], profile))
+    finally:
+        app.send_signal(signal.SIGTERM)
+        app.wait()
+        desk.apps.remove(app)
+    # The first of each only fills the caches.
+    return second[1:], version[1:]
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--tevrin", required=True)
@@ -182,6 +212,7 @@ def main():
                     results[name].append(one_run(desk, watch, argv, f"{n}-{k}", hive))
                 for k, (name, argv, hive) in enumerate(programs):
                     idle[name].append(idle_run(desk, watch, argv, f"{n}-{k}", hive))
+            second, version = beside_a_running_copy(desk, watch, tevrin, args.runs)
         finally:
             watch.close()
 
@@ -211,6 +242,11 @@ def main():
                    if idle_base and name in idle_medians else "")
         print(f"  {name} / floor: time {medians[name][0] / base[0]:.3f}x, "
               f"memory {medians[name][1] / base[1]:.3f}x{to_idle}")
+
+    print(f"beside a running copy, exec to exit; median of {args.runs} runs (min..max)")
+    for name, times in (("second start", second), ("tevrin --version", version)):
+        print(f"  {name:22s} {statistics.median(times):7.1f} ms "
+              f"({min(times):.1f}..{max(times):.1f})")
 
 
 if __name__ == "__main__":

@@ -1,12 +1,14 @@
 #include "app/application.h"
 
+#include "app/version.h"
+
 namespace tevrin {
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     // The name trays show for the icon; window titles are set on their own.
     setApplicationName(QStringLiteral("Tevrin"));
-    setApplicationVersion(QStringLiteral("1.0.0.14"));
+    setApplicationVersion(QStringLiteral(TEVRIN_VERSION));
     setQuitOnLastWindowClosed(false);
 }
 

@@ -1,21 +1,40 @@
 #include "app/application.h"
+#include "app/command_line.h"
 #include "app/display_check.h"
 #include "app/exit_save.h"
 #include "app/main_form.h"
 #include "app/platform_services.h"
 #include "app/session_end.h"
+#include "app/show_request.h"
 #include "app/single_instance.h"
 #include "tray/about_form.h"
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
 int main(int argc, char** argv)
 {
-    // One copy per user session: a second one leaves at once, silently.
+    // Answered before the lock and the display, so they work beside a running
+    // copy and on a console.
+    const tevrin::CommandLine commandLine = tevrin::CommandLine::parse(argc, argv);
+    if (commandLine.action != tevrin::CommandLine::Action::Run) {
+        const QByteArray text = commandLine.text.toLocal8Bit();
+        std::fputs(text.constData(),
+                   commandLine.action == tevrin::CommandLine::Action::Misuse ? stderr : stdout);
+        return commandLine.exitCode();
+    }
+
+    // One copy per user session: a second one brings the first one's window
+    // up and leaves at once, silently.
     tevrin::SingleInstance instance;
-    if (instance.acquire() == tevrin::SingleInstance::Result::AlreadyRunning)
+    const tevrin::SingleInstance::Result lock = instance.acquire();
+    if (lock == tevrin::SingleInstance::Result::AlreadyRunning) {
+        tevrin::requestShow(instance.dir(), std::chrono::seconds(1));
         return 0;
+    }
+    const tevrin::ShowRequestSocket showSocket(
+        lock == tevrin::SingleInstance::Result::Acquired ? instance.dir() : QString());
 
     // With no display named, say so plainly rather than let Qt abort.
     const std::string noDisplay =
@@ -49,6 +68,10 @@ int main(int argc, char** argv)
     saveAtExit.renew();
     tevrin::TAboutForm about;
     form.setAboutForm(&about);
+
+    tevrin::ShowRequests showRequests(showSocket.fd());
+    QObject::connect(&showRequests, &tevrin::ShowRequests::showRequested, &form,
+                     app.hook().guard([&form] { form.MenuShowWindowClick(); }));
 
     if (form.showAtStart())
         form.show();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/platform.h"
+#include "app/version.h"
 #include "idlewatch/keep_alive.h"
 #include "idlewatch/status_tick.h"
 #include "idlewatch/traffic_window.h"
@@ -38,7 +39,7 @@ class TMainForm : public QWidget,
     Q_OBJECT
 public:
     static inline const QString Banner =
-        QStringLiteral("Tevrin v1.0.0.14 by the Tevrin developers");
+        QStringLiteral("Tevrin v" TEVRIN_VERSION " by the Tevrin developers");
 
     TMainForm(const Platform& platform, ExceptionHook& hook);
     ~TMainForm() override;

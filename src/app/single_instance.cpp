@@ -1,7 +1,6 @@
 #include "app/single_instance.h"
 
 #include <QFile>
-
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -47,6 +46,7 @@ SingleInstance::Result SingleInstance::acquire(const QString& lockDir)
     const QString dir = lockDir.isEmpty() ? defaultLockDir() : lockDir;
     if (dir.isEmpty())
         return Result::Unavailable;
+    dir_ = dir;
     const QByteArray path = QFile::encodeName(dir + QStringLiteral("/GarrundTevrin.lock"));
     const int fd = open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)

@@ -23,8 +23,13 @@ public:
     // The folder the lock file lives in, created (0700) and checked when needed.
     static QString defaultLockDir();
 
+    // The folder acquire() used; the running copy listens there for a later
+    // one (see show_request.h).
+    const QString& dir() const { return dir_; }
+
 private:
     int fd_ = -1;
+    QString dir_;
 };
 
 } // namespace tevrin

@@ -5,18 +5,23 @@ desktop needs, and the installed binary starts and ends cleanly.
     /usr/bin/python3 test_install.py --build-dir build [unittest options]
 """
 
+import gzip
 import os
+import re
 import subprocess
 import tempfile
 import unittest
+import xml.etree.ElementTree as ET
 
-from e2e_common import SOURCE_DIR, check_starts_and_ends, parse_args
+from e2e_common import BANNER, SOURCE_DIR, check_starts_and_ends, parse_args
 
 BUILD_DIR = None
 ICON_SIZES = (16, 32, 48)
 ICONS = [f"share/icons/hicolor/{n}x{n}/apps/tevrin.png" for n in ICON_SIZES]
 BINARY = "bin/tevrin"
 DESKTOP_ENTRY = "share/applications/tevrin.desktop"
+MAN_PAGE = "share/man/man1/tevrin.1.gz"
+METAINFO = "share/metainfo/org.tevrin.Tevrin.metainfo.xml"
 
 
 class InstallTest(unittest.TestCase):
@@ -43,7 +48,7 @@ class InstallTest(unittest.TestCase):
                          f"cmake --install failed:\n{self.install.stderr.strip()}{hint}")
 
     def test_installed_files(self):
-        for rel in [BINARY, DESKTOP_ENTRY]:
+        for rel in [BINARY, DESKTOP_ENTRY, MAN_PAGE, METAINFO]:
             with self.subTest(rel):
                 self.assertTrue(os.path.isfile(self.installed(rel)), f"{rel} not installed")
         self.assertTrue(os.access(self.installed(BINARY), os.X_OK))
@@ -69,6 +74,43 @@ class InstallTest(unittest.TestCase):
         # Both name what was installed: the binary on PATH and the themed icon.
         self.assertEqual(keys.get("Exec", "").split()[0], "tevrin")
         self.assertEqual(keys.get("Icon"), "tevrin")
+
+    def run_installed(self, *args):
+        binary = self.installed(BINARY)
+        if not os.access(binary, os.X_OK):
+            self.fail(f"{BINARY} not installed")
+        res = subprocess.run([binary, *args], capture_output=True, text=True, timeout=10,
+                             stdin=subprocess.DEVNULL, env={"PATH": "/usr/bin:/bin"})
+        self.assertEqual(res.returncode, 0, res.stderr)
+        return res.stdout
+
+    def test_manual_page(self):
+        path = self.installed(MAN_PAGE)
+        if not os.path.isfile(path):
+            self.fail(f"{MAN_PAGE} not installed")
+        with gzip.open(path, "rt", encoding="utf-8") as f:
+            source = f.read()
+        self.assertRegex(source, r"^\.TH TEVRIN 1 ")
+        # groff reads it without a single warning.
+        res = subprocess.run(["groff", "-man", "-Tutf8", "-ww", "-z"], input=source,
+                             capture_output=True, text=True)
+        self.assertEqual((res.returncode, res.stderr), (0, ""))
+        # It tells of every option the program's help lists.
+        options = re.findall(r"^ +(-\w), (--[\w-]+)", self.run_installed("--help"), re.M)
+        self.assertNotEqual(options, [])
+        for short, long in options:
+            for name in (short, long):
+                with self.subTest(name):
+                    self.assertIn(name.replace("-", "\\-"), source)
+
+    def test_one_version_everywhere(self):
+        printed = re.fullmatch(r"tevrin (\S+)\n", self.run_installed("--version"))
+        self.assertIsNotNone(printed)
+        version = printed.group(1)
+        self.assertEqual(BANNER, f"Tevrin v{version} by the Tevrin developers")
+        releases = ET.parse(self.installed(METAINFO)).getroot().findall("./releases/release")
+        self.assertEqual([r.get("version") for r in releases[:1]], [version],
+                         "the newest release the metainfo names")
 
     def test_installed_binary_starts_and_ends(self):
         binary = self.installed(BINARY)

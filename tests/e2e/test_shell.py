@@ -67,17 +67,140 @@ class StartUpTest(ShellCase):
         # Without dial-up software the tick stops at its first check.
         self.assertEqual(lines, [BANNER, NO_RAS])
 
-    def test_second_copy_exits_at_once_and_leaves_the_first_alone(self):
+
+
+class SecondStartTest(ShellCase):
+    OPTION = "HKEY_CURRENT_USER\\Software\\Garrund Software\\Tevrin\\Option"
+
+    # Where the first copy's window is when the program is started again: how to put
+    # it there, whether the desktop has a tray, and what becomes of it meanwhile.
+    CASES = [
+        ("shown", True, None, "shown"),
+        ("in the tray", True, lambda desk, win: desk.close_window(win), "withdrawn"),
+        ("minimised without a tray", False, lambda desk, win: desk.minimize(win), "iconic"),
+        ("covered by another window", True, "cover", "shown"),
+        ("started minimised into the tray", True, "start minimised", None),
+    ]
+
+    @staticmethod
+    def above(desk, upper, lower):
+        stack = desk.stacking()
+        return upper in stack and lower in stack and stack.index(upper) > stack.index(lower)
+
+    def put_window(self, desk, how):
+        """Starts the first copy and puts its window as the case says; returns
+        (app, window, what covers it or None)."""
+        if how == "start minimised":
+            write_reg(desk.profile.hive, {self.OPTION: {"StartMinimized": 1}})
+            app = desk.launch([BINARY])
+            icon = desk.wait_for_tray_icon(pid=app.pid)
+            app.wait_for_log(BANNER)
+            desk.sync(icon)
+            self.assertEqual(desk.windows_titled(TITLE), [])
+            return app, None, None
+        app, win = self.start(desk, wait_icon=desk.trayer is not None)
+        cover = None
+        if how == "cover":
+            # Another user's copy: a window of the same size on top of it.
+            other = desk.new_profile("other")
+            cover_app = desk.launch([BINARY], profile=other)
+            cover = desk.wait_until(
+                lambda: desk.windows_titled(TITLE, pid=cover_app.pid) or None, "the other window")[0]
+            desk.sync(cover)
+            desk.xtool("wmctrl", "-i", "-a", hex(cover))
+            desk.wait_until(lambda: self.above(desk, cover, win), "the other window on top")
+        elif how is not None:
+            how(desk, win)
+        return app, win, cover
+
+    def test_second_start_brings_the_first_copys_window_up_and_ends(self):
+        for name, tray, how, before in self.CASES:
+            with self.subTest(name), Desktop(tray=tray) as desk:
+                first, win, cover = self.put_window(desk, how)
+                if before is not None:
+                    desk.wait_until(lambda: desk.presence(win) == before, f"the window {before}")
+                second = desk.launch([BINARY])
+                self.assertEqual(second.wait(timeout=10), 0, second.stderr())
+                self.assertEqual(second.log_lines(), [], "the second copy must not start up")
+                self.assertEqual(second.stderr(), "")
+                if win is None:
+                    win = desk.wait_for_window(TITLE, pid=first.pid)
+                desk.wait_until(lambda: desk.presence(win) == "shown", "the window shown")
+                desk.sync(win)
+                self.assertTrue(desk.in_taskbar(win))
+                desk.wait_until(lambda: desk.active_window() == win, "the window active")
+                self.assertRunning(first)
+                self.assertNoCrash(first)
+                self.assertEqual(desk.windows_titled(TITLE, pid=first.pid), [win])
+                self.assertEqual(len(desk.tray_icons(pid=first.pid)), 1 if tray else 0)
+                if cover is not None:
+                    desk.wait_until(lambda: self.above(desk, win, cover), "the window raised")
+                    self.assertEqual(desk.presence(cover), "shown", "the other copy is left be")
+
+    def test_help_and_version_beside_a_running_copy_leave_it_alone(self):
         desk = self.desktop()
         first, win = self.start(desk)
-        second = desk.launch([BINARY])
-        self.assertEqual(second.wait(timeout=10), 0, second.stderr())
-        self.assertEqual(second.log_lines(), [], "the second copy must not start up")
+        desk.close_window(win)
+        desk.wait_until(lambda: desk.presence(win) == "withdrawn", "the window hidden")
+        for option in ("--version", "--help"):
+            with self.subTest(option):
+                res = subprocess.run([BINARY, option], env=desk.base_env(), capture_output=True,
+                                     text=True, timeout=10, stdin=subprocess.DEVNULL)
+                self.assertEqual(res.returncode, 0, res.stderr)
+                self.assertNotEqual(res.stdout, "")
         desk.sync(win)
+        self.assertEqual(desk.presence(win), "withdrawn", "only a start brings the window up")
         self.assertRunning(first)
-        self.assertEqual(desk.presence(win), "shown")
-        self.assertEqual(desk.windows_titled(TITLE), [win])
-        self.assertEqual(len(desk.tray_icons()), 1)
+
+
+class CommandLineTest(unittest.TestCase):
+    """Answered without a display, before anything of the program starts."""
+
+    VERSION = re.fullmatch(r"Tevrin v(\S+) by the Tevrin developers", BANNER).group(1)
+
+    # arguments, exit code, stdout, first line of stderr (None: stderr empty)
+    CASES = [
+        (["--help"], 0, "help", None),
+        (["-h"], 0, "help", None),
+        (["--version"], 0, f"tevrin {VERSION}\n", None),
+        (["-v"], 0, f"tevrin {VERSION}\n", None),
+        (["--frobnicate"], 2, "", "tevrin: Unknown option 'frobnicate'."),
+        (["-x"], 2, "", "tevrin: Unknown option 'x'."),
+        (["stray"], 2, "", "tevrin: Unexpected argument 'stray'."),
+        (["-platform"], 2, "", "tevrin: Missing value after '-platform'."),
+    ]
+
+    def run_binary(self, args):
+        root = self.enterContext(tempfile.TemporaryDirectory(prefix="tevrin-e2e-"))
+        profile = Profile(os.path.join(root, "user"))
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LC_ALL": "C.UTF-8",
+               "LANG": "C.UTF-8", "TZ": "UTC"}
+        env.update(profile.env())
+        res = subprocess.run([BINARY] + args, env=env, capture_output=True, text=True,
+                             timeout=10, stdin=subprocess.DEVNULL)
+        self.assertEqual(os.listdir(profile.runtime), [], "nothing is locked or listened on")
+        self.assertFalse(os.path.exists(profile.hive), "nothing is written")
+        return res
+
+    def test_options(self):
+        for args, code, out, err in self.CASES:
+            with self.subTest(" ".join(args)):
+                res = self.run_binary(args)
+                self.assertEqual(res.returncode, code, res.stderr)
+                if out == "help":
+                    self.assertTrue(res.stdout.startswith(f"Usage: {BINARY} [options]\n"),
+                                    res.stdout)
+                    self.assertIn("  -h, --help ", res.stdout)
+                    self.assertIn("  -v, --version ", res.stdout)
+                else:
+                    self.assertEqual(res.stdout, out)
+                if err is None:
+                    self.assertEqual(res.stderr, "")
+                    continue
+                first, _, rest = res.stderr.partition("\n")
+                self.assertEqual(first, err)
+                # Then the usage, as --help prints it.
+                self.assertEqual(rest, self.run_binary(["--help"]).stdout)
 
 
 class WindowTest(ShellCase):
@@ -290,14 +413,14 @@ class NoDisplayTest(unittest.TestCase):
                 return f":{number}"
         raise unittest.SkipTest("no free display number")
 
-    def run_program(self, env):
+    def run_program(self, env, args=()):
         root = self.enterContext(tempfile.TemporaryDirectory(prefix="tevrin-e2e-"))
         profile = Profile(os.path.join(root, "user"))
         base = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LC_ALL": "C.UTF-8",
                 "LANG": "C.UTF-8", "TZ": "UTC"}
         base.update(profile.env())
         base.update(env)
-        app = App([BINARY], base, os.path.join(root, "stderr"), root)
+        app = App([BINARY, *args], base, os.path.join(root, "stderr"), root)
         self.addCleanup(app.stop)
         return app, profile
 
@@ -316,11 +439,15 @@ class NoDisplayTest(unittest.TestCase):
                 self.assertFalse(os.path.exists(profile.hive), "nothing is written")
 
     def test_offscreen_needs_no_display(self):
-        app, profile = self.run_program({"QT_QPA_PLATFORM": "offscreen"})
-        app.wait_for_log(BANNER)
-        app.send_signal(signal.SIGTERM)
-        self.assertEqual(app.wait(), 0, app.stderr())
-        self.assertTrue(os.path.exists(profile.hive))
+        # Named by the environment or by Qt's own option, which passes the program's parser.
+        for name, env, args in [("QT_QPA_PLATFORM", {"QT_QPA_PLATFORM": "offscreen"}, ()),
+                                ("-platform", {}, ("-platform", "offscreen"))]:
+            with self.subTest(name):
+                app, profile = self.run_program(env, args)
+                app.wait_for_log(BANNER)
+                app.send_signal(signal.SIGTERM)
+                self.assertEqual(app.wait(), 0, app.stderr())
+                self.assertTrue(os.path.exists(profile.hive))
 
 
 class ScreenshotTest(ShellCase):

@@ -64,8 +64,11 @@ class DebTest(unittest.TestCase):
             self.assertEqual(shutil.which("tevrin"), "/usr/bin/tevrin")
             for path in ("/usr/share/applications/tevrin.desktop",
                          "/usr/share/metainfo/org.tevrin.Tevrin.metainfo.xml",
-                         "/usr/share/icons/hicolor/32x32/apps/tevrin.png"):
+                         "/usr/share/icons/hicolor/32x32/apps/tevrin.png",
+                         "/usr/share/man/man1/tevrin.1.gz"):
                 self.assertTrue(os.path.isfile(path), path)
+            version = run(["dpkg-deb", "-f", self.deb, "Version"]).stdout.strip()
+            self.assertEqual(run(["tevrin", "--version"]).stdout, f"tevrin {version}\n")
             check_starts_and_ends(self, ["tevrin"])
         finally:
             removed = run(["dpkg", "-r", PACKAGE])

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <chrono>
+
+class QSocketNotifier;
+
+namespace tevrin {
+
+// A later copy asks the running one to bring its window up, over a Unix
+// socket beside the single-instance lock in the user's private folder. The
+// request is the five bytes "show\n"; both sides check that the other end
+// belongs to the same user.
+
+// The later copy's side. Waits up to `patience` for a first copy that holds
+// the lock but is not listening yet. False when no request was delivered.
+bool requestShow(const QString& dir, std::chrono::milliseconds patience);
+
+// The running copy's listening socket, made as soon as the lock is held so
+// that a request sent during start-up waits in its queue until the event
+// loop runs. Removes its socket file when it goes.
+class ShowRequestSocket {
+public:
+    // An empty dir makes no socket.
+    explicit ShowRequestSocket(const QString& dir);
+    ~ShowRequestSocket();
+    ShowRequestSocket(const ShowRequestSocket&) = delete;
+    ShowRequestSocket& operator=(const ShowRequestSocket&) = delete;
+
+    // -1 when the socket could not be made.
+    int fd() const { return fd_; }
+
+    static QString path(const QString& dir);
+
+private:
+    int fd_ = -1;
+    QByteArray path_;
+    unsigned long inode_ = 0;
+};
+
+// Takes requests on the UI thread and never blocks on a peer: one of another
+// user is dropped at once, one that has not said "show\n" within PeerTimeout
+// is dropped then, and past MaxPeers waiting ones new ones are turned away.
+class ShowRequests : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int MaxPeers = 8;
+    static constexpr std::chrono::milliseconds PeerTimeout{1000};
+
+    // listenFd stays the caller's; -1 listens to nothing.
+    explicit ShowRequests(int listenFd, QObject* parent = nullptr);
+
+    int waitingPeers() const { return peers_; }
+
+signals:
+    void showRequested();
+
+private:
+    class Peer;
+
+    void acceptPeers();
+    void readPeer(Peer* peer);
+    void dropPeer(Peer* peer);
+
+    int listenFd_ = -1;
+    QSocketNotifier* notifier_ = nullptr;
+    int peers_ = 0;
+};
+
+} // namespace tevrin
