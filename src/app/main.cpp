@@ -48,6 +48,7 @@ int main(int argc, char** argv)
     form.FormCreate();
     saveAtExit.renew();
     tevrin::TAboutForm about;
+    about.setMainWindow(&form);
     form.setAboutForm(&about);
 
     if (form.showAtStart())
