@@ -75,6 +75,7 @@ class WaybarTrayTest(WaylandCase):
         desk = self.desktop()
         app = self.start(desk)
         item = self.bus.wait_for_item(app.pid)
+        pointer = self.enterContext(desk.pointer())
         for round_ in range(2):
             with self.subTest(round=round_):
                 # sway draws the title bar itself unless told to leave it to the program.
@@ -84,14 +85,15 @@ class WaybarTrayTest(WaylandCase):
                 x = frame["x"] + frame["width"] + MINIMISE_BUTTON[0]
                 y = frame["y"] + MINIMISE_BUTTON[1]
                 before = self.minimised_requests(app)
-                with desk.pointer() as pointer:
-                    entered = len(protocol_log(app, "wl_pointer.set_cursor"))
-                    pointer.move_to(x, y)
-                    # The pointer is new to the program: let it take it before the click.
-                    wait_until(lambda: len(protocol_log(app, "wl_pointer.set_cursor")) > entered,
-                               "the pointer over the window")
-                    pointer.click(x, y)
-                    desk.wait_for_no_view(TITLE, app.pid)
+                # Off the window, then onto it: the click waits until the program
+                # has heard the pointer come in.
+                pointer.move_to(frame["x"] // 2, frame["y"] + frame["height"] // 2)
+                entered = len(protocol_log(app, "wl_pointer.enter", sent=False))
+                pointer.move_to(x, y)
+                wait_until(lambda: len(protocol_log(app, "wl_pointer.enter", sent=False)) > entered,
+                           "the pointer over the window")
+                pointer.click(x, y)
+                desk.wait_for_no_view(TITLE, app.pid)
                 self.assertEqual(self.minimised_requests(app), before + 1, "the button was hit")
                 self.assertTrue(app.running())
                 item.activate(5, 5)

@@ -268,17 +268,21 @@ class WaylandDesktop:
         return VirtualPointer(os.path.join(self.profile.runtime, "wayland-1"))
 
 
-def protocol_log(app, request):
-    """(object, arguments) of each `request` (e.g. "xdg_toplevel.set_parent") the program
-    sent, from its WAYLAND_DEBUG=client trace, in order."""
-    interface, _, name = request.partition(".")
+def protocol_log(app, message, sent=True):
+    """(object, arguments) of each request (sent) or event (received) named `message`
+    (e.g. "xdg_toplevel.set_parent"), from the program's WAYLAND_DEBUG=client trace."""
+    interface, _, name = message.partition(".")
     found = []
     for line in app.stderr().splitlines():
-        # [  1234.567]  -> xdg_toplevel@22.set_parent(xdg_toplevel@18)
-        head, arrow, call = line.partition(" -> ")
-        if not arrow:
+        # "[  1234.567]  -> xdg_toplevel@22.set_parent(xdg_toplevel@18)" is sent,
+        # "[  1234.568] wl_pointer@35.enter(...)" received.
+        stamp, bracket, call = line.partition("] ")
+        if not bracket or not stamp.startswith("["):
             continue
-        target, _, rest = call.partition("(")
+        call = call.strip()
+        if call.startswith("-> ") != sent:
+            continue
+        target, _, rest = call.removeprefix("-> ").partition("(")
         if target.split("@")[0] == interface and target.endswith("." + name):
             found.append((target.partition(".")[0], rest[:-1] if rest.endswith(")") else rest))
     return found
