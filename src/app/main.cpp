@@ -67,6 +67,7 @@ int main(int argc, char** argv)
     form.FormCreate();
     saveAtExit.renew();
     tevrin::TAboutForm about;
+    about.setMainWindow(&form);
     form.setAboutForm(&about);
 
     tevrin::ShowRequests showRequests(showSocket.fd());

@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 
 namespace tevrin {
 
@@ -116,6 +117,22 @@ void TMainForm::connectHandlers()
     on(Tray, &TrayIcon::trayArrived, [this] { moveIntoArrivedTray(); });
     on(this, &QWidget::customContextMenuRequested,
        [this](const QPoint& pos) { PopupMenu->popup(mapToGlobal(pos)); });
+
+    // xdg-shell never reports a window as minimised: Qt sends the request and
+    // takes the state back at once, and the widget hears nothing of a minimise
+    // from Qt's own title bar. So there the request itself goes into the tray.
+    if (platform_.windowSystem.startsWith(QLatin1String("wayland"))) {
+        create();
+        on(windowHandle(), &QWindow::windowStateChanged, [this](Qt::WindowState state) {
+            if (state != Qt::WindowMinimized || !isVisible() || !Tray->trayAvailable())
+                return;
+            // Later: showMinimized() shows the window once more after the change.
+            QTimer::singleShot(0, this, [this] {
+                if (isVisible() && Tray->trayAvailable())
+                    hide();
+            });
+        });
+    }
 }
 
 void TMainForm::FormCreate()

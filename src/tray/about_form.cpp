@@ -84,7 +84,7 @@ void TAboutForm::showAbout()
         // Without this a taskbar lists the window; it is read when the
         // window is mapped, so it is set anew before every showing.
         winId();
-        SkipTaskbar(windowHandle());
+        SkipTaskbar(windowHandle(), mainWindow_ ? mainWindow_->windowHandle() : nullptr);
         show();
     }
     raise();

@@ -2,6 +2,7 @@
 
 #include <QPixmap>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -30,6 +31,9 @@ public:
     // first time, where it last was after that; one already shown is brought
     // to the front.
     void showAbout();
+    // The program's main window: on Wayland the window is kept off the
+    // taskbar as its transient while it is shown.
+    void setMainWindow(QWidget* mainWindow) { mainWindow_ = mainWindow; }
 
     // Why the picture could not be decoded; empty when it was. The window
     // works either way, with an empty picture. The picture is decoded when
@@ -50,6 +54,7 @@ private:
     void followMouse(const QMouseEvent& mouse);
 
     QLabel* image_;
+    QPointer<QWidget> mainWindow_;
     QByteArray jpeg_; // until decoded
     bool decoded_ = false;
     QPixmap picture_;

@@ -25,12 +25,22 @@ xcb_atom_t internAtom(xcb_connection_t* connection, const char* name, std::uint1
 
 } // namespace
 
-void SkipTaskbar(QWindow* window)
+void SkipTaskbar(QWindow* window, QWindow* mainWindow)
 {
+    if (window == nullptr || window->isVisible()) {
+        return;
+    }
+    const QString platform = QGuiApplication::platformName();
+    if (platform.startsWith(QLatin1String("wayland"))) {
+        // Qt names the parent (xdg_toplevel.set_parent) only when the window
+        // gets its surface, and only a parent on the screen has one to name.
+        window->setTransientParent(mainWindow != nullptr && mainWindow->isVisible() ? mainWindow
+                                                                                    : nullptr);
+        return;
+    }
     // Qt 6.4 hands out its X11 interface whatever the platform is (offscreen
     // too), so the platform's name must be checked first.
-    if (window == nullptr || window->isVisible() ||
-        QGuiApplication::platformName() != QLatin1String("xcb")) {
+    if (platform != QLatin1String("xcb")) {
         return;
     }
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();

@@ -4,11 +4,13 @@ class QWindow;
 
 namespace tevrin {
 
-// Asks the window manager to list `window` in no taskbar or task switcher
-// (_NET_WM_STATE_SKIP_TASKBAR). Qt::Tool alone does not get this on X11.
-// Call it while the window is hidden, right before showing it: the state is
-// read when the window is mapped and dropped again when it is unmapped. Does
-// nothing on platforms other than X11.
-void SkipTaskbar(QWindow* window);
+// Asks the window manager to list `window` in no taskbar or task switcher.
+// On X11 by _NET_WM_STATE_SKIP_TASKBAR, which Qt::Tool alone does not get.
+// Wayland has no such request: there `window` becomes a transient of
+// `mainWindow` while that is shown (taskbars leave transients out); with the
+// main window hidden there is nothing to attach it to. Call it while
+// `window` is hidden, right before showing it: both are read when the window
+// is mapped. Does nothing on other platforms.
+void SkipTaskbar(QWindow* window, QWindow* mainWindow);
 
 } // namespace tevrin
