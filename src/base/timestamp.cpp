@@ -35,7 +35,6 @@ TimeStyle timeStyleOf(const QLocale& locale)
             continue;
         if ((c == QLatin1Char('h') || c == QLatin1Char('H')) && hourAt < 0) {
             hourAt = i;
-            style.twelveHour = c == QLatin1Char('h');
             style.leadingZero = i + 1 < pattern.size() && pattern[i + 1] == c;
             qsizetype j = i;
             while (j < pattern.size() && pattern[j] == c)
