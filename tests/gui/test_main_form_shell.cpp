@@ -13,6 +13,18 @@
 #include <cstdlib>
 #include <memory>
 
+namespace {
+// Set in a child that leaves through exit() with the window still standing, as
+// the program does when the display goes: what Qt holds then is not a leak.
+bool leavingWithTheWindowStanding = false;
+} // namespace
+
+// LeakSanitizer asks this at exit in sanitizer builds; other builds never call it.
+extern "C" int __lsan_is_turned_off()
+{
+    return leavingWithTheWindowStanding ? 1 : 0;
+}
+
 namespace tevrin::test {
 namespace {
 
@@ -150,6 +162,7 @@ TEST_P(SaveAtExitDeathTest, SavesOnceAndOnlyWhileTheWindowStands)
                 f.EditWeb->setText(QStringLiteral("http://192.0.2.1/after"));
                 break;
             }
+            leavingWithTheWindowStanding = true;
             std::exit(1);
         },
         testing::ExitedWithCode(1), "");
