@@ -88,10 +88,16 @@ int NetLinkTable::drainKernel()
 {
     bool changed = false;
     int err = 0;
+    // Read to the end even past a loss, so that a dump asked for next finds
+    // room in the queue.
     for (;;) {
         const ssize_t n = socket_.receive(buffer_.data(), buffer_.size(), 0);
+        if (n == -ENOBUFS || n == -EMSGSIZE) {
+            err = static_cast<int>(-n);
+            continue;
+        }
         if (n < 0) {
-            err = n == -EAGAIN ? 0 : static_cast<int>(-n);
+            err = n == -EAGAIN ? err : static_cast<int>(-n);
             break;
         }
         rtnl::MessageReader reader(buffer_.data(), static_cast<std::size_t>(n));
@@ -111,6 +117,9 @@ int NetLinkTable::dumpKernel()
     int err = 0;
     bool intact = false;
     for (int attempt = 0; attempt < DumpAttempts && err == 0 && !intact; ++attempt) {
+        if (attempt > 0 || source_ == Source::KernelEvents) {
+            drainKernel();
+        }
         ++dumps_;
         ++generation_;
         const std::uint32_t seq = ++dumpSeq_;
@@ -141,6 +150,12 @@ int NetLinkTable::dumpKernel()
                         err = msg.type == NLMSG_ERROR ? (msg.error != 0 ? msg.error : EPROTO)
                                                       : (status < 0 ? -status : 0);
                         done = true;
+                        // No room for the answer, or an earlier dump still
+                        // running: ask again.
+                        if (err == ENOBUFS || err == EBUSY || err == EINTR) {
+                            err = 0;
+                            intact = false;
+                        }
                         continue;
                     }
                 }
