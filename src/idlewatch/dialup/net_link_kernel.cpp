@@ -75,10 +75,14 @@ int NetLinkTable::syncKernel()
         }
         buffer_.resize(DatagramSize);
         needDump_ = true;
+        if (source_ == Source::KernelEvents) {
+            watch_.start(socket_.fd());
+        }
     }
     // Any trouble with the queue (ENOBUFS: the kernel dropped messages for
     // want of room) is mended by asking for the whole list again.
-    if (source_ == Source::KernelEvents && !needDump_ && drainKernel() != 0) {
+    if (source_ == Source::KernelEvents && !needDump_ && watch_.maybeReadable() &&
+        drainKernel() != 0) {
         needDump_ = true;
     }
     return source_ == Source::KernelDump || needDump_ ? dumpKernel() : 0;
@@ -91,6 +95,7 @@ int NetLinkTable::drainKernel()
     // Read to the end even past a loss, so that a dump asked for next finds
     // room in the queue.
     for (;;) {
+        ++receives_;
         const ssize_t n = socket_.receive(buffer_.data(), buffer_.size(), 0);
         if (n == -ENOBUFS || n == -EMSGSIZE) {
             err = static_cast<int>(-n);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "idlewatch/dialup/link_kind.h"
+#include "idlewatch/dialup/readable_watch.h"
 #include "idlewatch/dialup/rtnl_link.h"
 
 #include <cstddef>
@@ -69,6 +70,9 @@ public:
     // Link messages taken in, and whole lists asked for, since construction.
     std::uint64_t messagesRead() const { return messagesRead_; }
     std::uint64_t dumps() const { return dumps_; }
+    // Receive calls made; with a working watch only when something was queued.
+    std::uint64_t receives() const { return receives_; }
+    bool watchesQueue() const { return watch_.active(); }
 
 private:
     static constexpr int AttrCount = 5;
@@ -123,12 +127,14 @@ private:
     Source source_;
     int receiveBuffer_;
     rtnl::LinkSocket socket_;
+    ReadableWatch watch_;               // saves the receive call while nothing is queued
     std::vector<unsigned char> buffer_; // one datagram, allocated once
     bool needDump_ = true;
     std::uint32_t dumpSeq_ = 0;
     std::uint32_t first_ = 0; // the first link, kept by the kernel sources
     std::uint64_t messagesRead_ = 0;
     std::uint64_t dumps_ = 0;
+    std::uint64_t receives_ = 0;
 };
 
 } // namespace tevrin

@@ -59,6 +59,7 @@ public:
     // 0 or an errno. `receiveBuffer` > 0 sets SO_RCVBUF (the kernel doubles it).
     int open(bool joinLinkGroup, int receiveBuffer = 0);
     bool isOpen() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
     std::uint32_t portId() const { return portId_; }
 
     // Asks for every link of the namespace, without their statistics. 0 or an errno.

@@ -433,6 +433,43 @@ TEST_F(KernelLine, LinksOfAnotherNamespaceCostNothing)
     EXPECT_EQ(table.kindOf(here.ifindex()), LinkKind::Ppp);
 }
 
+// While no link changes, a scan makes no receive call; a change makes one
+// and is seen by that scan.
+TEST_F(KernelLine, AQuietQueueCostsNoReceive)
+{
+    NetLinkTable table("/sys/class/net", 64, NetLinkTable::Source::KernelEvents);
+    ASSERT_EQ(table.scan(), 0);
+    if (!table.watchesQueue()) {
+        GTEST_SKIP() << "io_uring is not available here: every scan receives";
+    }
+    OwnTun tun("tevrinquiet0", 512);
+    ASSERT_EQ(table.scan(), 0);
+    const struct {
+        const char* step;
+        std::function<void()> change;
+        bool receives;
+        bool up;
+    } steps[] = {
+        {"quiet", [] {}, false, true},
+        {"still quiet", [] {}, false, true},
+        {"taken down", [&] { tun.setUp(false); }, true, false},
+        {"quiet again", [] {}, false, false},
+        {"up", [&] { tun.setUp(true); }, true, true},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        s.change();
+        const std::uint64_t before = table.receives();
+        ASSERT_EQ(table.scan(), 0);
+        // A change may cost one more receive at the next scan, never a miss.
+        ASSERT_EQ(table.scan(), 0);
+        EXPECT_EQ(table.receives() > before, s.receives);
+        std::uint64_t flags = 0;
+        ASSERT_EQ(table.readLinkAttr(tun.ifindex(), NetLinkTable::Attr::Flags, flags), 0);
+        EXPECT_EQ((flags & IFF_UP) != 0, s.up);
+    }
+}
+
 // The kernel drops link messages that find the queue full; the next scan must
 // notice and ask for the whole list again.
 TEST_F(KernelLine, AFullQueueIsMendedByAskingForTheWholeList)
