@@ -223,8 +223,16 @@ LinkKind NetLinkTable::kind(const Entry& e)
 const NetLinkTable::Entry* NetLinkTable::findLink(std::uint32_t ifindex) const
 {
     if (source_ != Source::Folder) {
-        const auto it = const_cast<NetLinkTable*>(this)->lowerBound(ifindex);
-        return it != entries_.end() && it->ifindex == ifindex && isWatched(*it) ? &*it : nullptr;
+        // A tick asks for the same link four times: try the last one found first.
+        if (hint_ >= entries_.size() || entries_[hint_].ifindex != ifindex) {
+            const auto it = const_cast<NetLinkTable*>(this)->lowerBound(ifindex);
+            if (it == entries_.end() || it->ifindex != ifindex) {
+                return nullptr;
+            }
+            hint_ = static_cast<std::size_t>(it - entries_.begin());
+        }
+        const Entry& e = entries_[hint_];
+        return isWatched(e) ? &e : nullptr;
     }
     for (const Entry& e : entries_) {
         if (isWatched(e) && e.ifindex == ifindex) {

@@ -131,7 +131,8 @@ private:
     std::vector<unsigned char> buffer_; // one datagram, allocated once
     bool needDump_ = true;
     std::uint32_t dumpSeq_ = 0;
-    std::uint32_t first_ = 0; // the first link, kept by the kernel sources
+    std::uint32_t first_ = 0;      // the first link, kept by the kernel sources
+    mutable std::size_t hint_ = 0; // where findLink() last found a link
     std::uint64_t messagesRead_ = 0;
     std::uint64_t dumps_ = 0;
     std::uint64_t receives_ = 0;

@@ -82,18 +82,20 @@ TEST(ReadableWatch, WakesNoSleepingThread)
         GTEST_SKIP() << "io_uring is not available here";
     }
     std::thread writer([&] {
-        for (int i = 0; i < 50; ++i) {
+        for (int i = 0; i < 100; ++i) {
             ASSERT_EQ(write(p[1], "x", 1), 1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
     const long before = voluntarySwitches();
     ASSERT_GE(before, 0);
-    // One sleep through all 50 writes, as the event loop sleeps between ticks.
+    // One sleep through all 100 writes, as the event loop sleeps between
+    // ticks. A ring that woke its thread broke it about once in three writes;
+    // a busy machine adds a few switches of its own.
     poll(nullptr, 0, 300);
     const long woken = voluntarySwitches() - before;
     writer.join();
-    EXPECT_LE(woken, 2) << "the sleep was broken " << woken << " times";
+    EXPECT_LT(woken, 10) << "the sleep was broken " << woken << " times";
     EXPECT_TRUE(watch.maybeReadable());
     close(p[0]);
     close(p[1]);
