@@ -11,6 +11,7 @@
 #include "idlewatch/dialup/linux_dialup_connection.h"
 #include "idlewatch/dialup/linux_dialup_statistics.h"
 #include "idlewatch/dialup/net_link_table.h"
+#include "tick_layer.h"
 
 #include <QDir>
 #include <QFile>
@@ -95,29 +96,7 @@ LinuxDialUpConfig configFor(const Source& s)
     return config;
 }
 
-// The layer calls of one connected tick, in the tick's order.
-struct Layer {
-    explicit Layer(const LinuxDialUpConfig& config) : conn(config), stats(config)
-    {
-        stats.startStatistics(true, true);
-    }
-    std::int64_t tick()
-    {
-        conn.refreshConnections();
-        const std::uint32_t handle = conn.currentHandle();
-        stats.setSlotConnection(1, handle);
-        conn.readStatus(handle);
-        const QString text = conn.stateText();
-        benchmark::DoNotOptimize(text.constData());
-        if (conn.stateCode() != StateConnected) {
-            return -1;
-        }
-        stats.refreshStatistics();
-        return stats.xmitCount(0) + stats.recvCount(0);
-    }
-    LinuxDialUpConnection conn;
-    LinuxDialUpStatistics stats;
-};
+using Layer = bench::TickLayer;
 
 void reportAllocations(benchmark::State& state, std::uint64_t before)
 {

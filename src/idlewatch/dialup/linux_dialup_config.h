@@ -2,6 +2,7 @@
 
 #include "idlewatch/dialup/pppd_probe.h"
 
+#include <QDir>
 #include <QString>
 #include <QStringList>
 
@@ -12,6 +13,12 @@ namespace tevrin {
 struct LinuxDialUpConfig {
     // The network interfaces (sysfs).
     QString classNetDir = QStringLiteral("/sys/class/net");
+    // How the links are learnt of: from the kernel (rtnetlink, the program's
+    // network namespace; only the byte counters come from classNetDir), or by
+    // listing classNetDir at every refresh, which a fixture tree needs. Auto
+    // asks the kernel when classNetDir is the kernel's own folder.
+    enum class LinkSource { Auto, Kernel, Folder };
+    LinkSource linkSource = LinkSource::Auto;
     // Where pppd writes its pid files; the folders are tried in this order.
     QStringList pidFileDirs = {QStringLiteral("/run"), QStringLiteral("/var/run"),
                                QStringLiteral("/run/pppd")};
@@ -23,6 +30,13 @@ struct LinuxDialUpConfig {
     QStringList ownerNames = {QStringLiteral("pppd")};
     // How long `pppd --version` may take.
     int versionTimeoutMs = 2000;
+
+    bool linksFromKernel() const
+    {
+        return linkSource == LinkSource::Kernel ||
+               (linkSource == LinkSource::Auto &&
+                QDir::cleanPath(classNetDir) == QLatin1String("/sys/class/net"));
+    }
 };
 
 } // namespace tevrin

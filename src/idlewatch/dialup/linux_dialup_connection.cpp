@@ -9,6 +9,7 @@
 #include <ctime>
 #include <net/if.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tevrin {
@@ -43,7 +44,9 @@ QString unreadableStateText()
 
 LinuxDialUpConnection::LinuxDialUpConnection(const LinuxDialUpConfig& config, LinkOwner* owner)
     : pppdSearchDirs_(config.pppdSearchDirs), versionTimeoutMs_(config.versionTimeoutMs),
-      links_(QFile::encodeName(config.classNetDir).toStdString()),
+      links_(QFile::encodeName(config.classNetDir).toStdString(), 64,
+             config.linksFromKernel() ? NetLinkTable::Source::KernelEvents
+                                      : NetLinkTable::Source::Folder),
       owner_(encodeNames(config.pidFileDirs), QFile::encodeName(config.procDir).toStdString(),
              encodeNames(config.ownerNames)),
       linkOwner_(owner), text_(errorText(StateNoConnection))
@@ -88,7 +91,11 @@ QString LinuxDialUpConnection::DUNVersion()
 
 void LinuxDialUpConnection::refreshConnections()
 {
-    current_ = links_.scan() == 0 ? links_.firstLink() : 0;
+    const int err = links_.scan();
+    current_ = err == 0 ? links_.firstLink() : 0;
+    // The kernel's messages are what a status read would take in again; the
+    // read that follows at once uses what this refresh learnt.
+    justTakenIn_ = err == 0 && links_.source() != NetLinkTable::Source::Folder;
 }
 
 void LinuxDialUpConnection::setGone()
@@ -106,12 +113,13 @@ void LinuxDialUpConnection::setFailure(int err)
 void LinuxDialUpConnection::readStatus(std::uint32_t handle)
 {
     if (handle == 0) {
+        justTakenIn_ = false;
         setGone();
         return;
     }
     // Listing again tells a link that has gone from one that is down, on
     // sysfs and on a plain folder alike.
-    if (const int err = links_.scan(); err != 0) {
+    if (const int err = std::exchange(justTakenIn_, false) ? 0 : links_.scan(); err != 0) {
         setFailure(err);
         return;
     }

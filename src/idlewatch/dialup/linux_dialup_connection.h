@@ -77,6 +77,7 @@ private:
     QString pppdVersion_;
 
     std::uint32_t current_ = 0;
+    bool justTakenIn_ = false;
     std::uint16_t code_ = StateNoConnection;
     QString text_;
     PppdOwner::Outcome hangUpOutcome_ = PppdOwner::Outcome::NoPidFile;

@@ -7,7 +7,12 @@
 namespace tevrin {
 
 LinuxDialUpStatistics::LinuxDialUpStatistics(const LinuxDialUpConfig& config)
-    : classNetDir_(config.classNetDir), links_(QFile::encodeName(config.classNetDir).toStdString())
+    : classNetDir_(config.classNetDir),
+      // Only a handle it does not know yet sends it back to the list, so the
+      // kernel is asked then rather than followed.
+      links_(QFile::encodeName(config.classNetDir).toStdString(), 64,
+             config.linksFromKernel() ? NetLinkTable::Source::KernelDump
+                                      : NetLinkTable::Source::Folder)
 {
 }
 

@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <net/if.h>
 #include <unistd.h>
 #include <utility>
 
@@ -56,8 +57,10 @@ constexpr std::size_t UeventSize = 512;
 
 } // namespace
 
-NetLinkTable::NetLinkTable(std::string classNetDir, std::size_t maxOpenFiles)
-    : root_(std::move(classNetDir)), maxOpenFiles_(maxOpenFiles)
+NetLinkTable::NetLinkTable(std::string classNetDir, std::size_t maxOpenFiles, Source source,
+                           int receiveBuffer)
+    : root_(std::move(classNetDir)), maxOpenFiles_(maxOpenFiles), source_(source),
+      receiveBuffer_(receiveBuffer)
 {
     while (root_.size() > 1 && root_.back() == '/') {
         root_.pop_back();
@@ -87,9 +90,15 @@ void NetLinkTable::clear()
         closeFiles(e);
     }
     entries_.clear();
+    first_ = 0;
 }
 
 int NetLinkTable::scan()
+{
+    return source_ == Source::Folder ? scanFolder() : syncKernel();
+}
+
+int NetLinkTable::scanFolder()
 {
     const int dfd = open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd < 0) {
@@ -213,6 +222,18 @@ LinkKind NetLinkTable::kind(const Entry& e)
 
 const NetLinkTable::Entry* NetLinkTable::findLink(std::uint32_t ifindex) const
 {
+    if (source_ != Source::Folder) {
+        // A tick asks for the same link four times: try the last one found first.
+        if (hint_ >= entries_.size() || entries_[hint_].ifindex != ifindex) {
+            const auto it = const_cast<NetLinkTable*>(this)->lowerBound(ifindex);
+            if (it == entries_.end() || it->ifindex != ifindex) {
+                return nullptr;
+            }
+            hint_ = static_cast<std::size_t>(it - entries_.begin());
+        }
+        const Entry& e = entries_[hint_];
+        return isWatched(e) ? &e : nullptr;
+    }
     for (const Entry& e : entries_) {
         if (isWatched(e) && e.ifindex == ifindex) {
             return &e;
@@ -223,6 +244,9 @@ const NetLinkTable::Entry* NetLinkTable::findLink(std::uint32_t ifindex) const
 
 std::uint32_t NetLinkTable::firstLink() const
 {
+    if (source_ != Source::Folder) {
+        return first_;
+    }
     std::uint32_t first = 0;
     for (const Entry& e : entries_) {
         if (isWatched(e) && (first == 0 || e.ifindex < first)) {
@@ -254,8 +278,29 @@ int NetLinkTable::readLinkAttr(std::uint32_t ifindex, Attr attr, std::uint64_t& 
     if (e == nullptr) {
         return ENODEV;
     }
+    if (source_ != Source::Folder) {
+        switch (attr) {
+        case Attr::Type:
+            value = e->type;
+            return 0;
+        case Attr::Flags:
+            value = e->flags;
+            return 0;
+        case Attr::Carrier:
+            // As sysfs, which can't tell the carrier of a link that is down.
+            if (e->carrier < 0 || (e->flags & IFF_UP) == 0) {
+                return EINVAL;
+            }
+            value = static_cast<std::uint64_t>(e->carrier);
+            return 0;
+        case Attr::TxBytes:
+        case Attr::RxBytes:
+            break;
+        }
+    }
     char text[ValueSize];
-    const int err = readAttr(*e, attr, text, sizeof text);
+    const int err = source_ == Source::Folder ? readAttr(*e, attr, text, sizeof text)
+                                              : readCounter(*e, attr, text, sizeof text);
     if (err != 0) {
         return err;
     }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "idlewatch/dialup/link_kind.h"
+#include "idlewatch/dialup/readable_watch.h"
+#include "idlewatch/dialup/rtnl_link.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,22 +19,37 @@ namespace tevrin {
 // sysfs produce a fresh value. An interface is known by its folder entry's
 // inode and name; sysfs gives a new interface a new inode, and a renamed one
 // is simply looked at afresh.
+//
+// The kernel's own links can be learnt from rtnetlink instead, which costs
+// nothing while they do not change: the type, flags, carrier and name come in
+// the kernel's messages, and only the byte counters are read from
+// classNetDir. Those are the links of the program's network namespace.
 class NetLinkTable {
 public:
     enum class Attr { Type, Flags, Carrier, TxBytes, RxBytes };
+    enum class Source {
+        Folder,       // scan() lists classNetDir
+        KernelEvents, // scan() reads the link messages queued since the last one
+        KernelDump,   // scan() asks the kernel for the whole list
+    };
     static constexpr std::size_t NameSize = 16; // IFNAMSIZ
 
     // At most `maxOpenFiles` attribute files are kept open; reads beyond that
-    // open and close their file each time.
-    explicit NetLinkTable(std::string classNetDir, std::size_t maxOpenFiles = 64);
+    // open and close their file each time. `receiveBuffer` (bytes, 0 for the
+    // kernel's default) bounds the queue of link messages.
+    explicit NetLinkTable(std::string classNetDir, std::size_t maxOpenFiles = 64,
+                          Source source = Source::Folder, int receiveBuffer = 0);
     ~NetLinkTable();
     NetLinkTable(const NetLinkTable&) = delete;
     NetLinkTable& operator=(const NetLinkTable&) = delete;
 
-    // Lists the folder again and re-reads each interface's link type. Returns
-    // 0, or the errno that kept the folder from being read; the table is then
-    // empty.
+    // Lists the folder again and re-reads each interface's link type, or
+    // takes in what the kernel says. Returns 0, or the errno that kept the list
+    // from being read; the table is then empty. With KernelEvents the first
+    // scan, and the first after the kernel dropped messages for want of room,
+    // asks for the whole list.
     int scan();
+    Source source() const { return source_; }
 
     // The watched link (see linkKind()) with the lowest ifindex at the latest
     // scan; 0 when none.
@@ -50,6 +67,12 @@ public:
     int readLinkAttr(std::uint32_t ifindex, Attr attr, std::uint64_t& value);
 
     std::size_t openFiles() const { return openFiles_; }
+    // Link messages taken in, and whole lists asked for, since construction.
+    std::uint64_t messagesRead() const { return messagesRead_; }
+    std::uint64_t dumps() const { return dumps_; }
+    // Receive calls made; with a working watch only when something was queued.
+    std::uint64_t receives() const { return receives_; }
+    bool watchesQueue() const { return watch_.active(); }
 
 private:
     static constexpr int AttrCount = 5;
@@ -61,10 +84,24 @@ private:
         std::uint64_t type = 0;
         bool typeKnown = false;
         bool wwan = false; // DEVTYPE=wwan in its uevent, which never changes
+        bool wwanKnown = false;
+        std::uint32_t flags = 0; // from the kernel's messages
+        int carrier = -1;
         int fds[AttrCount] = {-1, -1, -1, -1, -1};
         unsigned seen = 0;
     };
 
+    int scanFolder();
+    int syncKernel();
+    int drainKernel();
+    int dumpKernel();
+    bool takeMessage(const rtnl::Message& msg);
+    void updateLink(const rtnl::LinkInfo& info);
+    void removeLink(std::uint32_t ifindex);
+    bool readWwan(const Entry& e) const;
+    int openLinkDir(const Entry& e) const;
+    void updateFirst();
+    int readCounter(Entry& e, Attr attr, char* buf, std::size_t size);
     void visit(std::uint64_t ino, unsigned char dirType, const char* name);
     void refreshType(Entry& e);
     int readAttr(Entry& e, Attr attr, char* buf, std::size_t size);
@@ -73,6 +110,7 @@ private:
     static LinkKind kind(const Entry& e);
     static bool isWatched(const Entry& e) { return kind(e) != LinkKind::NotALink; }
     const Entry* findLink(std::uint32_t ifindex) const;
+    std::vector<Entry>::iterator lowerBound(std::uint32_t ifindex);
     Entry* findLink(std::uint32_t ifindex)
     {
         return const_cast<Entry*>(std::as_const(*this).findLink(ifindex));
@@ -82,7 +120,22 @@ private:
     std::size_t maxOpenFiles_;
     std::size_t openFiles_ = 0;
     unsigned generation_ = 0;
+    // Folder: in listing order. Kernel sources: in ifindex order, so that the
+    // first link and a handle are found without walking a long list.
     std::vector<Entry> entries_;
+
+    Source source_;
+    int receiveBuffer_;
+    rtnl::LinkSocket socket_;
+    ReadableWatch watch_;               // saves the receive call while nothing is queued
+    std::vector<unsigned char> buffer_; // one datagram, allocated once
+    bool needDump_ = true;
+    std::uint32_t dumpSeq_ = 0;
+    std::uint32_t first_ = 0;      // the first link, kept by the kernel sources
+    mutable std::size_t hint_ = 0; // where findLink() last found a link
+    std::uint64_t messagesRead_ = 0;
+    std::uint64_t dumps_ = 0;
+    std::uint64_t receives_ = 0;
 };
 
 } // namespace tevrin

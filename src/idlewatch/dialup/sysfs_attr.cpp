@@ -32,14 +32,19 @@ int readAt0(int fd, char* buf, std::size_t size)
 
 int openRegular(const char* path)
 {
+    return openRegularAt(AT_FDCWD, path);
+}
+
+int openRegularAt(int dirFd, const char* path)
+{
     struct stat st {};
-    if (stat(path, &st) != 0) {
+    if (fstatat(dirFd, path, &st, 0) != 0) {
         return -errno;
     }
     if (!S_ISREG(st.st_mode)) {
         return -EINVAL;
     }
-    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const int fd = openat(dirFd, path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         return -errno;
     }
@@ -53,7 +58,12 @@ int openRegular(const char* path)
 
 int readFile(const char* path, char* buf, std::size_t size)
 {
-    const int fd = openRegular(path);
+    return readFileAt(AT_FDCWD, path, buf, size);
+}
+
+int readFileAt(int dirFd, const char* path, char* buf, std::size_t size)
+{
+    const int fd = openRegularAt(dirFd, path);
     if (fd < 0) {
         return fd;
     }

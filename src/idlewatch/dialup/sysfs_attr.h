@@ -18,10 +18,13 @@ int readAt0(int fd, char* buf, std::size_t size);
 // type is checked before the open, the open never waits, and the check is
 // made again on what was opened.
 int openRegular(const char* path);
+// The same for a path relative to an open folder.
+int openRegularAt(int dirFd, const char* path);
 
 // Opens `path` as openRegular() does, reads it as readAt0() does and closes
 // it again.
 int readFile(const char* path, char* buf, std::size_t size);
+int readFileAt(int dirFd, const char* path, char* buf, std::size_t size);
 
 // A decimal count ("1234"); false for anything else.
 bool parseDecimal(const char* text, std::uint64_t& value);

@@ -20,6 +20,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <linux/if_tun.h>
+#include <memory>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <optional>
@@ -258,19 +259,63 @@ public:
         if (linkType >= 0) {
             EXPECT_EQ(ioctl(fd_, TUNSETLINK, static_cast<unsigned long>(linkType)), 0);
         }
-        const int sock = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        EXPECT_EQ(ioctl(sock, SIOCGIFFLAGS, &ifr), 0);
-        ifr.ifr_flags = static_cast<short>(ifr.ifr_flags | IFF_UP);
-        EXPECT_EQ(ioctl(sock, SIOCSIFFLAGS, &ifr), 0);
-        close(sock);
+        std::strncpy(name_, name, IFNAMSIZ - 1);
+        setUp(true);
         ifindex_ = if_nametoindex(name);
     }
     ~OwnTun() { close(fd_); }
     std::uint32_t ifindex() const { return ifindex_; }
 
+    void setUp(bool up)
+    {
+        ifreq ifr{};
+        std::memcpy(ifr.ifr_name, name_, IFNAMSIZ);
+        const int sock = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        EXPECT_EQ(ioctl(sock, SIOCGIFFLAGS, &ifr), 0);
+        ifr.ifr_flags = static_cast<short>(up ? ifr.ifr_flags | IFF_UP : ifr.ifr_flags & ~IFF_UP);
+        EXPECT_EQ(ioctl(sock, SIOCSIFFLAGS, &ifr), 0);
+        close(sock);
+    }
+    // Only while it is down.
+    void rename(const char* to)
+    {
+        ifreq ifr{};
+        std::memcpy(ifr.ifr_name, name_, IFNAMSIZ);
+        std::strncpy(ifr.ifr_newname, to, IFNAMSIZ - 1);
+        const int sock = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        EXPECT_EQ(ioctl(sock, SIOCSIFNAME, &ifr), 0) << to;
+        close(sock);
+        std::strncpy(name_, to, IFNAMSIZ - 1);
+    }
+
 private:
     int fd_ = -1;
+    char name_[IFNAMSIZ] = {};
     std::uint32_t ifindex_ = 0;
+};
+
+// While it lives, the thread is in the named network namespace; what it makes
+// there (a TUN device, a socket) stays there.
+class InNamespace {
+public:
+    explicit InNamespace(const std::string& ns)
+        : home_(open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC))
+    {
+        const int target = open(("/run/netns/" + ns).c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_GE(target, 0) << ns;
+        EXPECT_EQ(setns(target, CLONE_NEWNET), 0);
+        close(target);
+    }
+    ~InNamespace()
+    {
+        EXPECT_EQ(setns(home_, CLONE_NEWNET), 0);
+        close(home_);
+    }
+    InNamespace(const InNamespace&) = delete;
+    InNamespace& operator=(const InNamespace&) = delete;
+
+private:
+    int home_;
 };
 
 TEST_F(KernelLine, ARawIpLinkIsTakenAndAPlainTunIsNot)
@@ -295,6 +340,169 @@ TEST_F(KernelLine, ARawIpLinkIsTakenAndAPlainTunIsNot)
     std::uint64_t tx = 1;
     EXPECT_EQ(table.readLinkAttr(rawIp.ifindex(), NetLinkTable::Attr::TxBytes, tx), 0);
     EXPECT_EQ(tx, 0u) << "IPv6 may have sent something; nothing else should";
+}
+
+// The kernel's link messages against a listing of sysfs, tick by tick: each
+// change must read the same on both, at the tick right after it.
+TEST_F(KernelLine, LinkMessagesReadAsSysfsDoesAtTheNextTick)
+{
+    LinuxDialUpConfig kernel = config_;
+    kernel.linkSource = LinuxDialUpConfig::LinkSource::Kernel;
+    LinuxDialUpConfig folder = config_;
+    folder.linkSource = LinuxDialUpConfig::LinkSource::Folder;
+    LinuxDialUpConnection fromKernel(kernel);
+    LinuxDialUpConnection fromFolder(folder);
+    LinuxDialUpStatistics stats(kernel);
+    ASSERT_TRUE(stats.startStatistics(true, true)) << stats.errInfo().toStdString();
+    const std::uint32_t line = if_nametoindex(line_.ifA.c_str());
+
+    std::optional<OwnTun> tun;
+    std::uint32_t handle = 0;
+    const struct {
+        const char* step;
+        std::function<void()> change;
+        std::uint16_t code;
+    } steps[] = {
+        {"before it exists", [] {}, StateNoConnection},
+        {"appears, up",
+         [&] {
+             tun.emplace("tevrinev0", 512);
+             handle = tun->ifindex();
+         },
+         StateConnected},
+        {"taken down", [&] { tun->setUp(false); }, StateDisconnected},
+        {"renamed while down", [&] { tun->rename("tevrinev1"); }, StateDisconnected},
+        {"up again under its new name", [&] { tun->setUp(true); }, StateConnected},
+        {"down and up between two ticks",
+         [&] {
+             tun->setUp(false);
+             tun->setUp(true);
+         },
+         StateConnected},
+        {"gone", [&] { tun.reset(); }, StateNoConnection},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        s.change();
+        for (LinuxDialUpConnection* conn : {&fromKernel, &fromFolder}) {
+            conn->refreshConnections();
+            EXPECT_EQ(conn->currentHandle(), line) << "the line has the lowest ifindex";
+            conn->readStatus(handle);
+        }
+        EXPECT_EQ(fromKernel.stateCode(), s.code);
+        EXPECT_EQ(fromKernel.stateText(), fromFolder.stateText());
+        EXPECT_EQ(fromFolder.stateCode(), s.code);
+    }
+
+    // The counters still come from the line's own files.
+    stats.setSlotConnection(1, line);
+    stats.refreshStatistics();
+    const int sideA = udpSocket({}, line_.addrA, Port);
+    const int sideB = udpSocket(line_.nsB, line_.addrB, Port);
+    sendAcross(sideA, sideB, line_.addrB, 4, 100);
+    stats.refreshStatistics();
+    EXPECT_EQ(stats.xmitCount(0), 4 * (Ipv4Header + UdpHeader + 100));
+    close(sideA);
+    close(sideB);
+}
+
+TEST_F(KernelLine, LinksOfAnotherNamespaceCostNothing)
+{
+    NetLinkTable table("/sys/class/net", 64, NetLinkTable::Source::KernelEvents);
+    ASSERT_EQ(table.scan(), 0);
+    const std::uint32_t first = table.firstLink();
+    ASSERT_EQ(first, if_nametoindex(line_.ifA.c_str()));
+    const std::uint64_t messages = table.messagesRead();
+    {
+        const InNamespace there(line_.nsB);
+        std::vector<std::unique_ptr<OwnTun>> links;
+        for (int i = 0; i < 5; ++i) {
+            links.push_back(std::make_unique<OwnTun>(("tevrinb" + std::to_string(i)).c_str(), 512));
+            links.back()->setUp(false);
+        }
+    }
+    ASSERT_EQ(table.scan(), 0);
+    EXPECT_EQ(table.messagesRead(), messages) << "a link message came from namespace B";
+    EXPECT_EQ(table.dumps(), 1u);
+    EXPECT_EQ(table.firstLink(), first);
+
+    // While one made here is seen.
+    const OwnTun here("tevrinhere0", 512);
+    ASSERT_EQ(table.scan(), 0);
+    EXPECT_GT(table.messagesRead(), messages);
+    EXPECT_EQ(table.kindOf(here.ifindex()), LinkKind::Ppp);
+}
+
+// While no link changes, a scan makes no receive call; a change makes one
+// and is seen by that scan.
+TEST_F(KernelLine, AQuietQueueCostsNoReceive)
+{
+    NetLinkTable table("/sys/class/net", 64, NetLinkTable::Source::KernelEvents);
+    ASSERT_EQ(table.scan(), 0);
+    if (!table.watchesQueue()) {
+        GTEST_SKIP() << "io_uring is not available here: every scan receives";
+    }
+    OwnTun tun("tevrinquiet0", 512);
+    ASSERT_EQ(table.scan(), 0);
+    const struct {
+        const char* step;
+        std::function<void()> change;
+        bool receives;
+        bool up;
+    } steps[] = {
+        {"quiet", [] {}, false, true},
+        {"still quiet", [] {}, false, true},
+        {"taken down", [&] { tun.setUp(false); }, true, false},
+        {"quiet again", [] {}, false, false},
+        {"up", [&] { tun.setUp(true); }, true, true},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        s.change();
+        const std::uint64_t before = table.receives();
+        ASSERT_EQ(table.scan(), 0);
+        // A change may cost one more receive at the next scan, never a miss.
+        ASSERT_EQ(table.scan(), 0);
+        EXPECT_EQ(table.receives() > before, s.receives);
+        std::uint64_t flags = 0;
+        ASSERT_EQ(table.readLinkAttr(tun.ifindex(), NetLinkTable::Attr::Flags, flags), 0);
+        EXPECT_EQ((flags & IFF_UP) != 0, s.up);
+    }
+}
+
+// The kernel drops link messages that find the queue full; the next scan must
+// notice and ask for the whole list again.
+TEST_F(KernelLine, AFullQueueIsMendedByAskingForTheWholeList)
+{
+    NetLinkTable table("/sys/class/net", 64, NetLinkTable::Source::KernelEvents, 1);
+    ASSERT_EQ(table.scan(), 0);
+    ASSERT_EQ(table.dumps(), 1u);
+    std::vector<std::uint32_t> gone;
+    std::vector<std::unique_ptr<OwnTun>> kept;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "tevrinq" + std::to_string(i);
+        if (i % 10 == 0) {
+            kept.push_back(std::make_unique<OwnTun>(name.c_str(), 512));
+        } else {
+            const OwnTun brief(name.c_str(), 512);
+            gone.push_back(brief.ifindex());
+        }
+    }
+    ASSERT_EQ(table.scan(), 0);
+    EXPECT_EQ(table.dumps(), 2u) << "no loss was noticed: is the queue not that small?";
+    for (const auto& k : kept) {
+        EXPECT_EQ(table.kindOf(k->ifindex()), LinkKind::Ppp);
+    }
+    for (const std::uint32_t g : gone) {
+        EXPECT_EQ(table.kindOf(g), LinkKind::NotALink) << g;
+    }
+    EXPECT_EQ(table.firstLink(), if_nametoindex(line_.ifA.c_str()));
+
+    // And after it, changes are followed again.
+    const std::uint32_t last = kept.back()->ifindex();
+    kept.pop_back();
+    ASSERT_EQ(table.scan(), 0);
+    EXPECT_EQ(table.kindOf(last), LinkKind::NotALink);
 }
 
 TEST_F(KernelLine, HangUpLeavesAloneWhatDoesNotOwnTheLine)

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "idlewatch/dialup/linux_dialup_connection.h"
+#include "idlewatch/dialup/linux_dialup_statistics.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdint>
+
+namespace tevrin::bench {
+
+// The layer calls of one connected tick, in the tick's order.
+struct TickLayer {
+    explicit TickLayer(const LinuxDialUpConfig& config) : conn(config), stats(config)
+    {
+        stats.startStatistics(true, true);
+    }
+    // Both counts, or -1 when the current link is not connected.
+    std::int64_t tick()
+    {
+        conn.refreshConnections();
+        const std::uint32_t handle = conn.currentHandle();
+        stats.setSlotConnection(1, handle);
+        conn.readStatus(handle);
+        const QString text = conn.stateText();
+        benchmark::DoNotOptimize(text.constData());
+        if (conn.stateCode() != StateConnected) {
+            return -1;
+        }
+        stats.refreshStatistics();
+        return stats.xmitCount(0) + stats.recvCount(0);
+    }
+    LinuxDialUpConnection conn;
+    LinuxDialUpStatistics stats;
+};
+
+} // namespace tevrin::bench

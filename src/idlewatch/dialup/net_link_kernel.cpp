@@ -1,0 +1,316 @@
+// NetLinkTable's kernel sources: the links of the program's network
+// namespace from rtnetlink, their byte counters from sysfs.
+
+#include "idlewatch/dialup/net_link_table.h"
+#include "idlewatch/dialup/sysfs_attr.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <limits.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <string_view>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace tevrin {
+
+namespace {
+
+// Larger than any datagram rtnetlink sends (a dump fills at most 32 KiB).
+constexpr std::size_t DatagramSize = 64 * 1024;
+// Links that change all through a dump make it inconsistent; it is asked for
+// again a few times, then at the next scan.
+constexpr int DumpAttempts = 3;
+// The kernel answers at once; this only bounds a wait that should not happen.
+constexpr int DumpWaitMs = 500;
+constexpr std::size_t ValueSize = 32;
+constexpr std::size_t UeventSize = 512;
+
+bool isPppOrRawIp(std::uint64_t type)
+{
+    return type == LinkTypePpp || type == LinkTypeRawIp;
+}
+
+// Whether a uevent names this ifindex; one without an IFINDEX line passes.
+bool ueventIsOf(std::string_view uevent, std::uint32_t ifindex)
+{
+    constexpr std::string_view key = "IFINDEX=";
+    for (std::size_t at = 0; at < uevent.size();) {
+        const std::size_t nl = std::min(uevent.find('\n', at), uevent.size());
+        const std::string_view line = uevent.substr(at, nl - at);
+        if (line.substr(0, key.size()) == key) {
+            char text[ValueSize] = {};
+            const std::string_view digits = line.substr(key.size());
+            std::uint64_t v = 0;
+            if (digits.size() >= sizeof text) {
+                return false;
+            }
+            std::memcpy(text, digits.data(), digits.size());
+            return sysfs::parseDecimal(text, v) && v == ifindex;
+        }
+        at = nl + 1;
+    }
+    return true;
+}
+
+} // namespace
+
+std::vector<NetLinkTable::Entry>::iterator NetLinkTable::lowerBound(std::uint32_t ifindex)
+{
+    return std::lower_bound(entries_.begin(), entries_.end(), ifindex,
+                            [](const Entry& e, std::uint32_t i) { return e.ifindex < i; });
+}
+
+int NetLinkTable::syncKernel()
+{
+    if (!socket_.isOpen()) {
+        const int err = socket_.open(source_ == Source::KernelEvents, receiveBuffer_);
+        if (err != 0) {
+            clear();
+            return err;
+        }
+        buffer_.resize(DatagramSize);
+        needDump_ = true;
+        if (source_ == Source::KernelEvents) {
+            watch_.start(socket_.fd());
+        }
+    }
+    // Any trouble with the queue (ENOBUFS: the kernel dropped messages for
+    // want of room) is mended by asking for the whole list again.
+    if (source_ == Source::KernelEvents && !needDump_ && watch_.maybeReadable() &&
+        drainKernel() != 0) {
+        needDump_ = true;
+    }
+    return source_ == Source::KernelDump || needDump_ ? dumpKernel() : 0;
+}
+
+int NetLinkTable::drainKernel()
+{
+    bool changed = false;
+    int err = 0;
+    // Read to the end even past a loss, so that a dump asked for next finds
+    // room in the queue.
+    for (;;) {
+        ++receives_;
+        const ssize_t n = socket_.receive(buffer_.data(), buffer_.size(), 0);
+        if (n == -ENOBUFS || n == -EMSGSIZE) {
+            err = static_cast<int>(-n);
+            continue;
+        }
+        if (n < 0) {
+            err = n == -EAGAIN ? err : static_cast<int>(-n);
+            break;
+        }
+        rtnl::MessageReader reader(buffer_.data(), static_cast<std::size_t>(n));
+        rtnl::Message msg;
+        while (reader.next(msg)) {
+            changed = takeMessage(msg) || changed;
+        }
+    }
+    if (changed) {
+        updateFirst();
+    }
+    return err;
+}
+
+int NetLinkTable::dumpKernel()
+{
+    int err = 0;
+    bool intact = false;
+    for (int attempt = 0; attempt < DumpAttempts && err == 0 && !intact; ++attempt) {
+        if (attempt > 0 || source_ == Source::KernelEvents) {
+            drainKernel();
+        }
+        ++dumps_;
+        ++generation_;
+        const std::uint32_t seq = ++dumpSeq_;
+        err = socket_.requestDump(seq);
+        intact = true;
+        for (bool done = err != 0; !done;) {
+            const ssize_t n = socket_.receive(buffer_.data(), buffer_.size(), DumpWaitMs);
+            if (n == -ENOBUFS) {
+                intact = false; // events were lost; the dump itself goes on
+                continue;
+            }
+            if (n < 0) {
+                err = static_cast<int>(-n);
+                break;
+            }
+            rtnl::MessageReader reader(buffer_.data(), static_cast<std::size_t>(n));
+            rtnl::Message msg;
+            while (!done && reader.next(msg)) {
+                if (msg.seq == seq && msg.portId == socket_.portId()) {
+                    if ((msg.flags & NLM_F_DUMP_INTR) != 0) {
+                        intact = false;
+                    }
+                    if (msg.type == NLMSG_DONE || msg.type == NLMSG_ERROR) {
+                        int status = 0;
+                        if (msg.type == NLMSG_DONE && msg.payloadSize >= sizeof status) {
+                            std::memcpy(&status, msg.payload, sizeof status);
+                        }
+                        err = msg.type == NLMSG_ERROR ? (msg.error != 0 ? msg.error : EPROTO)
+                                                      : (status < 0 ? -status : 0);
+                        done = true;
+                        // No room for the answer, or an earlier dump still
+                        // running: ask again.
+                        if (err == ENOBUFS || err == EBUSY || err == EINTR) {
+                            err = 0;
+                            intact = false;
+                        }
+                        continue;
+                    }
+                }
+                takeMessage(msg);
+            }
+        }
+    }
+    if (err != 0) {
+        clear();
+        needDump_ = true;
+        return err;
+    }
+    // What the dump (and the events that came with it) did not mention is gone.
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        if (it->seen != generation_) {
+            closeFiles(*it);
+            it = entries_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // A list that kept changing through every attempt is used as it stands
+    // and asked for again at the next scan.
+    needDump_ = !intact;
+    updateFirst();
+    return 0;
+}
+
+bool NetLinkTable::takeMessage(const rtnl::Message& msg)
+{
+    if (msg.type != RTM_NEWLINK && msg.type != RTM_DELLINK) {
+        return false;
+    }
+    ++messagesRead_;
+    rtnl::LinkInfo info;
+    // A bridge's messages about its ports (AF_BRIDGE) are not about the link.
+    if (!rtnl::parseLink(msg, info) || info.family != AF_UNSPEC) {
+        return false;
+    }
+    if (msg.type == RTM_DELLINK) {
+        removeLink(info.ifindex);
+    } else {
+        updateLink(info);
+    }
+    return true;
+}
+
+void NetLinkTable::updateLink(const rtnl::LinkInfo& info)
+{
+    auto it = lowerBound(info.ifindex);
+    if (it == entries_.end() || it->ifindex != info.ifindex) {
+        Entry fresh;
+        fresh.isLink = true;
+        fresh.typeKnown = true;
+        fresh.ifindex = info.ifindex;
+        it = entries_.insert(it, fresh);
+    }
+    Entry& e = *it;
+    // A renamed link keeps its open counter files: they follow the device.
+    std::memcpy(e.name, info.name, NameSize);
+    e.type = info.type;
+    e.flags = info.flags;
+    e.carrier = info.carrier;
+    e.seen = generation_;
+    if (!e.wwanKnown && !isPppOrRawIp(e.type)) {
+        e.wwanKnown = true;
+        e.wwan = readWwan(e);
+    }
+}
+
+void NetLinkTable::removeLink(std::uint32_t ifindex)
+{
+    const auto it = lowerBound(ifindex);
+    if (it != entries_.end() && it->ifindex == ifindex) {
+        closeFiles(*it);
+        entries_.erase(it);
+    }
+}
+
+void NetLinkTable::updateFirst()
+{
+    first_ = 0;
+    for (const Entry& e : entries_) {
+        if (isWatched(e)) {
+            first_ = e.ifindex;
+            return;
+        }
+    }
+}
+
+int NetLinkTable::openLinkDir(const Entry& e) const
+{
+    char path[PATH_MAX];
+    if (std::snprintf(path, sizeof path, "%s/%s", root_.c_str(), e.name) >=
+        static_cast<int>(sizeof path)) {
+        return -ENAMETOOLONG;
+    }
+    const int dir = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return dir < 0 ? -errno : dir;
+}
+
+bool NetLinkTable::readWwan(const Entry& e) const
+{
+    // DEVTYPE is not in rtnetlink; the uevent is read once, when the link
+    // appears (it never changes), and must be this link's.
+    const int dir = openLinkDir(e);
+    if (dir < 0) {
+        return false;
+    }
+    char uevent[UeventSize];
+    const bool wwan = sysfs::readFileAt(dir, "uevent", uevent, sizeof uevent) >= 0 &&
+                      ueventSaysWwan(uevent) && ueventIsOf(uevent, e.ifindex);
+    close(dir);
+    return wwan;
+}
+
+int NetLinkTable::readCounter(Entry& e, Attr attr, char* buf, std::size_t size)
+{
+    int& fd = e.fds[static_cast<int>(attr)];
+    if (fd < 0) {
+        const int dir = openLinkDir(e);
+        if (dir < 0) {
+            return dir == -ENOENT ? ENODEV : -dir;
+        }
+        // The folder of that name must be this link's: a sysfs mounted for
+        // another namespace, or a name taken over since, shows another
+        // link's counts.
+        char value[ValueSize];
+        std::uint64_t ifindex = 0;
+        if (sysfs::readFileAt(dir, "ifindex", value, sizeof value) < 0 ||
+            !sysfs::parseDecimal(value, ifindex) || ifindex != e.ifindex) {
+            close(dir);
+            return ENODEV;
+        }
+        const int file = sysfs::openRegularAt(dir, attr == Attr::TxBytes ? "statistics/tx_bytes"
+                                                                         : "statistics/rx_bytes");
+        close(dir);
+        if (file < 0) {
+            return -file;
+        }
+        if (openFiles_ >= maxOpenFiles_) {
+            const int n = sysfs::readAt0(file, buf, size);
+            close(file);
+            return n < 0 ? -n : 0;
+        }
+        fd = file;
+        ++openFiles_;
+    }
+    const int n = sysfs::readAt0(fd, buf, size);
+    return n < 0 ? -n : 0;
+}
+
+} // namespace tevrin

@@ -1,0 +1,196 @@
+#include "idlewatch/dialup/rtnl_link.h"
+
+#include <cerrno>
+#include <cstring>
+#include <linux/if_link.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace tevrin::rtnl {
+
+namespace {
+
+constexpr std::size_t align4(std::size_t n)
+{
+    return (n + 3) & ~std::size_t{3};
+}
+
+} // namespace
+
+bool MessageReader::next(Message& out)
+{
+    nlmsghdr h{};
+    if (left_ < sizeof h) {
+        return false;
+    }
+    std::memcpy(&h, p_, sizeof h);
+    if (h.nlmsg_len < sizeof h || h.nlmsg_len > left_) {
+        return false;
+    }
+    out.type = h.nlmsg_type;
+    out.flags = h.nlmsg_flags;
+    out.seq = h.nlmsg_seq;
+    out.portId = h.nlmsg_pid;
+    out.payload = p_ + sizeof h;
+    out.payloadSize = h.nlmsg_len - sizeof h;
+    out.error = 0;
+    if (h.nlmsg_type == NLMSG_ERROR) {
+        nlmsgerr e{};
+        if (out.payloadSize >= sizeof e.error) {
+            std::memcpy(&e.error, out.payload, sizeof e.error);
+            out.error = e.error < 0 ? -e.error : e.error;
+        } else {
+            out.error = EPROTO;
+        }
+    }
+    const std::size_t step = align4(h.nlmsg_len);
+    if (step >= left_) {
+        left_ = 0;
+    } else {
+        p_ += step;
+        left_ -= step;
+    }
+    return true;
+}
+
+bool parseLink(const Message& msg, LinkInfo& out)
+{
+    ifinfomsg ifi{};
+    if (msg.payloadSize < sizeof ifi) {
+        return false;
+    }
+    std::memcpy(&ifi, msg.payload, sizeof ifi);
+    if (ifi.ifi_index <= 0) {
+        return false;
+    }
+    out = LinkInfo{};
+    out.family = ifi.ifi_family;
+    out.ifindex = static_cast<std::uint32_t>(ifi.ifi_index);
+    out.type = ifi.ifi_type;
+    out.flags = ifi.ifi_flags;
+    bool named = false;
+    std::size_t off = align4(sizeof ifi);
+    while (off + sizeof(rtattr) <= msg.payloadSize) {
+        rtattr a{};
+        std::memcpy(&a, msg.payload + off, sizeof a);
+        if (a.rta_len < sizeof a || a.rta_len > msg.payloadSize - off) {
+            return false;
+        }
+        const unsigned char* data = msg.payload + off + sizeof a;
+        const std::size_t size = a.rta_len - sizeof a;
+        switch (a.rta_type) {
+        case IFLA_IFNAME: {
+            const auto* end = static_cast<const unsigned char*>(std::memchr(data, 0, size));
+            const auto len = end == nullptr ? size : static_cast<std::size_t>(end - data);
+            if (end == nullptr || len == 0 || len >= sizeof out.name) {
+                return false;
+            }
+            std::memcpy(out.name, data, len + 1);
+            named = true;
+            break;
+        }
+        case IFLA_CARRIER:
+            if (size >= 1) {
+                out.carrier = data[0];
+            }
+            break;
+        default:
+            break;
+        }
+        off += align4(a.rta_len);
+    }
+    return named;
+}
+
+LinkSocket::~LinkSocket()
+{
+    if (fd_ >= 0) {
+        close(fd_);
+    }
+}
+
+int LinkSocket::open(bool joinLinkGroup, int receiveBuffer)
+{
+    const int fd = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE);
+    if (fd < 0) {
+        return errno;
+    }
+    if (receiveBuffer > 0) {
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    }
+    sockaddr_nl addr{};
+    addr.nl_family = AF_NETLINK;
+    addr.nl_groups = joinLinkGroup ? RTMGRP_LINK : 0;
+    socklen_t len = sizeof addr;
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        const int err = errno;
+        close(fd);
+        return err;
+    }
+    if (fd_ >= 0) {
+        close(fd_);
+    }
+    fd_ = fd;
+    portId_ = addr.nl_pid;
+    return 0;
+}
+
+int LinkSocket::requestDump(std::uint32_t seq)
+{
+    struct {
+        nlmsghdr h;
+        ifinfomsg ifi;
+        rtattr maskAttr;
+        std::uint32_t mask;
+    } req{};
+    req.h.nlmsg_len = sizeof req;
+    req.h.nlmsg_type = RTM_GETLINK;
+    req.h.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    req.h.nlmsg_seq = seq;
+    req.ifi.ifi_family = AF_UNSPEC;
+    // The counters come from sysfs; leaving them out shortens a dump of many links.
+    req.maskAttr.rta_len = sizeof req.maskAttr + sizeof req.mask;
+    req.maskAttr.rta_type = IFLA_EXT_MASK;
+    req.mask = RTEXT_FILTER_SKIP_STATS;
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    ssize_t n = 0;
+    do {
+        n = sendto(fd_, &req, sizeof req, 0, reinterpret_cast<const sockaddr*>(&kernel),
+                   sizeof kernel);
+    } while (n < 0 && errno == EINTR);
+    return n < 0 ? errno : 0;
+}
+
+ssize_t LinkSocket::receive(void* buf, std::size_t size, int waitMs)
+{
+    for (;;) {
+        const ssize_t n = recv(fd_, buf, size, MSG_DONTWAIT | MSG_TRUNC);
+        if (n >= 0) {
+            // A datagram larger than the buffer was cut: its messages can't be trusted.
+            return static_cast<std::size_t>(n) > size ? -EMSGSIZE : n;
+        }
+        const int err = errno;
+        if (err == EINTR) {
+            continue;
+        }
+        if (err != EAGAIN || waitMs <= 0) {
+            return -err;
+        }
+        pollfd p{fd_, POLLIN, 0};
+        const int ready = poll(&p, 1, waitMs);
+        if (ready == 0) {
+            return -ETIMEDOUT;
+        }
+        if (ready < 0 && errno != EINTR) {
+            return -errno;
+        }
+        waitMs = 0; // one wait only: the kernel answers a dump at once
+    }
+}
+
+} // namespace tevrin::rtnl

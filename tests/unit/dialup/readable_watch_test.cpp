@@ -1,0 +1,113 @@
+#include "idlewatch/dialup/readable_watch.h"
+
+#include <chrono>
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace tevrin {
+namespace {
+
+TEST(ReadableWatch, SaysMaybeOnlyAfterSomethingCame)
+{
+    int p[2];
+    ASSERT_EQ(pipe2(p, O_CLOEXEC | O_NONBLOCK), 0);
+    ReadableWatch watch;
+    if (!watch.start(p[0])) {
+        close(p[0]);
+        close(p[1]);
+        GTEST_SKIP() << "io_uring is not available here";
+    }
+    char buf[8];
+    const struct {
+        const char* step;
+        int writes;
+        bool readFirst; // empty the pipe before the look
+        bool closeWriter;
+        bool maybe;
+    } steps[] = {
+        {"nothing yet", 0, false, false, false},
+        {"one write", 1, false, false, true},
+        {"the same data still unread", 0, false, false, false},
+        {"read, nothing new", 0, true, false, false},
+        {"three writes, one look", 3, false, false, true},
+        {"then quiet", 0, true, false, false},
+        {"the writer closed", 0, false, true, true},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        for (int i = 0; i < s.writes; ++i) {
+            ASSERT_EQ(write(p[1], "x", 1), 1);
+        }
+        if (s.readFirst) {
+            while (read(p[0], buf, sizeof buf) > 0) {
+            }
+        }
+        if (s.closeWriter) {
+            close(p[1]);
+            p[1] = -1;
+        }
+        EXPECT_EQ(watch.maybeReadable(), s.maybe);
+        EXPECT_TRUE(watch.active());
+    }
+    close(p[0]);
+}
+
+long voluntarySwitches()
+{
+    std::ifstream status("/proc/thread-self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) {
+            return std::stol(line.substr(line.find(':') + 1));
+        }
+    }
+    return -1;
+}
+
+// What the watch learns must not wake the thread that sleeps meanwhile: it
+// waits for the thread's own next system call.
+TEST(ReadableWatch, WakesNoSleepingThread)
+{
+    int p[2];
+    ASSERT_EQ(pipe2(p, O_CLOEXEC | O_NONBLOCK), 0);
+    ReadableWatch watch;
+    if (!watch.start(p[0])) {
+        close(p[0]);
+        close(p[1]);
+        GTEST_SKIP() << "io_uring is not available here";
+    }
+    std::thread writer([&] {
+        for (int i = 0; i < 100; ++i) {
+            ASSERT_EQ(write(p[1], "x", 1), 1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    const long before = voluntarySwitches();
+    ASSERT_GE(before, 0);
+    // One sleep through all 100 writes, as the event loop sleeps between
+    // ticks. A ring that woke its thread broke it about once in three writes;
+    // a busy machine adds a few switches of its own.
+    poll(nullptr, 0, 300);
+    const long woken = voluntarySwitches() - before;
+    writer.join();
+    EXPECT_LT(woken, 10) << "the sleep was broken " << woken << " times";
+    EXPECT_TRUE(watch.maybeReadable());
+    close(p[0]);
+    close(p[1]);
+}
+
+TEST(ReadableWatch, WithoutAStartEveryLookIsMaybe)
+{
+    ReadableWatch watch;
+    EXPECT_FALSE(watch.active());
+    EXPECT_TRUE(watch.maybeReadable());
+    EXPECT_TRUE(watch.maybeReadable());
+}
+
+} // namespace
+} // namespace tevrin
