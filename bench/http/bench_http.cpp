@@ -16,13 +16,14 @@
 //
 // The pages come from a plain blocking server on loopback, on threads of its
 // own, so that serving costs the UI thread nothing.
-#include "app/exception_hook.h"
 #include "app/main_form.h"
 #include "app/platform.h"
 #include "app/status_log.h"
+#include "base/exception_hook.h"
 #include "idlewatch/dialup/fake_dialup.h"
 #include "idlewatch/http/http_client.h"
 #include "idlewatch/keep_alive.h"
+#include "idlewatch/log_view.h"
 #include "idlewatch/traffic_window.h"
 
 #include <QApplication>
@@ -232,7 +233,7 @@ BENCHMARK(BM_TimerLateness)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-class NullKeepAliveView : public KeepAliveView {
+class NullKeepAliveView : public KeepAliveView, public LogView {
 public:
     QString editWebText() const override { return {}; }
     bool keepAliveChecked() const override { return true; }
@@ -240,10 +241,9 @@ public:
     void setButtonEnableCaption(const QString&) override {}
     void setTrayTip(const QString& tip) override { tip_ = tip; }
     QString trayTip() const override { return tip_; }
-    void showStatusIcon(int) override {}
+    void showStatusIcon(KeepAliveState) override {}
     void logLine(const QString&) override {}
     void setDataWeb(const QString& text) override { benchmark::DoNotOptimize(text.size()); }
-    void reportException(const std::exception&) override {}
     QString timestamp() const override { return QStringLiteral("TS"); }
 
 private:
@@ -269,7 +269,8 @@ void BM_TimerLatenessWithView(benchmark::State& state)
     NullTrafficView trafficView;
     TrafficWindow traffic(trafficView, QLocale::c());
     HttpClient client;
-    KeepAlive keepAlive(view, client, traffic);
+    const ExceptionHook hook;
+    KeepAlive keepAlive(view, view, client, traffic, hook);
     double worst = 0;
     for (auto _ : state) {
         qint64 size = 0;
@@ -326,6 +327,8 @@ void BM_WindowLateness(benchmark::State& state)
     Platform platform;
     platform.connection = &dialup;
     platform.statistics = &dialup;
+    HttpClient http;
+    platform.http = &http;
     platform.hivePath = home.filePath(QStringLiteral("registry.reg"));
     platform.autostartDir = home.filePath(QStringLiteral("autostart"));
     platform.programPath = QStringLiteral("/usr/bin/tevrin");

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/exception_hook.h"
+#include "base/exception_hook.h"
 
 #include <QApplication>
 

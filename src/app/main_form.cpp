@@ -1,13 +1,12 @@
 #include "app/main_form.h"
 
-#include "app/exception_hook.h"
 #include "app/main_form_settings.h"
 #include "app/status_log.h"
 #include "app/x11_flush.h"
 #include "base/errors.h"
+#include "base/exception_hook.h"
 #include "base/shown_text.h"
 #include "base/timestamp.h"
-#include "idlewatch/http/http_client.h"
 #include "tray/about_form.h"
 #include "tray/mark_change_hold.h"
 #include "tray/program_icon.h"
@@ -34,9 +33,9 @@ TMainForm::TMainForm(const Platform& platform, ExceptionHook& hook)
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint),
       platform_(platform), hook_(hook), traffic_(*this, QLocale::system()),
-      tick_(*this, *platform.connection, *platform.statistics, traffic_, platform.clock),
-      http_(std::make_unique<HttpClient>(platform.httpTimeoutMs)),
-      keepAlive_(*this, *http_, traffic_)
+      keepAlive_(*this, *this, *platform.http, traffic_, hook),
+      tick_(*this, *this, *platform.connection, *platform.statistics, traffic_, keepAlive_,
+            platform.clock)
 {
     setObjectName(QStringLiteral("MainForm"));
     title_ = QStringLiteral("Tevrin");
@@ -47,7 +46,7 @@ TMainForm::TMainForm(const Platform& platform, ExceptionHook& hook)
     // that the icon is in the tray as early as can be.
     for (int i = 0; i < static_cast<int>(ImageList.size()); ++i)
         ImageList[i] = StatusIcon(i);
-    Tray = new TrayIcon(this, ImageList[1], QStringLiteral("Tevrin"), this);
+    Tray = new TrayIcon(this, ImageList[StatusIconIdle], QStringLiteral("Tevrin"), this);
 
     setWindowIcon(ProgramIcon());
     QFont font;
@@ -68,12 +67,18 @@ TMainForm::TMainForm(const Platform& platform, ExceptionHook& hook)
     TimerStatus = new QTimer(this);
     TimerStatus->setInterval(1000);
     TimerStatus->setTimerType(Qt::PreciseTimer);
-    HTTP1 = http_.get();
+    HTTP1 = platform.http;
 
     Tray->setPopupMenu(PopupMenu);
     setContextMenuPolicy(Qt::CustomContextMenu);
 
-    settings_ = std::make_unique<MainFormSettings>(*this, platform_);
+    editBoxes_ = {{
+        {EditWeb, {}},
+        {EditByteCheck, [this] { traffic_.EditByteCheckChange(); }},
+        {EditInterval, [this] { traffic_.EditIntervalChange(); }},
+        {EditHangUp, [this] { traffic_.EditIntervalChange(); }},
+    }};
+    settings_ = std::make_unique<MainFormSettings>(settingsControls(), platform_);
     connectHandlers();
 }
 
@@ -81,6 +86,12 @@ TMainForm::~TMainForm()
 {
     // The hook outlives the window; nothing may report into a destroyed one.
     hook_.bind(nullptr);
+}
+
+MainFormControls TMainForm::settingsControls()
+{
+    return {
+        this, DataLog, editBoxes_, {MenuStartMinimized, MenuLoadOnStartup, MenuHangUp, MenuTevrin}};
 }
 
 void TMainForm::connectHandlers()
@@ -97,9 +108,10 @@ void TMainForm::connectHandlers()
         }));
     };
 
-    on(EditByteCheck, &QLineEdit::textChanged, [this] { traffic_.EditByteCheckChange(); });
-    on(EditInterval, &QLineEdit::textChanged, [this] { traffic_.EditIntervalChange(); });
-    on(EditHangUp, &QLineEdit::textChanged, [this] { traffic_.EditIntervalChange(); });
+    for (const EditBox& edit : editBoxes_) {
+        if (edit.changed)
+            on(edit.box, &QLineEdit::textChanged, edit.changed);
+    }
     on(cbHangUp, &QCheckBox::clicked, [this] { cbHangUpClick(); });
     on(ButtonTest, &QPushButton::clicked, [this] { keepAlive_.ButtonTestClick(); });
     on(ButtonEnable, &QPushButton::clicked, [this] { keepAlive_.MenuTevrinClick(); });
@@ -180,7 +192,7 @@ void TMainForm::OnException(const std::exception& e)
     // One line, whatever the message quotes (a server's status line, a file).
     const QString line = Timestamp() + QStringLiteral(" - Exception ") + OneLine(messageOf(e));
     setTrayTip(line);
-    showStatusIcon(3);
+    showStatusIcon(KeepAliveState::Error);
     logLine(Tray->Hint());
 }
 
@@ -374,17 +386,9 @@ bool TMainForm::hangUpChecked() const
 {
     return MenuHangUp->isChecked();
 }
-bool TMainForm::keepAliveChecked() const
-{
-    return MenuTevrin->isChecked();
-}
 QString TMainForm::editHangUpText() const
 {
     return EditHangUp->text();
-}
-void TMainForm::startKeepAliveFetch()
-{
-    keepAlive_.StartKeepAliveFetch(true);
 }
 void TMainForm::startStatusTimer()
 {
@@ -394,6 +398,10 @@ void TMainForm::startStatusTimer()
 QString TMainForm::editWebText() const
 {
     return EditWeb->text();
+}
+bool TMainForm::keepAliveChecked() const
+{
+    return MenuTevrin->isChecked();
 }
 void TMainForm::setKeepAliveChecked(bool checked)
 {
@@ -415,19 +423,15 @@ void TMainForm::setDataWeb(const QString& text)
 {
     DataWeb->setPlainText(text);
 }
-void TMainForm::reportException(const std::exception& e)
-{
-    hook_.report(e);
-}
 QString TMainForm::timestamp() const
 {
     return Timestamp();
 }
 
-void TMainForm::showStatusIcon(int index)
+void TMainForm::showStatusIcon(KeepAliveState state)
 {
-    statusIcon_ = index;
-    Tray->setIcon(ImageList.at(index));
+    statusIcon_ = StatusIconOf(state);
+    Tray->setIcon(ImageList.at(statusIcon_));
     Tray->refresh();
 }
 

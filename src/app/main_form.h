@@ -1,8 +1,10 @@
 #pragma once
 
+#include "app/main_form_settings.h"
 #include "app/platform.h"
 #include "app/version.h"
 #include "idlewatch/keep_alive.h"
+#include "idlewatch/log_view.h"
 #include "idlewatch/status_tick.h"
 #include "idlewatch/traffic_window.h"
 
@@ -28,12 +30,12 @@ class PlainTextView;
 class StatusLog;
 class TAboutForm;
 class TrayIcon;
-class MainFormSettings;
 
 // The main window: the controls, the components and the handlers that tie
 // them to the core objects.
 class TMainForm : public QWidget,
                   private TrafficView,
+                  private LogView,
                   private StatusTickHost,
                   private KeepAliveView {
     Q_OBJECT
@@ -105,10 +107,12 @@ public:
     QAction* MenuAboutQuillon = nullptr;
     QAction* MenuExit = nullptr;
 
+    // What the settings read and write of this window.
+    MainFormControls settingsControls();
     TrafficWindow& traffic() { return traffic_; }
     StatusTick& tick() { return tick_; }
     KeepAlive& keepAlive() { return keepAlive_; }
-    // The status icon shown last (0..3), -1 for the design icon.
+    // The status icon shown last (its place in ImageList), -1 for the design icon.
     int statusIcon() const { return statusIcon_; }
 
 protected:
@@ -137,31 +141,31 @@ private:
     void setLabelExpectBandwidth(const QString& text) override;
     void setLabelCurrentData(const QString& text) override;
     void setLabelCurrentBandwidth(const QString& text) override;
-    // StatusTickHost
+    // LogView
     void logLine(const QString& line) override;
+    QString timestamp() const override;
+    // StatusTickHost
     void setTitle(const QString& title) override;
     bool hangUpChecked() const override;
-    bool keepAliveChecked() const override;
     QString editHangUpText() const override;
-    void startKeepAliveFetch() override;
     void startStatusTimer() override;
     // KeepAliveView
     QString editWebText() const override;
+    bool keepAliveChecked() const override;
     void setKeepAliveChecked(bool checked) override;
     void setButtonEnableCaption(const QString& caption) override;
     void setTrayTip(const QString& tip) override;
     QString trayTip() const override;
-    void showStatusIcon(int index) override;
+    void showStatusIcon(KeepAliveState state) override;
     void setDataWeb(const QString& text) override;
-    void reportException(const std::exception& e) override;
-    QString timestamp() const override;
 
     Platform platform_;
     ExceptionHook& hook_;
     TrafficWindow traffic_;
-    StatusTick tick_;
-    std::unique_ptr<HttpClient> http_;
     KeepAlive keepAlive_;
+    StatusTick tick_;
+    // The edit boxes and their change handling, for typing and the settings' load.
+    std::array<EditBox, 4> editBoxes_;
     std::unique_ptr<MainFormSettings> settings_;
     TAboutForm* aboutForm_ = nullptr;
 

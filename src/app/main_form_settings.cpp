@@ -1,6 +1,5 @@
 #include "app/main_form_settings.h"
 
-#include "app/main_form.h"
 #include "app/status_log.h"
 #include "app/window_placement.h"
 #include "base/timestamp.h"
@@ -13,21 +12,22 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QWidget>
 
 namespace tevrin {
 
 // The main window as the persisted settings see it.
 class MainFormSettingsView : public SettingsView {
 public:
-    MainFormSettingsView(TMainForm& form, const QString& windowSystem)
-        : form_(form), placesWindow_(programPlacesWindow(windowSystem))
+    MainFormSettingsView(const MainFormControls& controls, const QString& windowSystem)
+        : controls_(controls), placesWindow_(programPlacesWindow(windowSystem))
     {
     }
 
     // Where the window cannot be placed, the place it reports is not the
     // user's: the stored one is kept as it was loaded.
-    int windowTop() const override { return placesWindow_ ? form_.y() : stored_.y(); }
-    int windowLeft() const override { return placesWindow_ ? form_.x() : stored_.x(); }
+    int windowTop() const override { return placesWindow_ ? window()->y() : stored_.y(); }
+    int windowLeft() const override { return placesWindow_ ? window()->x() : stored_.x(); }
 
     void moveWindow(int left, int top) override
     {
@@ -39,92 +39,59 @@ public:
         QList<QRect> screens;
         for (const QScreen* screen : QGuiApplication::screens())
             screens.append(screen->availableGeometry());
-        form_.move(placeOnScreens(stored_, form_.frameGeometry().size(), screens));
+        window()->move(placeOnScreens(stored_, window()->frameGeometry().size(), screens));
     }
 
-    QString editText(Edit edit) const override { return box(edit)->text(); }
+    QString editText(Edit edit) const override { return box(edit).box->text(); }
 
     void loadEditText(Edit edit, const QString& text) override
     {
-        QLineEdit* target = box(edit);
-        if (target->text() == text)
+        const EditBox& target = box(edit);
+        if (target.box->text() == text)
             return;
         // The change handling runs here, not from the signal, so that its
         // failure leaves the load (and the start-up) at this value.
         {
-            const QSignalBlocker blocker(target);
-            target->setText(text);
+            const QSignalBlocker blocker(target.box);
+            target.box->setText(text);
         }
-        switch (edit) {
-        case Edit::Web:
-            break;
-        case Edit::ByteCheck:
-            form_.traffic().EditByteCheckChange();
-            break;
-        case Edit::Interval:
-        case Edit::HangUp:
-            form_.traffic().EditIntervalChange();
-            break;
-        }
+        if (target.changed)
+            target.changed();
     }
 
     bool mark(Mark which) const override { return item(which)->isChecked(); }
     void setMark(Mark which, bool on) override { item(which)->setChecked(on); }
 
 private:
-    QLineEdit* box(Edit edit) const
+    QWidget* window() const { return controls_.window; }
+    const EditBox& box(Edit edit) const
     {
-        switch (edit) {
-        case Edit::Web:
-            return form_.EditWeb;
-        case Edit::ByteCheck:
-            return form_.EditByteCheck;
-        case Edit::Interval:
-            return form_.EditInterval;
-        case Edit::HangUp:
-            break;
-        }
-        return form_.EditHangUp;
+        return controls_.edits.at(static_cast<std::size_t>(edit));
     }
+    QAction* item(Mark which) const { return controls_.marks.at(static_cast<std::size_t>(which)); }
 
-    QAction* item(Mark which) const
-    {
-        switch (which) {
-        case Mark::StartMinimized:
-            return form_.MenuStartMinimized;
-        case Mark::LoadOnStartup:
-            return form_.MenuLoadOnStartup;
-        case Mark::HangUp:
-            return form_.MenuHangUp;
-        case Mark::Tevrin:
-            break;
-        }
-        return form_.MenuTevrin;
-    }
-
-    TMainForm& form_;
+    MainFormControls controls_;
     const bool placesWindow_;
     QPoint stored_;
 };
 
 struct MainFormSettings::Impl {
-    Impl(TMainForm& form, const Platform& platform)
-        : form(form), reg(platform.hivePath), view(form, platform.windowSystem),
-          settings(reg, view),
-          autostart(platform.autostartDir, platform.programPath)
+    Impl(const MainFormControls& controls, const Platform& platform)
+        : log(controls.log), reg(platform.hivePath), view(controls, platform.windowSystem),
+          settings(reg, view), autostart(platform.autostartDir, platform.programPath)
     {
         applyDesignValues(reg);
     }
 
-    TMainForm& form;
+    StatusLog* log;
     TMyReg reg;
     MainFormSettingsView view;
     PersistedSettings settings;
     Autostart autostart;
 };
 
-MainFormSettings::MainFormSettings(TMainForm& form, const Platform& platform)
-    : d(std::make_unique<Impl>(form, platform))
+MainFormSettings::MainFormSettings(const MainFormControls& controls, const Platform& platform)
+    : d(std::make_unique<Impl>(controls, platform))
 {
 }
 
@@ -144,7 +111,7 @@ void MainFormSettings::SaveSettings(SaveReport report)
         Timestamp() +
         QStringLiteral(" - Settings not saved to %1: %2").arg(failure->file, failure->reason());
     if (report == SaveReport::StatusLog)
-        d->form.DataLog->logLine(line);
+        d->log->logLine(line);
     else
         qCWarning(tevrinLog).noquote() << line;
 }
@@ -159,7 +126,7 @@ void MainFormSettings::writeAutostart(bool present)
             if (c.unicode() < 0x20 || c.unicode() == 0x7f)
                 c = QChar::ReplacementCharacter;
         }
-        d->form.DataLog->logLine(
+        d->log->logLine(
             Timestamp() +
             QStringLiteral(" - Autostart entry not written: it cannot name the program's path %1")
                 .arg(shown));

@@ -2,17 +2,39 @@
 
 #include "app/platform.h"
 
+#include <array>
+#include <functional>
 #include <memory>
+
+class QAction;
+class QLineEdit;
+class QWidget;
 
 namespace tevrin {
 
-class TMainForm;
+class StatusLog;
+
+// An edit box with the handling that its change runs (none for EditWeb):
+// typing runs it through the box's signal, the settings' load directly.
+struct EditBox {
+    QLineEdit* box = nullptr;
+    std::function<void()> changed;
+};
+
+// What the settings read and write of the main window.
+struct MainFormControls {
+    QWidget* window = nullptr; // its place on the screen
+    StatusLog* log = nullptr;  // where a save or an autostart entry that failed says so
+    // In the order of SettingsView::Edit and SettingsView::Mark.
+    std::array<EditBox, 4> edits;
+    std::array<QAction*, 4> marks{};
+};
 
 // The ten settings and the autostart entry, as the main window keeps them:
 // loads them into its controls at start-up and saves them at close.
 class MainFormSettings {
 public:
-    MainFormSettings(TMainForm& form, const Platform& platform);
+    MainFormSettings(const MainFormControls& controls, const Platform& platform);
     ~MainFormSettings();
 
     // Where a save that could not write the settings says so: in the status

@@ -3,6 +3,7 @@
 #include "idlewatch/dialup/linux_dialup_connection.h"
 #include "idlewatch/dialup/linux_dialup_statistics.h"
 #include "idlewatch/dialup/nm/nm_link_owner.h"
+#include "idlewatch/http/http_client.h"
 #include "settings/settings_paths.h"
 
 #include <QGuiApplication>
@@ -28,8 +29,10 @@ PlatformServices PlatformServices::forThisMachine()
     services.connection_ =
         std::make_unique<LinuxDialUpConnection>(config, services.linkOwner_.get());
     services.statistics_ = std::make_unique<LinuxDialUpStatistics>(config);
+    services.http_ = std::make_unique<HttpClient>();
     services.platform_.connection = services.connection_.get();
     services.platform_.statistics = services.statistics_.get();
+    services.platform_.http = services.http_.get();
     services.platform_.clock = SystemMonotonicMs;
     services.platform_.hivePath = defaultHivePath();
     services.platform_.autostartDir = defaultAutostartFolder();

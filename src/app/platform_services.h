@@ -24,6 +24,7 @@ private:
     std::unique_ptr<NmLinkOwner> linkOwner_;
     std::unique_ptr<DialUpConnection> connection_;
     std::unique_ptr<DialUpStatistics> statistics_;
+    std::unique_ptr<HttpClient> http_;
     Platform platform_;
 };
 

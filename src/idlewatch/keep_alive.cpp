@@ -1,9 +1,11 @@
 #include "idlewatch/keep_alive.h"
 
+#include "base/exception_hook.h"
 #include "base/format.h"
 #include "base/shown_text.h"
 #include "idlewatch/http/http_client.h"
 #include "idlewatch/http/http_response.h"
+#include "idlewatch/log_view.h"
 #include "idlewatch/traffic_window.h"
 
 #include <algorithm>
@@ -48,29 +50,21 @@ QString pageViewText(const QString& headers, const QByteArray& body)
 
 } // namespace
 
-KeepAlive::KeepAlive(KeepAliveView& view, HttpClient& http, TrafficWindow& traffic)
-    : view_(view), http_(http), traffic_(traffic)
+KeepAlive::KeepAlive(KeepAliveView& view, LogView& log, HttpClient& http, TrafficWindow& traffic,
+                     const ExceptionHook& hook)
+    : view_(view), log_(log), http_(http), traffic_(traffic), hook_(hook)
 {
     // Each handler runs under the same guard as every other handler Qt calls.
-    auto guarded = [this](auto handler) {
-        return [this, handler](auto... args) {
-            try {
-                (this->*handler)(args...);
-            } catch (const std::exception& e) {
-                view_.reportException(e);
-            }
-        };
+    const auto on = [this](auto signal, auto handler) {
+        return QObject::connect(&http_, signal, &http_, hook_.guard([this, handler](auto... args) {
+            (this->*handler)(args...);
+        }));
     };
-    connections_[0] = QObject::connect(&http_, &HttpClient::OnConnected, &http_,
-                                       guarded(&KeepAlive::HTTP1Connected));
-    connections_[1] = QObject::connect(&http_, &HttpClient::OnDisconnected, &http_,
-                                       guarded(&KeepAlive::HTTP1Disconnected));
-    connections_[2] = QObject::connect(&http_, &HttpClient::OnEndTransfer, &http_,
-                                       guarded(&KeepAlive::HTTP1EndTransfer));
-    connections_[3] =
-        QObject::connect(&http_, &HttpClient::OnError, &http_, guarded(&KeepAlive::HTTP1Error));
-    connections_[4] =
-        QObject::connect(&http_, &HttpClient::Finished, &http_, guarded(&KeepAlive::fetchFinished));
+    connections_[0] = on(&HttpClient::OnConnected, &KeepAlive::HTTP1Connected);
+    connections_[1] = on(&HttpClient::OnDisconnected, &KeepAlive::HTTP1Disconnected);
+    connections_[2] = on(&HttpClient::OnEndTransfer, &KeepAlive::HTTP1EndTransfer);
+    connections_[3] = on(&HttpClient::OnError, &KeepAlive::HTTP1Error);
+    connections_[4] = on(&HttpClient::Finished, &KeepAlive::fetchFinished);
 }
 
 KeepAlive::~KeepAlive()
@@ -124,8 +118,13 @@ void KeepAlive::ShowSwitchState()
 {
     const bool on = view_.keepAliveChecked();
     view_.setTrayTip(on ? QStringLiteral("Tevrin - Enable") : QStringLiteral("Tevrin - Disable"));
-    view_.showStatusIcon(on ? 1 : 0);
+    view_.showStatusIcon(on ? KeepAliveState::On : KeepAliveState::Off);
     view_.setButtonEnableCaption(on ? QStringLiteral("Disable") : QStringLiteral("Enable"));
+}
+
+bool KeepAlive::switchedOn() const
+{
+    return view_.keepAliveChecked();
 }
 
 void KeepAlive::InterruptAtClose()
@@ -138,17 +137,16 @@ void KeepAlive::InterruptAtClose()
 
 void KeepAlive::HTTP1Connected(int /*statusCode*/, const QString& description)
 {
-    view_.showStatusIcon(2);
-    view_.logLine(
-        QStringLiteral("%1 - Connected: %2").arg(view_.timestamp(), OneLine(description)));
+    view_.showStatusIcon(KeepAliveState::Fetching);
+    log_.logLine(QStringLiteral("%1 - Connected: %2").arg(log_.timestamp(), OneLine(description)));
     view_.setDataWeb(QString());
 }
 
 void KeepAlive::HTTP1Disconnected(int /*statusCode*/, const QString& description)
 {
-    view_.showStatusIcon(1);
-    view_.logLine(
-        QStringLiteral("%1 - Disconnected: %2").arg(view_.timestamp(), OneLine(description)));
+    view_.showStatusIcon(KeepAliveState::On);
+    log_.logLine(
+        QStringLiteral("%1 - Disconnected: %2").arg(log_.timestamp(), OneLine(description)));
 }
 
 void KeepAlive::HTTP1EndTransfer(int /*direction*/)
@@ -156,15 +154,15 @@ void KeepAlive::HTTP1EndTransfer(int /*direction*/)
     const QByteArray& body = http_.TransferredData();
     view_.setDataWeb(pageViewText(http_.ReceivedHeaders(), body));
     view_.setTrayTip(
-        QStringLiteral("%1 - Received: %2 bytes").arg(view_.timestamp(), FormatD(body.size())));
-    view_.logLine(view_.trayTip());
+        QStringLiteral("%1 - Received: %2 bytes").arg(log_.timestamp(), FormatD(body.size())));
+    log_.logLine(view_.trayTip());
 }
 
 void KeepAlive::HTTP1Error(int /*errorCode*/, const QString& description)
 {
-    view_.setTrayTip(QStringLiteral("%1 - Error: %2").arg(view_.timestamp(), OneLine(description)));
-    view_.showStatusIcon(3);
-    view_.logLine(view_.trayTip());
+    view_.setTrayTip(QStringLiteral("%1 - Error: %2").arg(log_.timestamp(), OneLine(description)));
+    view_.showStatusIcon(KeepAliveState::Error);
+    log_.logLine(view_.trayTip());
 }
 
 void KeepAlive::fetchFinished(bool ok, int code, const QString& description)
@@ -173,7 +171,7 @@ void KeepAlive::fetchFinished(bool ok, int code, const QString& description)
     reportFailure_ = false;
     if (!ok && report)
         // The description may quote the server's status line.
-        view_.reportException(HttpError(code, OneLine(description)));
+        hook_.report(HttpError(code, OneLine(description)));
 }
 
 } // namespace tevrin

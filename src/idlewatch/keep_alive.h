@@ -1,17 +1,20 @@
 #pragma once
 
+#include "idlewatch/keep_alive_state.h"
+
 #include <QMetaObject>
 #include <QString>
 #include <array>
-#include <exception>
 
 namespace tevrin {
 
+class ExceptionHook;
 class HttpClient;
+class LogView;
 class TrafficWindow;
 
 // What the keep-alive switch and the fetch's event handlers reach in the
-// main window and the tray.
+// main window and the tray, besides the log.
 class KeepAliveView {
 public:
     virtual ~KeepAliveView() = default;
@@ -21,17 +24,22 @@ public:
     virtual void setButtonEnableCaption(const QString& caption) = 0;
     virtual void setTrayTip(const QString& tip) = 0;
     virtual QString trayTip() const = 0;
-    virtual void showStatusIcon(int index) = 0;
-    virtual void logLine(const QString& line) = 0;
+    virtual void showStatusIcon(KeepAliveState state) = 0;
     virtual void setDataWeb(const QString& text) = 0;
-    // The application's exception hook.
-    virtual void reportException(const std::exception& e) = 0;
-    // The current timestamp for "%s - " lines.
-    virtual QString timestamp() const = 0;
+};
+
+// What the status tick asks of the keep-alive.
+class KeepAliveTrigger {
+public:
+    virtual ~KeepAliveTrigger() = default;
+    virtual bool switchedOn() const = 0;
+    // Starts a fetch unless one has a connection open; the tick discards
+    // whatever it throws.
+    virtual void startFetchFromTick() = 0;
 };
 
 // The keep-alive switch, the Test button and the fetch's events.
-class KeepAlive {
+class KeepAlive : public KeepAliveTrigger {
 public:
     // The most the page view shows of the header lines and the page together
     // (characters, and so at most as many bytes of the page), and of any one
@@ -39,9 +47,11 @@ public:
     static constexpr qsizetype MaxPageViewBytes = 256 * 1024;
     static constexpr qsizetype MaxPageViewLineChars = 4096;
 
-    // Handles http's events from now until destroyed.
-    KeepAlive(KeepAliveView& view, HttpClient& http, TrafficWindow& traffic);
-    ~KeepAlive();
+    // Handles http's events from now until destroyed; what they throw, and
+    // the failures of the Test button's fetches, go to the hook.
+    KeepAlive(KeepAliveView& view, LogView& log, HttpClient& http, TrafficWindow& traffic,
+              const ExceptionHook& hook);
+    ~KeepAlive() override;
     KeepAlive(const KeepAlive&) = delete;
     KeepAlive& operator=(const KeepAlive&) = delete;
 
@@ -52,6 +62,8 @@ public:
     void ButtonTestClick();
     void MenuTevrinClick(); // ButtonEnableClick does exactly the same
     void ShowSwitchState();
+    bool switchedOn() const override;
+    void startFetchFromTick() override { StartKeepAliveFetch(true); }
     // The first step of FormClose: interrupts a fetch, discarding any failure.
     void InterruptAtClose();
 
@@ -63,8 +75,10 @@ private:
     void fetchFinished(bool ok, int code, const QString& description);
 
     KeepAliveView& view_;
+    LogView& log_;
     HttpClient& http_;
     TrafficWindow& traffic_;
+    const ExceptionHook& hook_;
     // Whether the fetch under way was started by the Test button.
     bool reportFailure_ = false;
     std::array<QMetaObject::Connection, 5> connections_;

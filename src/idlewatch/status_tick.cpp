@@ -3,6 +3,8 @@
 #include "base/checked.h"
 #include "base/intconv.h"
 #include "idlewatch/dialup/dialup.h"
+#include "idlewatch/keep_alive.h"
+#include "idlewatch/log_view.h"
 #include "idlewatch/traffic_window.h"
 
 #include <exception>
@@ -16,21 +18,22 @@ constexpr int WatchedSlot = 1;
 constexpr int TotalsSlot = 0;
 } // namespace
 
-StatusTick::StatusTick(StatusTickHost& host, DialUpConnection& connection,
-                       DialUpStatistics& statistics, TrafficWindow& traffic, MonotonicClock clock)
-    : host_(host), connection_(connection), statistics_(statistics), traffic_(traffic),
-      clock_(std::move(clock))
+StatusTick::StatusTick(StatusTickHost& host, LogView& log, DialUpConnection& connection,
+                       DialUpStatistics& statistics, TrafficWindow& traffic,
+                       KeepAliveTrigger& keepAlive, MonotonicClock clock)
+    : host_(host), log_(log), connection_(connection), statistics_(statistics), traffic_(traffic),
+      keepAlive_(keepAlive), clock_(std::move(clock))
 {
 }
 
 void StatusTick::StartStatusTick()
 {
     if (!connection_.rasInstalled()) {
-        host_.logLine(QStringLiteral("RAS is not installed."));
+        log_.logLine(QStringLiteral("RAS is not installed."));
         return;
     }
-    host_.logLine(connection_.DUNInfo() + QStringLiteral(" (") + connection_.DUNVersion() +
-                  QLatin1Char(')'));
+    log_.logLine(connection_.DUNInfo() + QStringLiteral(" (") + connection_.DUNVersion() +
+                 QLatin1Char(')'));
 
     if (statistics_.startStatistics(true, true)) {
         host_.startStatusTimer();
@@ -42,8 +45,8 @@ void StatusTick::StartStatusTick()
         return;
     }
     const QString reason = statistics_.errInfo();
-    host_.logLine(reason.isEmpty() ? QStringLiteral("No Performance Statistics Available.")
-                                   : reason);
+    log_.logLine(reason.isEmpty() ? QStringLiteral("No Performance Statistics Available.")
+                                  : reason);
 }
 
 void StatusTick::endSession()
@@ -75,7 +78,7 @@ void StatusTick::TimerStatusTimer()
     const std::int32_t state = connection_.stateCode();
     if (state != LastConnState) {
         LastConnState = state;
-        host_.logLine(QString::number(state) + QLatin1Char(' ') + connection_.stateText());
+        log_.logLine(QString::number(state) + QLatin1Char(' ') + connection_.stateText());
     }
 
     if (state != StateConnected) {
@@ -114,18 +117,18 @@ void StatusTick::TimerStatusTimer()
             connection_.hangUp(ConnHandle, HangUpTimeoutMs, true);
             // Otherwise a line left up, or an owner passed over, goes unseen.
             if (const QString failure = connection_.hangUpFailure(); !failure.isEmpty())
-                host_.logLine(host_.timestamp() + QStringLiteral(" - Hang-up: ") + failure);
+                log_.logLine(log_.timestamp() + QStringLiteral(" - Hang-up: ") + failure);
             return;
         }
     }
 
-    if (!host_.keepAliveChecked())
+    if (!keepAlive_.switchedOn())
         return;
 
     const std::int64_t buffer = traffic_.PushSample(curRecv + curXmit);
     if (traffic_.BelowExpectedData(buffer)) {
         try {
-            host_.startKeepAliveFetch();
+            keepAlive_.startFetchFromTick();
         } catch (const std::exception&) {
             // A fetch the tick starts fails silently; its events say the rest.
         }

@@ -8,21 +8,18 @@
 
 namespace tevrin {
 
+class KeepAliveTrigger;
+class LogView;
 class TrafficWindow;
 
-// What the once-a-second tick reads from and writes to the rest of the program.
+// What the once-a-second tick reads from and writes to the main window,
+// besides the log.
 class StatusTickHost {
 public:
     virtual ~StatusTickHost() = default;
-    virtual void logLine(const QString& line) = 0;
-    // The current timestamp for "%s - " lines.
-    virtual QString timestamp() const = 0;
     virtual void setTitle(const QString& title) = 0;
-    virtual bool hangUpChecked() const = 0;    // MenuHangUp's mark
-    virtual bool keepAliveChecked() const = 0; // MenuTevrin's mark
+    virtual bool hangUpChecked() const = 0; // MenuHangUp's mark
     virtual QString editHangUpText() const = 0;
-    // Starts a keep-alive fetch unless one has a connection open; may throw.
-    virtual void startKeepAliveFetch() = 0;
     // Switches TimerStatus on; from then on TimerStatusTimer runs every second.
     virtual void startStatusTimer() = 0;
 };
@@ -32,8 +29,9 @@ public:
 // minutes and feeds the traffic window while keep-alive is on.
 class StatusTick {
 public:
-    StatusTick(StatusTickHost& host, DialUpConnection& connection, DialUpStatistics& statistics,
-               TrafficWindow& traffic, MonotonicClock clock);
+    StatusTick(StatusTickHost& host, LogView& log, DialUpConnection& connection,
+               DialUpStatistics& statistics, TrafficWindow& traffic, KeepAliveTrigger& keepAlive,
+               MonotonicClock clock);
 
     // The first step of the main window's creation.
     void resetConnState() { LastConnState = StateNoConnection; }
@@ -56,9 +54,11 @@ private:
     void endSession();
 
     StatusTickHost& host_;
+    LogView& log_;
     DialUpConnection& connection_;
     DialUpStatistics& statistics_;
     TrafficWindow& traffic_;
+    KeepAliveTrigger& keepAlive_;
     MonotonicClock clock_;
 
     std::uint32_t ConnHandle = 0;

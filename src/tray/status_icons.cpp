@@ -114,6 +114,21 @@ QImage StatusIconImage(int index, int size)
     return image;
 }
 
+StatusIconIndex StatusIconOf(KeepAliveState state)
+{
+    switch (state) {
+    case KeepAliveState::Off:
+        return StatusIconOff;
+    case KeepAliveState::On:
+        return StatusIconIdle;
+    case KeepAliveState::Fetching:
+        return StatusIconFetching;
+    case KeepAliveState::Error:
+        break;
+    }
+    return StatusIconError;
+}
+
 QIcon StatusIcon(int index)
 {
     QIcon icon;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "idlewatch/keep_alive_state.h"
+
 #include <QColor>
 #include <QIcon>
 #include <QImage>
@@ -15,6 +17,9 @@ enum StatusIconIndex : int {
 };
 
 inline constexpr int StatusIconCount = 4;
+
+// The picture that shows a keep-alive state.
+StatusIconIndex StatusIconOf(KeepAliveState state);
 inline constexpr int StatusIconSize = 16;
 // The sizes each picture is drawn at, so that no panel or scale factor has
 // to blow up the 16 pixel drawing.

@@ -1,15 +1,14 @@
 #pragma once
 
-#include "app/exception_hook.h"
 #include "app/main_form.h"
 #include "app/status_log.h"
+#include "base/exception_hook.h"
 #include "idlewatch/dialup/fake_dialup.h"
+#include "idlewatch/http/http_client.h"
 
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
-
 #include <memory>
 
 namespace tevrin::test {
@@ -23,11 +22,11 @@ protected:
         ASSERT_TRUE(dir_.isValid());
         platform_.connection = &dialup_;
         platform_.statistics = &dialup_;
+        platform_.http = &http_;
         platform_.clock = [this] { return nowMs_; };
         platform_.hivePath = dir_.filePath(QStringLiteral("config/tevrin/registry.reg"));
         platform_.autostartDir = dir_.filePath(QStringLiteral("config/autostart"));
         platform_.programPath = QStringLiteral("/usr/bin/tevrin");
-        platform_.httpTimeoutMs = 2000;
     }
 
     TMainForm& create()
@@ -55,6 +54,7 @@ protected:
 
     QTemporaryDir dir_;
     FakeDialUp dialup_;
+    HttpClient http_{2000};
     std::int64_t nowMs_ = 1'000'000;
     Platform platform_;
     ExceptionHook hook_;

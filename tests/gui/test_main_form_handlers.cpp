@@ -304,7 +304,8 @@ TEST_F(MainFormTest, ASaveThatCannotWriteIsToldInTheLogAndOnStandardError)
               "\"Web\"=\"http://stored/\"\r\n");
     const QByteArray stored = readHive();
     TMainForm& f = create();
-    MainFormSettings atExit(f, platform_); // as another way out of the program keeps them
+    MainFormSettings atExit(f.settingsControls(),
+                            platform_); // as another way out of the program keeps them
     atExit.LoadSettings();
     ASSERT_TRUE(fs.fill());
     f.EditWeb->setText(QStringLiteral("http://typed/"));

@@ -2,25 +2,50 @@
 
 #include "base/errors.h"
 #include "idlewatch/keep_alive.h"
+#include "idlewatch/log_view.h"
 
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
+#include <ostream>
 #include <vector>
 
-namespace tevrin::test {
+namespace tevrin {
 
-// Stands in for the main window and the tray. The log keeps its newest line
-// on top; the exception hook behaves as the application's does (the
-// timestamped line in tip and log, status icon 3). Every write is also noted
-// in `calls`, in order.
-class FakeKeepAliveView : public KeepAliveView {
+inline const char* nameOf(KeepAliveState state)
+{
+    switch (state) {
+    case KeepAliveState::Off:
+        return "Off";
+    case KeepAliveState::On:
+        return "On";
+    case KeepAliveState::Fetching:
+        return "Fetching";
+    case KeepAliveState::Error:
+        break;
+    }
+    return "Error";
+}
+
+inline void PrintTo(KeepAliveState state, std::ostream* os)
+{
+    *os << nameOf(state);
+}
+
+namespace test {
+
+// Stands in for the main window, its log and the tray. The log keeps its
+// newest line on top; reportException() does what the application's hook
+// does (the timestamped line in tip and log, the error icon). Every write is
+// also noted in `calls`, in order.
+class FakeKeepAliveView : public KeepAliveView, public LogView {
 public:
     QString editWeb;
     bool checked = false;
     QString caption;
     QString tip;
-    std::vector<int> icons;
+    std::vector<KeepAliveState> icons;
     QStringList log;
     QString dataWeb;
     int dataWebWrites = 0;
@@ -29,7 +54,10 @@ public:
     // When set, called at the start of setDataWeb (lets a test make it throw).
     std::function<void()> onSetDataWeb;
 
-    int icon() const { return icons.empty() ? -1 : icons.back(); }
+    std::optional<KeepAliveState> icon() const
+    {
+        return icons.empty() ? std::nullopt : std::optional(icons.back());
+    }
 
     QString editWebText() const override { return editWeb; }
     bool keepAliveChecked() const override { return checked; }
@@ -49,10 +77,10 @@ public:
         calls << QStringLiteral("tip ") + text;
     }
     QString trayTip() const override { return tip; }
-    void showStatusIcon(int index) override
+    void showStatusIcon(KeepAliveState state) override
     {
-        icons.push_back(index);
-        calls << QStringLiteral("icon %1").arg(index);
+        icons.push_back(state);
+        calls << QStringLiteral("icon ") + QString::fromLatin1(nameOf(state));
     }
     void logLine(const QString& line) override
     {
@@ -67,14 +95,15 @@ public:
         ++dataWebWrites;
         calls << QStringLiteral("dataweb");
     }
-    void reportException(const std::exception& e) override
+    void reportException(const std::exception& e)
     {
         exceptions << messageOf(e);
         setTrayTip(timestamp() + QStringLiteral(" - Exception ") + messageOf(e));
-        showStatusIcon(3);
+        showStatusIcon(KeepAliveState::Error);
         logLine(trayTip());
     }
     QString timestamp() const override { return QStringLiteral("TS"); }
 };
 
-} // namespace tevrin::test
+} // namespace test
+} // namespace tevrin

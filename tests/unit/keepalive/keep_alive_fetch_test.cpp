@@ -23,7 +23,7 @@ struct FetchCase {
     ServerScript script;
     Starter starter;
     QStringList log; // newest first
-    int icon;
+    KeepAliveState icon;
     const char* tip; // "" means the tip is left as it was
     QString dataWeb;
     int timeoutMs = HttpClient::DefaultTimeoutMs;
@@ -71,42 +71,42 @@ const FetchCase Cases[] = {
      {"HTTP/1.0 200 OK\r\nContent-Length: 5\r\nContent-Type: text/plain\r\n\r\nhello"},
      Starter::Tick,
      {"TS - Disconnected: OK", "TS - Received: 5 bytes", "TS - Connected: OK"},
-     1,
+     KeepAliveState::On,
      "TS - Received: 5 bytes",
      "Content-Length: 5\r\nContent-Type: text/plain\r\n\r\nhello"},
     {"success_by_test_button",
      {"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nhello"},
      Starter::TestButton,
      {"TS - Disconnected: OK", "TS - Received: 5 bytes", "TS - Connected: OK"},
-     1,
+     KeepAliveState::On,
      "TS - Received: 5 bytes",
      "Content-Type: text/plain\r\n\r\nhello"},
     {"no_content_length",
      {"HTTP/1.1 200 OK\r\n\r\nuntil close"},
      Starter::Tick,
      {"TS - Disconnected: OK", "TS - Received: 11 bytes", "TS - Connected: OK"},
-     1,
+     KeepAliveState::On,
      "TS - Received: 11 bytes",
      "\r\nuntil close"},
     {"zero_byte_cuts_the_view_not_the_count",
      {bytes("HTTP/1.0 200 OK\r\nX: 1\r\n\r\nbefore\0after")},
      Starter::Tick,
      {"TS - Disconnected: OK", "TS - Received: 12 bytes", "TS - Connected: OK"},
-     1,
+     KeepAliveState::On,
      "TS - Received: 12 bytes",
      "X: 1\r\n\r\nbefore"},
     {"page_over_4096_counted_whole",
      {"HTTP/1.0 200 OK\r\n\r\n" + Page5000},
      Starter::Tick,
      {"TS - Disconnected: OK", "TS - Received: 5000 bytes", "TS - Connected: OK"},
-     1,
+     KeepAliveState::On,
      "TS - Received: 5000 bytes",
      "\r\n" + QString::fromLatin1(Page5000)},
     {"page_view_holds_the_first_part_of_a_large_page",
      {"HTTP/1.0 200 OK\r\n\r\n" + LargePage},
      Starter::Tick,
      {"TS - Disconnected: OK", "TS - Received: 362145 bytes", "TS - Connected: OK"},
-     1,
+     KeepAliveState::On,
      "TS - Received: 362145 bytes",
      "\r\n" + QString::fromLatin1(linesOf('a', KeepAlive::MaxPageViewBytes - 1))},
     // However the server breaks its lines (or does not), the view holds a bound.
@@ -114,14 +114,14 @@ const FetchCase Cases[] = {
      {"HTTP/1.0 200 OK\r\n\r\nshort\n" + QByteArray(100'000, 'x') + "\r\nend"},
      Starter::Tick,
      {"TS - Disconnected: OK", "TS - Received: 100011 bytes", "TS - Connected: OK"},
-     1,
+     KeepAliveState::On,
      "TS - Received: 100011 bytes",
      "\r\nshort\n" + CutLine + "\r\nend"},
     {"page_view_cuts_a_long_header_line",
      {"HTTP/1.0 200 OK\r\nA: 1\r\n" + QByteArray(500'000, 'x') + "\r\nB: 2\r\n\r\nbody"},
      Starter::Tick,
      {"TS - Disconnected: OK", "TS - Received: 4 bytes", "TS - Connected: OK"},
-     1,
+     KeepAliveState::On,
      "TS - Received: 4 bytes",
      "A: 1\r\n" + CutLine + "\r\nB: 2\r\n\r\nbody"},
     // Past what the view reads of the headers: the rest is left off, and the
@@ -130,35 +130,35 @@ const FetchCase Cases[] = {
      {"HTTP/1.0 200 OK\r\nA: 1\r\n" + QByteArray(5'000'000, 'x') + "\r\nB: 2\r\n\r\nbody"},
      Starter::Tick,
      {"TS - Disconnected: OK", "TS - Received: 4 bytes", "TS - Connected: OK"},
-     1,
+     KeepAliveState::On,
      "TS - Received: 4 bytes",
      "A: 1\r\n" + CutLine + "\r\n\r\nbody"},
     {"headers_and_page_share_the_page_view_limit",
      {"HTTP/1.0 200 OK\r\n" + ManyHeaders + "\r\nbody"},
      Starter::Tick,
      {"TS - Disconnected: OK", "TS - Received: 4 bytes", "TS - Connected: OK"},
-     1,
+     KeepAliveState::On,
      "TS - Received: 4 bytes",
      QString::fromLatin1(ManyHeaders.left(KeepAlive::MaxPageViewBytes)) + "\r\n\r\n"},
     {"utf8_page",
      {"HTTP/1.0 200 OK\r\n\r\ncaf\xC3\xA9"},
      Starter::Tick,
      {"TS - Disconnected: OK", "TS - Received: 5 bytes", "TS - Connected: OK"},
-     1,
+     KeepAliveState::On,
      "TS - Received: 5 bytes",
      QStringLiteral(u"\r\ncaf\u00E9")},
     {"latin1_page",
      {"HTTP/1.0 200 OK\r\n\r\ncaf\xE9"},
      Starter::Tick,
      {"TS - Disconnected: OK", "TS - Received: 4 bytes", "TS - Connected: OK"},
-     1,
+     KeepAliveState::On,
      "TS - Received: 4 bytes",
      QStringLiteral(u"\r\ncaf\u00E9")},
     {"not_found_by_tick",
      {"HTTP/1.0 404 Not Found\r\n\r\nmissing"},
      Starter::Tick,
      {"TS - Disconnected: OK", "TS - Received: 7 bytes", "TS - Connected: OK"},
-     1,
+     KeepAliveState::On,
      "TS - Received: 7 bytes",
      "\r\nmissing"},
     {"not_found_by_test_button",
@@ -166,7 +166,7 @@ const FetchCase Cases[] = {
      Starter::TestButton,
      {"TS - Exception 151: 404 Not Found", "TS - Disconnected: OK", "TS - Received: 7 bytes",
       "TS - Connected: OK"},
-     3,
+     KeepAliveState::Error,
      "TS - Exception 151: 404 Not Found",
      "\r\nmissing"},
     // A line break or a control character in the status line stays in the
@@ -176,14 +176,14 @@ const FetchCase Cases[] = {
      Starter::TestButton,
      {QStringLiteral(u"TS - Exception 151: 404 Not\u240DFound\u241B[2J\uFFFD"),
       "TS - Disconnected: OK", "TS - Received: 7 bytes", "TS - Connected: OK"},
-     3,
+     KeepAliveState::Error,
      "TS - Exception 151: 404 Not\u240DFound\u241B[2J\uFFFD",
      "\r\nmissing"},
     {"redirect_by_tick",
      {"HTTP/1.0 301 Moved Permanently\r\nLocation: http://127.0.0.1:1/\r\n\r\n"},
      Starter::Tick,
      {"TS - Disconnected: OK", "TS - Received: 0 bytes", "TS - Connected: OK"},
-     1,
+     KeepAliveState::On,
      "TS - Received: 0 bytes",
      "Location: http://127.0.0.1:1/\r\n\r\n"},
     {"redirect_by_test_button",
@@ -191,7 +191,7 @@ const FetchCase Cases[] = {
      Starter::TestButton,
      {"TS - Exception 151: 301 Moved Permanently", "TS - Disconnected: OK",
       "TS - Received: 0 bytes", "TS - Connected: OK"},
-     3,
+     KeepAliveState::Error,
      "TS - Exception 151: 301 Moved Permanently",
      "Location: http://127.0.0.1:1/\r\n\r\n"},
     {"reset_mid_body",
@@ -199,14 +199,14 @@ const FetchCase Cases[] = {
      Starter::Tick,
      {"TS - Disconnected: [10054] Connection reset by peer", "TS - Received: 1000 bytes",
       "TS - Connected: OK"},
-     1,
+     KeepAliveState::On,
      "TS - Received: 1000 bytes",
      "Content-Length: 9000\r\n\r\n" + QString::fromLatin1(Partial1000)},
     {"time_limit_by_tick",
      trickling("HTTP/1.0 200 OK\r\n\r\n" + QByteArray(100'000, 't')),
      Starter::Tick,
      {"TS - Disconnected: Timeout.", "TS - Connected: OK"},
-     1,
+     KeepAliveState::On,
      "",
      "",
      300},
@@ -214,7 +214,7 @@ const FetchCase Cases[] = {
      trickling("HTTP/1.0 200 OK\r\n\r\n" + QByteArray(100'000, 't')),
      Starter::TestButton,
      {"TS - Exception 301: Timeout.", "TS - Disconnected: Timeout.", "TS - Connected: OK"},
-     3,
+     KeepAliveState::Error,
      "TS - Exception 301: Timeout.",
      "",
      300},
@@ -240,7 +240,7 @@ TEST_P(KeepAliveFetch, ShowsItsCourse)
     EXPECT_EQ(rig.view.icon(), c.icon);
     EXPECT_EQ(rig.view.tip.toStdString(), *c.tip ? c.tip : "Tevrin - Enable");
     EXPECT_EQ(rig.view.dataWeb, c.dataWeb);
-    EXPECT_EQ(rig.view.icons.at(1), 2) << "connecting shows icon 2 first";
+    EXPECT_EQ(rig.view.icons.at(1), KeepAliveState::Fetching) << "connecting shows it first";
     EXPECT_EQ(server.connections(), 1);
 }
 
@@ -252,15 +252,18 @@ TEST(KeepAliveRefused, LogsOneLineAndLeavesIcon2)
     struct Case {
         Starter starter;
         QStringList log;
-        int icon;
+        KeepAliveState icon;
         const char* tip;
     };
     const Case cases[] = {
-        {Starter::Tick, {"TS - Connected: [10061] Connection refused"}, 2, "Tevrin - Enable"},
+        {Starter::Tick,
+         {"TS - Connected: [10061] Connection refused"},
+         KeepAliveState::Fetching,
+         "Tevrin - Enable"},
         {Starter::TestButton,
          {"TS - Exception 10061: [10061] Connection refused",
           "TS - Connected: [10061] Connection refused"},
-         3,
+         KeepAliveState::Error,
          "TS - Exception 10061: [10061] Connection refused"},
     };
     for (const Case& c : cases) {
@@ -289,7 +292,9 @@ TEST(KeepAliveError, ABodyPastTheLimitIsReportedOnTheTrayAndInTheLog)
     EXPECT_EQ(rig.view.log, (QStringList{"TS - Disconnected: OK", "TS - Received: 67108864 bytes",
                                          "TS - Error: Error appending to TransferredData.",
                                          "TS - Connected: OK"}));
-    EXPECT_EQ(rig.view.icons, (std::vector<int>{2, 3, 1}));
+    EXPECT_EQ(rig.view.icons,
+              (std::vector<KeepAliveState>{KeepAliveState::Fetching, KeepAliveState::Error,
+                                           KeepAliveState::On}));
     EXPECT_EQ(rig.view.tip, "TS - Received: 67108864 bytes");
 }
 
@@ -314,7 +319,7 @@ TEST(KeepAliveTestButton, FetchesWhileTheSwitchIsOff)
     rig.view.editWeb = server.url();
     rig.keepAlive.ButtonTestClick();
     ASSERT_TRUE(rig.recorder.waitFinished());
-    EXPECT_EQ(rig.view.icon(), 1);
+    EXPECT_EQ(rig.view.icon(), KeepAliveState::On);
     EXPECT_EQ(rig.view.tip, "TS - Received: 3 bytes");
     EXPECT_FALSE(rig.view.checked);
     EXPECT_EQ(rig.view.caption, "Enable");

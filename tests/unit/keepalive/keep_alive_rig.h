@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/exception_hook.h"
 #include "idlewatch/http/http_client.h"
 #include "idlewatch/keep_alive.h"
 #include "idlewatch/traffic_window.h"
@@ -12,15 +13,17 @@
 namespace tevrin::test {
 
 // The program's parts wired as the main window wires them, with a fake
-// window and tray but the real traffic window and HTTP client.
+// window and tray but the real exception hook, traffic window and HTTP client.
 struct KeepAliveRig {
     explicit KeepAliveRig(int timeoutMs = HttpClient::DefaultTimeoutMs)
-        : traffic(trafficView, QLocale::c()), http(timeoutMs), keepAlive(view, http, traffic),
-          recorder(http)
+        : traffic(trafficView, QLocale::c()), http(timeoutMs),
+          keepAlive(view, view, http, traffic, hook), recorder(http)
     {
+        hook.bind([this](const std::exception& e) { view.reportException(e); });
         traffic.InitTrafficWindow();
     }
 
+    ExceptionHook hook;
     FakeKeepAliveView view;
     FakeTrafficView trafficView;
     TrafficWindow traffic;

@@ -43,11 +43,11 @@ TEST(KeepAliveSwitch, FlipsAndShowsItsState)
     const Case cases[] = {
         {false,
          true,
-         {"check 1", "tip Tevrin - Enable", "icon 1", "caption Disable"},
+         {"check 1", "tip Tevrin - Enable", "icon On", "caption Disable"},
          "Current data 2.00 Kb"},
         {true,
          false,
-         {"check 0", "tip Tevrin - Disable", "icon 0", "caption Enable"},
+         {"check 0", "tip Tevrin - Disable", "icon Off", "caption Enable"},
          "Current data 0.00 Kb"},
     };
     for (const Case& c : cases) {
@@ -73,7 +73,7 @@ TEST(KeepAliveSwitch, MarkAndCaptionAlwaysAgree)
     for (int click = 0; click < 4; ++click) {
         rig.keepAlive.MenuTevrinClick();
         EXPECT_EQ(rig.view.caption, rig.view.checked ? "Disable" : "Enable");
-        EXPECT_EQ(rig.view.icon(), rig.view.checked ? 1 : 0);
+        EXPECT_EQ(rig.view.icon(), rig.view.checked ? KeepAliveState::On : KeepAliveState::Off);
     }
 }
 
@@ -153,7 +153,7 @@ struct SwitchOffCase {
     Starter starter = Starter::Tick;
     bool atClose = false;
     QStringList log;
-    int icon;
+    KeepAliveState icon;
     const char* tip;
 };
 
@@ -198,15 +198,16 @@ const QStringList EndedLines = {"TS - Disconnected: OK", "TS - Received: 10 byte
 
 INSTANTIATE_TEST_SUITE_P(
     Starters, KeepAliveInterrupt,
-    ::testing::Values(
-        SwitchOffCase{"switch_off_tick", Starter::Tick, false, EndedLines, 0, "Tevrin - Disable"},
-        SwitchOffCase{"switch_off_test_button", Starter::TestButton, false,
-                      QStringList{"TS - Exception 301: Interrupted"} + EndedLines, 3,
-                      "TS - Exception 301: Interrupted"},
-        SwitchOffCase{"close_tick", Starter::Tick, true, EndedLines, 1, "TS - Received: 10 bytes"},
-        SwitchOffCase{"close_test_button", Starter::TestButton, true,
-                      QStringList{"TS - Exception 301: Interrupted"} + EndedLines, 3,
-                      "TS - Exception 301: Interrupted"}),
+    ::testing::Values(SwitchOffCase{"switch_off_tick", Starter::Tick, false, EndedLines,
+                                    KeepAliveState::Off, "Tevrin - Disable"},
+                      SwitchOffCase{"switch_off_test_button", Starter::TestButton, false,
+                                    QStringList{"TS - Exception 301: Interrupted"} + EndedLines,
+                                    KeepAliveState::Error, "TS - Exception 301: Interrupted"},
+                      SwitchOffCase{"close_tick", Starter::Tick, true, EndedLines,
+                                    KeepAliveState::On, "TS - Received: 10 bytes"},
+                      SwitchOffCase{"close_test_button", Starter::TestButton, true,
+                                    QStringList{"TS - Exception 301: Interrupted"} + EndedLines,
+                                    KeepAliveState::Error, "TS - Exception 301: Interrupted"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(KeepAliveInterruptAtClose, WithoutAFetchDoesNothing)

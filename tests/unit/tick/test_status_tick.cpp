@@ -1,6 +1,8 @@
 // The once-a-second status tick over the fake dial-up layer and a driven clock.
 #include "base/errors.h"
 #include "idlewatch/dialup/fake_dialup.h"
+#include "idlewatch/keep_alive.h"
+#include "idlewatch/log_view.h"
 #include "idlewatch/status_tick.h"
 #include "idlewatch/traffic_window.h"
 
@@ -25,7 +27,8 @@ public:
     void setLabelCurrentBandwidth(const QString&) override {}
 };
 
-class Host : public StatusTickHost {
+// The main window, its log and the keep-alive, as the tick sees them.
+class Host : public StatusTickHost, public LogView, public KeepAliveTrigger {
 public:
     QStringList log; // oldest first
     QString title = QStringLiteral("Tevrin");
@@ -40,9 +43,9 @@ public:
     QString timestamp() const override { return QStringLiteral("18/12/2026 10:00:00"); }
     void setTitle(const QString& t) override { title = t; }
     bool hangUpChecked() const override { return hangUp; }
-    bool keepAliveChecked() const override { return keepAlive; }
+    bool switchedOn() const override { return keepAlive; }
     QString editHangUpText() const override { return hangUpText; }
-    void startKeepAliveFetch() override
+    void startFetchFromTick() override
     {
         ++fetches;
         if (fetchThrows)
@@ -54,7 +57,8 @@ public:
 class StatusTickTest : public ::testing::Test {
 protected:
     StatusTickTest()
-        : traffic(view, QLocale::c()), tick(host, dial, dial, traffic, [this] { return now; })
+        : traffic(view, QLocale::c()),
+          tick(host, host, dial, dial, traffic, host, [this] { return now; })
     {
         traffic.InitTrafficWindow();
         tick.StartStatusTick();
@@ -88,7 +92,7 @@ TEST_F(StatusTickTest, StartUpLogsTheVersionAndSwitchesTheTimerOn)
 {
     Host h;
     FakeDialUp d;
-    StatusTick t(h, d, d, traffic, [] { return 0; });
+    StatusTick t(h, h, d, d, traffic, h, [] { return 0; });
     t.StartStatusTick();
     EXPECT_EQ(h.log, QStringList{QStringLiteral("pppd 2.4.9 (Linux 6.1.0)")});
     EXPECT_TRUE(h.timerOn);
@@ -114,7 +118,7 @@ TEST_F(StatusTickTest, StartUpFallsBackToTheSecondSourceThenReportsTheReason)
         d.setDUNInfo(QStringLiteral("v"));
         d.setDUNVersion(QString());
         d.scriptStarts(row.starts);
-        StatusTick t(h, d, d, traffic, [] { return 0; });
+        StatusTick t(h, h, d, d, traffic, h, [] { return 0; });
         t.StartStatusTick();
         h.log[0] = h.log[0].left(1);
         EXPECT_EQ(h.timerOn, row.timer);
@@ -128,7 +132,7 @@ TEST_F(StatusTickTest, NotInstalledLogsThatAloneAndNeverStartsTheTimer)
     Host h;
     FakeDialUp d;
     d.setInstalled(false);
-    StatusTick t(h, d, d, traffic, [] { return 0; });
+    StatusTick t(h, h, d, d, traffic, h, [] { return 0; });
     t.StartStatusTick();
     EXPECT_EQ(h.log, QStringList{QStringLiteral("RAS is not installed.")});
     EXPECT_FALSE(h.timerOn);
@@ -200,7 +204,7 @@ TEST_F(StatusTickTest, HangUpAtTheExactSecondAfterALateTickButNeverWhenLowered)
         Host h;
         h.hangUp = true;
         std::int64_t clock = 0;
-        StatusTick t(h, d, d, traffic, [&] { return clock; });
+        StatusTick t(h, h, d, d, traffic, h, [&] { return clock; });
         t.StartStatusTick();
         d.setHangUpEffect(FakeDialUp::HangUpEffect::Nothing);
         d.addConnection({.handle = 9});
@@ -269,7 +273,7 @@ TEST_F(StatusTickTest, AHangUpThatCouldNotEndTheLineSaysWhyInTheLog)
         h.hangUp = true;
         h.hangUpText = QStringLiteral("1");
         std::int64_t clock = 0;
-        StatusTick t(h, d, d, traffic, [&] { return clock; });
+        StatusTick t(h, h, d, d, traffic, h, [&] { return clock; });
         t.StartStatusTick();
         d.setHangUpEffect(FakeDialUp::HangUpEffect::Nothing);
         d.setHangUpFailure(QString::fromUtf8(row.failure));

@@ -107,6 +107,29 @@ INSTANTIATE_TEST_SUITE_P(Icons, StatusIconLook,
                              return "Icon" + std::to_string(info.param.index);
                          });
 
+// Off shows the crossed ball, on the dark one, a fetch the bright one and an
+// error the red one.
+TEST(StatusIcons, EachKeepAliveStateShowsItsOwnPicture)
+{
+    struct Row {
+        KeepAliveState state;
+        QRgb body;
+        bool crossed;
+    };
+    const Row rows[] = {
+        {KeepAliveState::Off, StatusBallDarkGreen, true},
+        {KeepAliveState::On, StatusBallDarkGreen, false},
+        {KeepAliveState::Fetching, StatusBallBrightGreen, false},
+        {KeepAliveState::Error, StatusBallRed, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(static_cast<int>(row.state));
+        const QImage image = StatusIconImage(StatusIconOf(row.state));
+        EXPECT_EQ(at(image, 7, 3), row.body) << "between the arms of a cross";
+        EXPECT_EQ(at(image, 7, 7), row.crossed ? StatusCross : row.body);
+    }
+}
+
 TEST(StatusIcons, IconZeroIsIconOneCrossedByAThickRedX)
 {
     const QImage off = StatusIconImage(StatusIconOff);

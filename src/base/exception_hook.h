@@ -9,20 +9,19 @@ namespace tevrin {
 
 // The application-wide exception event. Every handler Qt calls runs through
 // guard(), so a failure ends that handler and is reported here instead of
-// reaching std::terminate.
+// reaching std::terminate. Until a handler is bound, reports go to the log
+// category "tevrin.exception".
 class ExceptionHook {
 public:
     using Handler = std::function<void(const std::exception&)>;
 
     void bind(Handler handler) { handler_ = std::move(handler); }
-    bool bound() const { return static_cast<bool>(handler_); }
 
     void report(const std::exception& e) const;
     void reportUnknown() const;
 
     // Runs f, reporting what it throws.
-    template <class F>
-    void run(F&& f) const
+    template <class F> void run(F&& f) const
     {
         try {
             std::forward<F>(f)();
@@ -35,8 +34,7 @@ public:
 
     // Wraps f for connect(): the returned callable runs f through run(),
     // passing the signal's arguments when f takes them.
-    template <class F>
-    auto guard(F f) const
+    template <class F> auto guard(F f) const
     {
         return [this, f = std::move(f)](auto&&... args) {
             this->call(f, std::forward<decltype(args)>(args)...);
@@ -44,8 +42,7 @@ public:
     }
 
 private:
-    template <class F, class... Args>
-    void call(const F& f, Args&&... args) const
+    template <class F, class... Args> void call(const F& f, Args&&... args) const
     {
         if constexpr (std::is_invocable_v<const F&, Args...>)
             run([&] { f(std::forward<Args>(args)...); });

@@ -1,7 +1,6 @@
-#include "app/exception_hook.h"
+#include "base/exception_hook.h"
 
 #include <QLoggingCategory>
-
 #include <stdexcept>
 
 Q_LOGGING_CATEGORY(tevrinHook, "tevrin.exception")
