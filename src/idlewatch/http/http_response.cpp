@@ -23,9 +23,7 @@ void ResponseParser::reset()
 {
     inBody_ = false;
     seenStatusLine_ = false;
-    line_.clear();
-    lineBytes_ = 0;
-    lineStartsWithCR_ = false;
+    nextLine();
     headerBytes_ = 0;
     headerOverflow_ = false;
     bodyOverflow_ = false;
@@ -49,13 +47,21 @@ unsigned ResponseParser::feed(const char* data, qsizetype size)
         if (!headerOverflow_ && headerBytes_ > limit_) {
             headerOverflow_ = true;
             raised |= HeaderOverflow;
+            // Nothing of the line is kept, not even what was decoded of it.
+            if (lineDecoded_ > 0)
+                lineText().truncate(lineTextStart_);
             line_.clear();
+            lineDecoded_ = 0;
+            lineUtf8_ = true;
         }
         if (lineBytes_ == 0 && lineLength > 0 && data[0] == '\r')
             lineStartsWithCR_ = true;
         lineBytes_ += lineLength;
-        if (!headerOverflow_)
+        if (!headerOverflow_) {
             line_.append(data, lineLength);
+            if (!newline)
+                decodeLine(decodableEnd());
+        }
 
         data += consumed;
         size -= consumed;
@@ -65,9 +71,7 @@ unsigned ResponseParser::feed(const char* data, qsizetype size)
                 startBody();
             else
                 endLine();
-            line_.clear();
-            lineBytes_ = 0;
-            lineStartsWithCR_ = false;
+            nextLine();
         }
     }
     if (size > 0)
@@ -79,9 +83,7 @@ void ResponseParser::finish()
 {
     if (!inBody_ && lineBytes_ > 0)
         endLine();
-    line_.clear();
-    lineBytes_ = 0;
-    lineStartsWithCR_ = false;
+    nextLine();
     if (keepsTooMuch(body_.capacity(), body_.size()))
         body_.squeeze();
 }
@@ -125,26 +127,81 @@ void ResponseParser::bodyReceived(qsizetype size)
     body_.resize(bodyStart_ + size);
 }
 
+QString& ResponseParser::lineText()
+{
+    return seenStatusLine_ ? headers_ : statusLine_;
+}
+
+// How far the bytes of the line received so far can be decoded: short of a
+// UTF-8 sequence whose last bytes are still to come, and of a CR that may be
+// the line's end.
+qsizetype ResponseParser::decodableEnd() const
+{
+    qsizetype end = line_.size();
+    if (end > lineDecoded_ && line_[end - 1] == '\r')
+        --end;
+    for (qsizetype back = 1; back <= 4 && end - back >= lineDecoded_; ++back) {
+        const auto byte = static_cast<unsigned char>(line_[end - back]);
+        if ((byte & 0xC0) == 0x80)
+            continue;
+        const qsizetype length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        return length > back ? end - back : end;
+    }
+    // Only continuation bytes: invalid however the line goes on.
+    return end;
+}
+
+// Decodes line_ up to end onto lineText(). Cut where decodableEnd() says,
+// every piece of a valid line is valid on its own, and a line with an invalid
+// sequence has it in one of its pieces; such a line is Latin-1 as a whole.
+void ResponseParser::decodeLine(qsizetype end)
+{
+    if (!lineUtf8_ || end <= lineDecoded_)
+        return;
+    QString& text = lineText();
+    if (lineDecoded_ == 0)
+        lineTextStart_ = text.size();
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    const QByteArrayView bytes = QByteArrayView(line_).sliced(lineDecoded_, end - lineDecoded_);
+    const qsizetype at = text.size();
+    // resize() grows the string geometrically: appending costs no copy per read.
+    text.resize(at + utf8.requiredSpace(bytes.size()));
+    const QChar* written = utf8.appendToBuffer(text.data() + at, bytes);
+    text.truncate(written - text.constData());
+    lineDecoded_ = end;
+    if (utf8.hasError()) {
+        lineUtf8_ = false;
+        text.truncate(lineTextStart_);
+    }
+}
+
 void ResponseParser::endLine()
 {
-    // A view and moves, no copies: a line may be megabytes long.
+    // A view, no copies: a line may be megabytes long.
     QByteArrayView line(line_);
     if (line.endsWith('\r'))
         line.chop(1);
-    QString text = decodeText(line.data(), line.size());
-    if (!seenStatusLine_) {
-        seenStatusLine_ = true;
-        statusLine_ = std::move(text);
-        return;
+    const bool statusLine = !seenStatusLine_;
+    if (statusLine || !headerOverflow_) {
+        decodeLine(line.size());
+        if (!lineUtf8_)
+            lineText() += QLatin1StringView(line.data(), line.size());
     }
-    if (headerOverflow_)
+    seenStatusLine_ = true;
+    if (statusLine || headerOverflow_)
         return;
     noteContentLength(line);
-    if (headers_.isEmpty())
-        headers_ = std::move(text);
-    else
-        headers_ += text;
     headers_ += QLatin1String("\r\n");
+}
+
+void ResponseParser::nextLine()
+{
+    line_.clear();
+    lineBytes_ = 0;
+    lineStartsWithCR_ = false;
+    lineDecoded_ = 0;
+    lineUtf8_ = true;
 }
 
 void ResponseParser::noteContentLength(QByteArrayView line)
