@@ -17,6 +17,11 @@ bool keepsTooMuch(qsizetype capacity, qsizetype needed)
     return capacity - needed > std::max(needed, SpareBodyRoom);
 }
 
+// Past this, a header block's buffers are sized once for all it may still
+// bring: growing them would copy megabytes within one read. Only what
+// arrives touches their pages.
+constexpr qsizetype LargeHeader = 1024 * 1024;
+
 } // namespace
 
 void ResponseParser::reset()
@@ -58,6 +63,7 @@ unsigned ResponseParser::feed(const char* data, qsizetype size)
             lineStartsWithCR_ = true;
         lineBytes_ += lineLength;
         if (!headerOverflow_) {
+            reserveLargeHeader(lineLength);
             line_.append(data, lineLength);
             if (!newline)
                 decodeLine(decodableEnd());
@@ -127,6 +133,23 @@ void ResponseParser::bodyReceived(qsizetype size)
     body_.resize(bodyStart_ + size);
 }
 
+void ResponseParser::reserveLargeHeader(qsizetype incoming)
+{
+    if (headerBytes_ <= LargeHeader)
+        return;
+    // All the line may still come to: this read and what the limit leaves.
+    const qsizetype lineMost = line_.size() + incoming + (limit_ - headerBytes_);
+    if (line_.size() + incoming > LargeHeader && line_.capacity() < lineMost)
+        line_.reserve(lineMost);
+    // A byte makes at most one character. Header lines to come add two for a
+    // line end of one byte after at least one other; the status line is one.
+    QString& text = lineText();
+    const qsizetype rest = lineMost - lineDecoded_;
+    const qsizetype textMost = text.size() + rest + (seenStatusLine_ ? rest / 2 + 2 : 0);
+    if (text.capacity() < textMost)
+        text.reserve(textMost);
+}
+
 QString& ResponseParser::lineText()
 {
     return seenStatusLine_ ? headers_ : statusLine_;
@@ -154,25 +177,38 @@ qsizetype ResponseParser::decodableEnd() const
 // Decodes line_ up to end onto lineText(). Cut where decodableEnd() says,
 // every piece of a valid line is valid on its own, and a line with an invalid
 // sequence has it in one of its pieces; such a line is Latin-1 as a whole.
+// Its ASCII start reads the same either way and is kept: only what follows
+// is decoded again, and from then on each piece as Latin-1.
 void ResponseParser::decodeLine(qsizetype end)
 {
-    if (!lineUtf8_ || end <= lineDecoded_)
+    if (end <= lineDecoded_)
         return;
     QString& text = lineText();
-    if (lineDecoded_ == 0)
+    if (lineDecoded_ == 0) {
         lineTextStart_ = text.size();
+        lineAscii_ = 0;
+    }
+    const QByteArrayView bytes = QByteArrayView(line_).sliced(lineDecoded_, end - lineDecoded_);
+    if (!lineUtf8_) {
+        text += QLatin1StringView(bytes);
+        lineDecoded_ = end;
+        return;
+    }
+    if (lineAscii_ == lineDecoded_)
+        lineAscii_ +=
+            std::find_if(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) != 0; }) -
+            bytes.begin();
     QStringDecoder utf8(QStringDecoder::Utf8,
                         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    const QByteArrayView bytes = QByteArrayView(line_).sliced(lineDecoded_, end - lineDecoded_);
     const qsizetype at = text.size();
-    // resize() grows the string geometrically: appending costs no copy per read.
     text.resize(at + utf8.requiredSpace(bytes.size()));
     const QChar* written = utf8.appendToBuffer(text.data() + at, bytes);
     text.truncate(written - text.constData());
     lineDecoded_ = end;
     if (utf8.hasError()) {
         lineUtf8_ = false;
-        text.truncate(lineTextStart_);
+        text.truncate(lineTextStart_ + lineAscii_);
+        text += QLatin1StringView(QByteArrayView(line_).sliced(lineAscii_, end - lineAscii_));
     }
 }
 
@@ -183,11 +219,8 @@ void ResponseParser::endLine()
     if (line.endsWith('\r'))
         line.chop(1);
     const bool statusLine = !seenStatusLine_;
-    if (statusLine || !headerOverflow_) {
+    if (statusLine || !headerOverflow_)
         decodeLine(line.size());
-        if (!lineUtf8_)
-            lineText() += QLatin1StringView(line.data(), line.size());
-    }
     seenStatusLine_ = true;
     if (statusLine || headerOverflow_)
         return;

@@ -57,6 +57,7 @@ private:
     void reserveBody(qsizetype needed);
     void startBody();
     void noteContentLength(QByteArrayView line);
+    void reserveLargeHeader(qsizetype incoming);
     QString& lineText();
     qsizetype decodableEnd() const;
     void decodeLine(qsizetype end);
@@ -73,6 +74,7 @@ private:
     // the headers, so that no single read pays for all of it.
     qsizetype lineDecoded_ = 0;   // bytes of line_ decoded so far
     qsizetype lineTextStart_ = 0; // where the line's text begins in lineText()
+    qsizetype lineAscii_ = 0;     // bytes of line_ before its first non-ASCII one
     bool lineUtf8_ = true;        // no invalid UTF-8 in it so far
     qsizetype headerBytes_ = 0;   // the whole header block so far
     bool headerOverflow_ = false;

@@ -281,9 +281,11 @@ const QByteArray Mixed = "ab\xC3\xA9"
 
 const LongLineCase LongLines[] = {
     {"valid_sequences_split_by_reads", "HTTP/1.0 200 " + repeated(Mixed, 150'000),
-     "X: " + repeated(Mixed, 300'000), true},
+     "X: " + repeated(Mixed, 1'500'000), true},
     {"invalid_after_many_valid_reads", "HTTP/1.0 200 OK",
-     "X: " + repeated(Mixed, 300'000) + "\xFF" + repeated(Mixed, 1000), false},
+     "X: " + repeated(Mixed, 1'500'000) + "\xFF" + repeated(Mixed, 1000), false},
+    {"ascii_then_invalid", "HTTP/1.0 200 OK",
+     "X: " + QByteArray(1'500'000, 'a') + "\xE9" + repeated(Mixed, 1000), false},
     {"status_invalid_at_its_end", "HTTP/1.0 200 " + repeated(Mixed, 150'000) + "\xE9", "X: 1",
      false},
     {"sequence_cut_by_the_line_end", "HTTP/1.0 200 OK",
@@ -329,7 +331,7 @@ INSTANTIATE_TEST_SUITE_P(Responses, ResponseLongLine, ::testing::ValuesIn(LongLi
 // its text behind.
 TEST(ResponseLimit, ALongLinePastItLeavesNothingOfItself)
 {
-    const QByteArray tooLong = repeated(Mixed, 100'000);
+    const QByteArray tooLong = repeated(Mixed, 3'000'000);
     struct {
         const char* name;
         QByteArray wire;
@@ -342,7 +344,7 @@ TEST(ResponseLimit, ALongLinePastItLeavesNothingOfItself)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ResponseParser parser(50'000);
+        ResponseParser parser(2 << 20);
         unsigned raised = 0;
         for (qsizetype at = 0; at < c.wire.size(); at += 4096)
             raised |=
