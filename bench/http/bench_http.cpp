@@ -10,6 +10,9 @@
 //       (offscreen), against a reply whose lines are long: max_late_ms covers
 //       the fetch, the page view, the log and their painting afterwards
 //       (goal as above); page_view_chars and log_line_chars: what they hold
+//   BM_HeaderLineWakeUp/<line>  the response parser alone, fed one long
+//       header line 1 MiB a wake-up in reads of 64 KiB: max_wakeup_ms, the
+//       longest wake-up, includes the one that ends the line
 //   BM_Fetch/10MiB             one fetch of a 10 MiB page, wall time
 //   BM_Curl/10MiB              curl --http1.0 -o /dev/null of the same page;
 //       curl_transfer_ms is curl's own time_total (without its start-up)
@@ -22,6 +25,7 @@
 #include "base/exception_hook.h"
 #include "idlewatch/dialup/fake_dialup.h"
 #include "idlewatch/http/http_client.h"
+#include "idlewatch/http/http_response.h"
 #include "idlewatch/keep_alive.h"
 #include "idlewatch/log_view.h"
 #include "idlewatch/traffic_window.h"
@@ -353,6 +357,54 @@ void BM_WindowLateness(benchmark::State& state)
 BENCHMARK(BM_WindowLateness)
     ->DenseRange(0, std::size(WindowReplies) - 1)
     ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// What the client reads from the socket in one wake-up, and in one read.
+constexpr qsizetype ReadBudget = 1024 * 1024;
+constexpr qsizetype ReadSize = 64 * 1024;
+
+struct HeaderLine {
+    const char* name;
+    qsizetype bytes;
+    bool invalidAtEnd; // one byte that is not UTF-8 just before the line end
+};
+
+const HeaderLine HeaderLines[] = {
+    {"10MB_ascii", 10'000'000, false},
+    {"10MB_latin1_at_the_end", 10'000'000, true},
+    {"60MB_ascii", 60'000'000, false},
+};
+
+void BM_HeaderLineWakeUp(benchmark::State& state)
+{
+    const HeaderLine& line = HeaderLines[state.range(0)];
+    state.SetLabel(line.name);
+    QByteArray wire = "HTTP/1.0 200 OK\r\nX-Long: " + QByteArray(line.bytes, 'h');
+    if (line.invalidAtEnd)
+        wire.back() = '\xE9';
+    wire += "\r\n\r\nbody";
+    ResponseParser parser(HttpClient::MaxTransferredData);
+    double worst = 0;
+    for (auto _ : state) {
+        parser.reset();
+        for (qsizetype wakeUp = 0; wakeUp < wire.size(); wakeUp += ReadBudget) {
+            QElapsedTimer clock;
+            clock.start();
+            const qsizetype end = std::min(wire.size(), wakeUp + ReadBudget);
+            for (qsizetype at = wakeUp; at < end; at += ReadSize)
+                parser.feed(wire.constData() + at, std::min(ReadSize, end - at));
+            worst = std::max(worst, static_cast<double>(clock.nsecsElapsed()) / 1e6);
+        }
+        parser.finish();
+        if (parser.body() != "body")
+            state.SkipWithError("header line not ended");
+    }
+    state.counters["max_wakeup_ms"] = worst;
+}
+BENCHMARK(BM_HeaderLineWakeUp)
+    ->DenseRange(0, std::size(HeaderLines) - 1)
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

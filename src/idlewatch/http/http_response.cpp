@@ -17,15 +17,18 @@ bool keepsTooMuch(qsizetype capacity, qsizetype needed)
     return capacity - needed > std::max(needed, SpareBodyRoom);
 }
 
+// Past this, a header block's buffers are sized once for all it may still
+// bring: growing them would copy megabytes within one read. Only what
+// arrives touches their pages.
+constexpr qsizetype LargeHeader = 1024 * 1024;
+
 } // namespace
 
 void ResponseParser::reset()
 {
     inBody_ = false;
     seenStatusLine_ = false;
-    line_.clear();
-    lineBytes_ = 0;
-    lineStartsWithCR_ = false;
+    nextLine();
     headerBytes_ = 0;
     headerOverflow_ = false;
     bodyOverflow_ = false;
@@ -49,13 +52,22 @@ unsigned ResponseParser::feed(const char* data, qsizetype size)
         if (!headerOverflow_ && headerBytes_ > limit_) {
             headerOverflow_ = true;
             raised |= HeaderOverflow;
+            // Nothing of the line is kept, not even what was decoded of it.
+            if (lineDecoded_ > 0)
+                lineText().truncate(lineTextStart_);
             line_.clear();
+            lineDecoded_ = 0;
+            lineUtf8_ = true;
         }
         if (lineBytes_ == 0 && lineLength > 0 && data[0] == '\r')
             lineStartsWithCR_ = true;
         lineBytes_ += lineLength;
-        if (!headerOverflow_)
+        if (!headerOverflow_) {
+            reserveLargeHeader(lineLength);
             line_.append(data, lineLength);
+            if (!newline)
+                decodeLine(decodableEnd());
+        }
 
         data += consumed;
         size -= consumed;
@@ -65,9 +77,7 @@ unsigned ResponseParser::feed(const char* data, qsizetype size)
                 startBody();
             else
                 endLine();
-            line_.clear();
-            lineBytes_ = 0;
-            lineStartsWithCR_ = false;
+            nextLine();
         }
     }
     if (size > 0)
@@ -79,9 +89,7 @@ void ResponseParser::finish()
 {
     if (!inBody_ && lineBytes_ > 0)
         endLine();
-    line_.clear();
-    lineBytes_ = 0;
-    lineStartsWithCR_ = false;
+    nextLine();
     if (keepsTooMuch(body_.capacity(), body_.size()))
         body_.squeeze();
 }
@@ -125,26 +133,108 @@ void ResponseParser::bodyReceived(qsizetype size)
     body_.resize(bodyStart_ + size);
 }
 
+void ResponseParser::reserveLargeHeader(qsizetype incoming)
+{
+    if (headerBytes_ <= LargeHeader)
+        return;
+    // All the line may still come to: this read and what the limit leaves.
+    const qsizetype lineMost = line_.size() + incoming + (limit_ - headerBytes_);
+    if (line_.size() + incoming > LargeHeader && line_.capacity() < lineMost)
+        line_.reserve(lineMost);
+    // A byte makes at most one character. Header lines to come add two for a
+    // line end of one byte after at least one other; the status line is one.
+    QString& text = lineText();
+    const qsizetype rest = lineMost - lineDecoded_;
+    const qsizetype textMost = text.size() + rest + (seenStatusLine_ ? rest / 2 + 2 : 0);
+    if (text.capacity() < textMost)
+        text.reserve(textMost);
+}
+
+QString& ResponseParser::lineText()
+{
+    return seenStatusLine_ ? headers_ : statusLine_;
+}
+
+// How far the bytes of the line received so far can be decoded: short of a
+// UTF-8 sequence whose last bytes are still to come, and of a CR that may be
+// the line's end.
+qsizetype ResponseParser::decodableEnd() const
+{
+    qsizetype end = line_.size();
+    if (end > lineDecoded_ && line_[end - 1] == '\r')
+        --end;
+    for (qsizetype back = 1; back <= 4 && end - back >= lineDecoded_; ++back) {
+        const auto byte = static_cast<unsigned char>(line_[end - back]);
+        if ((byte & 0xC0) == 0x80)
+            continue;
+        const qsizetype length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        return length > back ? end - back : end;
+    }
+    // Only continuation bytes: invalid however the line goes on.
+    return end;
+}
+
+// Decodes line_ up to end onto lineText(). Cut where decodableEnd() says,
+// every piece of a valid line is valid on its own, and a line with an invalid
+// sequence has it in one of its pieces; such a line is Latin-1 as a whole.
+// Its ASCII start reads the same either way and is kept: only what follows
+// is decoded again, and from then on each piece as Latin-1.
+void ResponseParser::decodeLine(qsizetype end)
+{
+    if (end <= lineDecoded_)
+        return;
+    QString& text = lineText();
+    if (lineDecoded_ == 0) {
+        lineTextStart_ = text.size();
+        lineAscii_ = 0;
+    }
+    const QByteArrayView bytes = QByteArrayView(line_).sliced(lineDecoded_, end - lineDecoded_);
+    if (!lineUtf8_) {
+        text += QLatin1StringView(bytes);
+        lineDecoded_ = end;
+        return;
+    }
+    if (lineAscii_ == lineDecoded_)
+        lineAscii_ +=
+            std::find_if(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) != 0; }) -
+            bytes.begin();
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    const qsizetype at = text.size();
+    text.resize(at + utf8.requiredSpace(bytes.size()));
+    const QChar* written = utf8.appendToBuffer(text.data() + at, bytes);
+    text.truncate(written - text.constData());
+    lineDecoded_ = end;
+    if (utf8.hasError()) {
+        lineUtf8_ = false;
+        text.truncate(lineTextStart_ + lineAscii_);
+        text += QLatin1StringView(QByteArrayView(line_).sliced(lineAscii_, end - lineAscii_));
+    }
+}
+
 void ResponseParser::endLine()
 {
-    // A view and moves, no copies: a line may be megabytes long.
+    // A view, no copies: a line may be megabytes long.
     QByteArrayView line(line_);
     if (line.endsWith('\r'))
         line.chop(1);
-    QString text = decodeText(line.data(), line.size());
-    if (!seenStatusLine_) {
-        seenStatusLine_ = true;
-        statusLine_ = std::move(text);
-        return;
-    }
-    if (headerOverflow_)
+    const bool statusLine = !seenStatusLine_;
+    if (statusLine || !headerOverflow_)
+        decodeLine(line.size());
+    seenStatusLine_ = true;
+    if (statusLine || headerOverflow_)
         return;
     noteContentLength(line);
-    if (headers_.isEmpty())
-        headers_ = std::move(text);
-    else
-        headers_ += text;
     headers_ += QLatin1String("\r\n");
+}
+
+void ResponseParser::nextLine()
+{
+    line_.clear();
+    lineBytes_ = 0;
+    lineStartsWithCR_ = false;
+    lineDecoded_ = 0;
+    lineUtf8_ = true;
 }
 
 void ResponseParser::noteContentLength(QByteArrayView line)

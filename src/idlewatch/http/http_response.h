@@ -57,7 +57,12 @@ private:
     void reserveBody(qsizetype needed);
     void startBody();
     void noteContentLength(QByteArrayView line);
+    void reserveLargeHeader(qsizetype incoming);
+    QString& lineText();
+    qsizetype decodableEnd() const;
+    void decodeLine(qsizetype end);
     void endLine();
+    void nextLine();
 
     qsizetype limit_;
     bool inBody_ = false;
@@ -65,7 +70,13 @@ private:
     QByteArray line_;         // the header line being received
     qsizetype lineBytes_ = 0; // its length so far, also when not kept
     bool lineStartsWithCR_ = false;
-    qsizetype headerBytes_ = 0; // the whole header block so far
+    // A long line is decoded as it arrives, straight into the status line or
+    // the headers, so that no single read pays for all of it.
+    qsizetype lineDecoded_ = 0;   // bytes of line_ decoded so far
+    qsizetype lineTextStart_ = 0; // where the line's text begins in lineText()
+    qsizetype lineAscii_ = 0;     // bytes of line_ before its first non-ASCII one
+    bool lineUtf8_ = true;        // no invalid UTF-8 in it so far
+    qsizetype headerBytes_ = 0;   // the whole header block so far
     bool headerOverflow_ = false;
     bool bodyOverflow_ = false;
     qsizetype contentLength_ = -1; // what the server announced; a hint only

@@ -255,6 +255,107 @@ TEST(ResponseLimit, AnEndlessHeaderBlockIsDroppedButItsEndStillFound)
     EXPECT_EQ(parser.body(), "body");
 }
 
+// Long lines are decoded piece by piece as they arrive; whatever the reads
+// cut, a line reads as UTF-8 when all of it is valid, else all of it as Latin-1.
+struct LongLineCase {
+    const char* name;
+    QByteArray status; // the status line, without its line end
+    QByteArray header; // one header line, without its line end
+    bool utf8;         // whether both are valid UTF-8
+};
+
+void PrintTo(const LongLineCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+QByteArray repeated(const QByteArray& piece, qsizetype bytes)
+{
+    return piece.repeated(bytes / piece.size());
+}
+
+// é, €, 😀: sequences of 2, 3 and 4 bytes, at every offset of a read.
+const QByteArray Mixed = "ab\xC3\xA9"
+                         "c\xE2\x82\xAC"
+                         "\xF0\x9F\x98\x80";
+
+const LongLineCase LongLines[] = {
+    {"valid_sequences_split_by_reads", "HTTP/1.0 200 " + repeated(Mixed, 150'000),
+     "X: " + repeated(Mixed, 1'500'000), true},
+    {"invalid_after_many_valid_reads", "HTTP/1.0 200 OK",
+     "X: " + repeated(Mixed, 1'500'000) + "\xFF" + repeated(Mixed, 1000), false},
+    {"ascii_then_invalid", "HTTP/1.0 200 OK",
+     "X: " + QByteArray(1'500'000, 'a') + "\xE9" + repeated(Mixed, 1000), false},
+    {"status_invalid_at_its_end", "HTTP/1.0 200 " + repeated(Mixed, 150'000) + "\xE9", "X: 1",
+     false},
+    {"sequence_cut_by_the_line_end", "HTTP/1.0 200 OK",
+     "X: " + repeated(Mixed, 100'000) + "\xF0\x9F\x98", false},
+    {"stray_continuation_bytes", "HTTP/1.0 200 OK",
+     "X: " + repeated(Mixed, 100'000) + "\x80\x80\x80\x80\x80" + Mixed, false},
+    {"lead_byte_before_a_cr", "HTTP/1.0 200 OK", "X: " + repeated(Mixed, 100'000) + "\xC3\r",
+     false},
+    {"cr_and_bom_inside", "HTTP/1.0 200 OK",
+     "X: " + repeated(Mixed + "\r\xEF\xBB\xBF", 100'000) + "\r", true},
+};
+
+class ResponseLongLine : public ::testing::TestWithParam<LongLineCase> {};
+
+TEST_P(ResponseLongLine, ReadsAsAWholeHowEverItArrives)
+{
+    const LongLineCase& c = GetParam();
+    const QByteArray wire = c.status + "\r\n" + c.header + "\r\nNext: 2\r\n\r\nbody";
+    const auto text = [&](const QByteArray& bytes) {
+        return c.utf8 ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
+    };
+    const QString status = text(c.status);
+    const QString headers = text(c.header) + QStringLiteral("\r\nNext: 2\r\n");
+    for (const qsizetype step : {1, 2, 3, 5, 7, 4096, 65536, 1 << 30}) {
+        SCOPED_TRACE(step);
+        ResponseParser parser(64 << 20);
+        for (qsizetype at = 0; at < wire.size(); at += step) {
+            ASSERT_EQ(parser.feed(wire.constData() + at, std::min(step, wire.size() - at)),
+                      ResponseParser::NoOverflow);
+        }
+        parser.finish();
+        // Not EXPECT_EQ: a failure would print megabytes.
+        EXPECT_TRUE(parser.statusLine() == status);
+        EXPECT_TRUE(parser.headers() == headers);
+        EXPECT_EQ(parser.body(), "body");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Responses, ResponseLongLine, ::testing::ValuesIn(LongLines),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A line that passes the limit after part of it was decoded leaves none of
+// its text behind.
+TEST(ResponseLimit, ALongLinePastItLeavesNothingOfItself)
+{
+    const QByteArray tooLong = repeated(Mixed, 3'000'000);
+    struct {
+        const char* name;
+        QByteArray wire;
+        const char* status;
+        const char* headers;
+    } const cases[] = {
+        {"status_line", "HTTP/1.0 200 " + tooLong + "\r\nA: 1\r\n\r\n", "", ""},
+        {"header_line", "HTTP/1.0 200 OK\r\nA: 1\r\nX: " + tooLong + "\r\nB: 2\r\n\r\n",
+         "HTTP/1.0 200 OK", "A: 1\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResponseParser parser(2 << 20);
+        unsigned raised = 0;
+        for (qsizetype at = 0; at < c.wire.size(); at += 4096)
+            raised |=
+                parser.feed(c.wire.constData() + at, std::min<qsizetype>(4096, c.wire.size() - at));
+        parser.finish();
+        EXPECT_EQ(raised, ResponseParser::HeaderOverflow);
+        EXPECT_EQ(parser.statusLine().toStdString(), c.status);
+        EXPECT_EQ(parser.headers().toStdString(), c.headers);
+    }
+}
+
 TEST(ResponseText, IsUtf8WhereValidElseLatin1)
 {
     EXPECT_EQ(ResponseParser::decodeText("a\xC3\xA9", 3), QStringLiteral(u"a\u00E9"));
