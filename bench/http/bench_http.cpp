@@ -23,12 +23,12 @@
 #include "app/platform.h"
 #include "app/status_log.h"
 #include "base/exception_hook.h"
-#include "idlewatch/dialup/fake_dialup.h"
 #include "idlewatch/http/http_client.h"
 #include "idlewatch/http/http_response.h"
 #include "idlewatch/keep_alive.h"
 #include "idlewatch/log_view.h"
 #include "idlewatch/traffic_window.h"
+#include "support/fake_dialup.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -3,8 +3,8 @@
 #include "app/main_form.h"
 #include "app/status_log.h"
 #include "base/exception_hook.h"
-#include "idlewatch/dialup/fake_dialup.h"
 #include "idlewatch/http/http_client.h"
+#include "support/fake_dialup.h"
 
 #include <QFile>
 #include <QTemporaryDir>

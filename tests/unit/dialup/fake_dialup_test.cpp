@@ -1,4 +1,4 @@
-#include "idlewatch/dialup/fake_dialup.h"
+#include "support/fake_dialup.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // The once-a-second status tick over the fake dial-up layer and a driven clock.
 #include "base/errors.h"
-#include "idlewatch/dialup/fake_dialup.h"
 #include "idlewatch/keep_alive.h"
 #include "idlewatch/log_view.h"
 #include "idlewatch/status_tick.h"
 #include "idlewatch/traffic_window.h"
+#include "support/fake_dialup.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>

@@ -78,7 +78,6 @@ public:
     const std::vector<std::string>& calls() const { return calls_; }
     void clearCalls() { calls_.clear(); }
     bool usePDH() const { return usePdh_; }
-    bool statisticsRunning() const { return running_; }
 
     // --- DialUpConnection ---
     bool rasInstalled() override;
