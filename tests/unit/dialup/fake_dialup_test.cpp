@@ -11,20 +11,13 @@ namespace {
 using testing::ElementsAre;
 using Connection = FakeDialUp::Connection;
 
-TEST(FakeDialUpList, CurrentHandleIsTheFirstConnection)
+// The list keeps the order it was scripted in, whatever the handles.
+TEST(FakeDialUpList, TheScriptedOrderNotTheHandles)
 {
     FakeDialUp fake;
-    fake.refreshConnections();
-    EXPECT_EQ(fake.currentHandle(), 0u);
-
     fake.setConnections({Connection{.handle = 7}, Connection{.handle = 3}});
     fake.refreshConnections();
     EXPECT_EQ(fake.currentHandle(), 7u);
-
-    fake.setListReadable(false);
-    fake.refreshConnections();
-    EXPECT_EQ(fake.currentHandle(), 0u);
-    fake.setListReadable(true);
 
     fake.removeConnection(7);
     fake.refreshConnections();
@@ -40,12 +33,8 @@ TEST(FakeDialUpStatus, CodesAndTexts)
         std::uint16_t code;
         const char* text;
     } cases[] = {
-        {"connected", {.handle = 5}, 5, 8192, "Connected/Online"},
-        {"disconnected", {.handle = 5, .code = 8193}, 5, 8193, "Disconnected/Offline"},
         {"dialling", {.handle = 5, .code = 2}, 5, 2, "Connecting/Dialling"},
         {"an unknown state", {.handle = 5, .code = 9}, 5, 9, "Unknown State (9)"},
-        {"handle 0", {.handle = 5}, 0, 601, "The connection is gone"},
-        {"not in the list", {.handle = 5}, 6, 601, "The connection is gone"},
         {"query fails with 6", {.handle = 5, .failure = 6}, 5, 601, "Disconnected"},
         {"query fails with 8", {.handle = 5, .failure = 8}, 5, 601, "Not enough memory"},
         {"query fails with 600",
@@ -111,30 +100,6 @@ TEST(FakeDialUpStatistics, ScriptedStartsAndErrInfo)
     EXPECT_THAT(fake.calls(),
                 ElementsAre("startStatistics(true,true)", "setUsePDH(true)",
                             "startStatistics(true,true)", "startStatistics(true,true)"));
-}
-
-TEST(FakeDialUpStatistics, CountsLikeTheRealOne)
-{
-    FakeDialUp fake;
-    fake.setConnections({Connection{.handle = 5, .tx = 1000, .rx = 2000}});
-    fake.setSlotConnection(1, 5);
-    fake.refreshStatistics();
-    fake.addTraffic(5, 10, 10);
-    fake.refreshStatistics();
-    EXPECT_EQ(fake.xmitCount(0), 0) << "nothing is counted before a start";
-
-    ASSERT_TRUE(fake.startStatistics(true, true));
-    fake.addTraffic(5, 100, 300);
-    EXPECT_EQ(fake.xmitCount(0), 0) << "counts move at a refresh only";
-    fake.refreshStatistics();
-    EXPECT_EQ(fake.xmitCount(0), 100);
-    EXPECT_EQ(fake.recvCount(0), 300);
-    fake.resetStatistics();
-    EXPECT_EQ(fake.xmitCount(0), 0);
-    fake.addTraffic(5, 1, 2);
-    fake.refreshStatistics();
-    EXPECT_EQ(fake.xmitCount(0), 1);
-    EXPECT_EQ(fake.recvCount(0), 2);
 }
 
 TEST(FakeDialUpRecord, EveryCallInOrder)

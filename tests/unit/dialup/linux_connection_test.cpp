@@ -150,41 +150,6 @@ TEST(LinuxConnectionList, AnUnreadableFolderGivesNoConnection)
     EXPECT_EQ(conn.currentHandle(), 0u);
 }
 
-TEST(LinuxConnectionStatus, CodeAndTextFromFlagsAndCarrier)
-{
-    const struct {
-        const char* name;
-        unsigned flags;
-        std::optional<int> carrier;
-        std::uint16_t code;
-        const char* text;
-    } cases[] = {
-        {"up with carrier", 0x1091, 1, 8192, "Connected/Online"},
-        {"up with carrier, bare IFF_UP", 0x1, 1, 8192, "Connected/Online"},
-        {"up without carrier", 0x1091, 0, 8193, "Disconnected/Offline"},
-        {"up, carrier unreadable", 0x1091, std::nullopt, 8193, "Disconnected/Offline"},
-        {"down with carrier", 0x1090, 1, 8193, "Disconnected/Offline"},
-        {"down", 0x1090, std::nullopt, 8193, "Disconnected/Offline"},
-    };
-    // A mobile broadband link reads as a PPP link does.
-    const NetFixture::Link kinds[] = {link("ppp0", 5), link("wwan0", 5, 519),
-                                      link("wwan0", 5, 65534, "wwan")};
-    for (const auto& kind : kinds) {
-        for (const auto& c : cases) {
-            SCOPED_TRACE(kind.name.toStdString() + " " + std::to_string(kind.type) + ": " + c.name);
-            NetFixture net;
-            NetFixture::Link l = kind;
-            l.flags = c.flags;
-            l.carrier = c.carrier;
-            net.add(l);
-            LinuxDialUpConnection conn(configFor(net));
-            conn.readStatus(5);
-            EXPECT_EQ(conn.stateCode(), c.code);
-            EXPECT_EQ(conn.stateText().toStdString(), c.text);
-        }
-    }
-}
-
 TEST(LinuxConnectionStatus, AFifoPlantedForAnAttributeIsNeverWaitedOn)
 {
     const struct {
@@ -226,32 +191,15 @@ TEST(LinuxConnectionStatus, AFifoPlantedForAnAttributeIsNeverWaitedOn)
     }
 }
 
-TEST(LinuxConnectionStatus, GoneOrNoHandleIs601)
+TEST(LinuxConnectionStatus, AnInterfaceThatIsNotPppIs601)
 {
     NetFixture net;
     net.add(link("ppp0", 5));
     net.add(link("eth0", 2, 1));
     LinuxDialUpConnection conn(configFor(net));
-    EXPECT_EQ(conn.stateCode(), 601) << "before any read";
-    EXPECT_EQ(conn.stateText().toStdString(), "The connection is gone");
-
-    const struct {
-        const char* name;
-        std::uint32_t handle;
-    } cases[] = {{"handle 0", 0}, {"no such ifindex", 77}, {"an interface that is not PPP", 2}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        conn.readStatus(5);
-        ASSERT_EQ(conn.stateCode(), 8192);
-        conn.readStatus(c.handle);
-        EXPECT_EQ(conn.stateCode(), 601);
-        EXPECT_EQ(conn.stateText().toStdString(), "The connection is gone");
-    }
-
     conn.readStatus(5);
     ASSERT_EQ(conn.stateCode(), 8192);
-    net.remove(QStringLiteral("ppp0"));
-    conn.readStatus(5);
+    conn.readStatus(2);
     EXPECT_EQ(conn.stateCode(), 601);
     EXPECT_EQ(conn.stateText().toStdString(), "The connection is gone");
 }

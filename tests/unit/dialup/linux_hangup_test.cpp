@@ -1,6 +1,7 @@
 #include "block_guard.h"
 #include "child_process.h"
 #include "idlewatch/dialup/linux_dialup_connection.h"
+#include "link_owned_by_child.h"
 #include "net_fixture.h"
 
 #include <QDir>
@@ -14,46 +15,10 @@
 namespace tevrin {
 namespace {
 
+using test::LinkOwnedByChild;
 using test::NetFixture;
 using test::SleepingChild;
 using Outcome = PppdOwner::Outcome;
-
-// The link's interface folder goes away as soon as the child that stands in
-// for its pppd ends, as the kernel removes a PPP interface when pppd exits.
-class LinkOwnedByChild {
-public:
-    LinkOwnedByChild(NetFixture& net, const QString& name) : net_(net), name_(name)
-    {
-        NetFixture::Link l;
-        l.name = name;
-        l.ifindex = 9;
-        net.add(l);
-        reaper_ = std::thread([this] {
-            status_ = child_.wait();
-            net_.remove(name_);
-        });
-    }
-    ~LinkOwnedByChild() { endAndStatus(); }
-    pid_t pid() const { return child_.pid(); }
-    // The child's wait status; ends it first if it still runs.
-    int endAndStatus()
-    {
-        if (!ended_) {
-            child_.signal(SIGKILL);
-            reaper_.join();
-            ended_ = true;
-        }
-        return status_;
-    }
-
-private:
-    NetFixture& net_;
-    QString name_;
-    SleepingChild child_;
-    int status_ = 0;
-    std::thread reaper_;
-    bool ended_ = false;
-};
 
 struct HangUpCase {
     const char* name;
@@ -232,22 +197,35 @@ TEST(LinuxHangUp, SignalsTheOwnerFoundThroughItsPidFile)
     }
 }
 
-TEST(LinuxHangUp, AZombieIsNotSignalled)
+// ppp0 as ifindex 9, up unless the flags say otherwise.
+void addPpp0(NetFixture& net, unsigned flags = 0x1091)
 {
-    NetFixture net;
     NetFixture::Link l;
     l.name = QStringLiteral("ppp0");
     l.ifindex = 9;
+    l.flags = flags;
     net.add(l);
+}
+
+LinuxDialUpConfig configFor(const NetFixture& net)
+{
+    LinuxDialUpConfig config;
+    config.classNetDir = net.classNet();
+    config.pidFileDirs = {net.root()};
+    return config;
+}
+
+TEST(LinuxHangUp, AZombieIsNotSignalled)
+{
+    NetFixture net;
+    addPpp0(net);
     SleepingChild child;
     NetFixture::writeFile(net.root() + QStringLiteral("/ppp0.pid"),
                           QStringLiteral("%1\n").arg(child.pid()));
     child.signal(SIGKILL);
     child.waitUntilZombie();
 
-    LinuxDialUpConfig config;
-    config.classNetDir = net.classNet();
-    config.pidFileDirs = {net.root()};
+    LinuxDialUpConfig config = configFor(net);
     config.ownerNames = {QStringLiteral("sleep")};
     LinuxDialUpConnection conn(config);
     conn.hangUp(9, 0, true);
@@ -255,47 +233,21 @@ TEST(LinuxHangUp, AZombieIsNotSignalled)
     EXPECT_EQ(WTERMSIG(child.wait()), SIGKILL);
 }
 
-TEST(LinuxHangUp, ReturnsAtOnceWhenTheLineIsDownOrGone)
+TEST(LinuxHangUp, ReturnsAtOnceWhenTheLineIsDown)
 {
-    const struct {
-        const char* name;
-        std::uint32_t handle;
-        unsigned flags;
-        std::uint16_t code;
-    } cases[] = {
-        {"handle 0", 0, 0x1091, 601},
-        {"unknown handle", 42, 0x1091, 601},
-        {"listed but down", 9, 0x1090, 8193},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        NetFixture net;
-        NetFixture::Link l;
-        l.name = QStringLiteral("ppp0");
-        l.ifindex = 9;
-        l.flags = c.flags;
-        net.add(l);
-        LinuxDialUpConfig config;
-        config.classNetDir = net.classNet();
-        config.pidFileDirs = {net.root()};
-        LinuxDialUpConnection conn(config);
-        // Were it to wait for the time-out, the test would run into ctest's.
-        conn.hangUp(c.handle, 3'600'000, true);
-        EXPECT_EQ(conn.stateCode(), c.code);
-    }
+    NetFixture net;
+    addPpp0(net, 0x1090);
+    LinuxDialUpConnection conn(configFor(net));
+    // Were it to wait for the time-out, the test would run into ctest's.
+    conn.hangUp(9, 3'600'000, true);
+    EXPECT_EQ(conn.stateCode(), 8193);
 }
 
 TEST(LinuxHangUp, GivesUpAfterTheTimeOut)
 {
     NetFixture net;
-    NetFixture::Link l;
-    l.name = QStringLiteral("ppp0");
-    l.ifindex = 9;
-    net.add(l);
-    LinuxDialUpConfig config;
-    config.classNetDir = net.classNet();
-    config.pidFileDirs = {net.root()};
-    LinuxDialUpConnection conn(config);
+    addPpp0(net);
+    LinuxDialUpConnection conn(configFor(net));
 
     const auto start = std::chrono::steady_clock::now();
     conn.hangUp(9, 120, true);

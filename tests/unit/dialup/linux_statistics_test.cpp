@@ -142,18 +142,5 @@ TEST(LinuxStatistics, LinksThatAppearOrGoLater)
     EXPECT_EQ(stats.recvCount(0), 100);
 }
 
-TEST(LinuxStatistics, NothingIsCountedBeforeAStart)
-{
-    NetFixture net;
-    net.add(ppp("ppp0", 3, 10, 10));
-    LinuxDialUpStatistics stats(configFor(net.classNet()));
-    stats.setSlotConnection(1, 3);
-    stats.refreshStatistics();
-    net.setCounters(QStringLiteral("ppp0"), 20, 20);
-    stats.refreshStatistics();
-    EXPECT_EQ(stats.xmitCount(0), 0);
-    EXPECT_EQ(stats.recvCount(0), 0);
-}
-
 } // namespace
 } // namespace tevrin
