@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
-#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -90,8 +89,7 @@ QByteArray runCaptured(const QString& program, const char* arg, int timeoutMs)
     // Without pidfds (kernels before 5.3) the end of the output is all we
     // could wait on; give the program the rest of the time to exit.
     while (reaped == 0 && !pinned && SystemMonotonicMs() < deadline) {
-        const timespec pause{0, 10'000'000};
-        nanosleep(&pause, nullptr);
+        SystemSleepMs(10);
         reaped = waitpid(pid, &status, WNOHANG);
     }
     if (reaped == 0) {
