@@ -112,30 +112,31 @@ public:
     CounterFiles()
     {
         const std::string dir = std::string("/sys/class/net/") + Links::firstName();
-        tx_ = sysfs::openRegular((dir + "/statistics/tx_bytes").c_str());
-        rx_ = sysfs::openRegular((dir + "/statistics/rx_bytes").c_str());
+        tx_ = open((dir + "/statistics/tx_bytes").c_str());
+        rx_ = open((dir + "/statistics/rx_bytes").c_str());
     }
-    ~CounterFiles()
-    {
-        close(tx_);
-        close(rx_);
-    }
-    bool ok() const { return tx_ >= 0 && rx_ >= 0; }
+    bool ok() const { return tx_.valid() && rx_.valid(); }
     std::uint64_t read() const
     {
         char text[32];
         std::uint64_t tx = 0;
         std::uint64_t rx = 0;
-        sysfs::readAt0(tx_, text, sizeof text);
+        sysfs::readAt0(tx_.get(), text, sizeof text);
         sysfs::parseDecimal(text, tx);
-        sysfs::readAt0(rx_, text, sizeof text);
+        sysfs::readAt0(rx_.get(), text, sizeof text);
         sysfs::parseDecimal(text, rx);
         return tx + rx;
     }
 
 private:
-    int tx_ = -1;
-    int rx_ = -1;
+    static UniqueFd open(const std::string& path)
+    {
+        SysResult<UniqueFd> fd = sysfs::openRegular(path.c_str());
+        return fd ? std::move(fd.value()) : UniqueFd();
+    }
+
+    UniqueFd tx_;
+    UniqueFd rx_;
 };
 
 // The other way to the counters: ask rtnetlink for the one link each time.

@@ -1,10 +1,10 @@
 #include "app/session_end.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QSessionManager>
 #include <QSocketNotifier>
-#include <QEvent>
-
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -27,8 +27,8 @@ void onSignal(int signo)
     const int saved = errno;
     const char byte = static_cast<char>(signo);
     const int fd = g_signalFd.load(std::memory_order_relaxed);
-    if (fd >= 0)
-        [[maybe_unused]] auto n = write(fd, &byte, 1);
+    if (fd >= 0) [[maybe_unused]]
+        auto n = write(fd, &byte, 1);
     errno = saved;
 }
 
@@ -45,8 +45,10 @@ bool ignoredByParent(int signo)
 
 SessionEnd::SessionEnd(QObject* parent) : QObject(parent)
 {
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, fds_.data()) == 0) {
-        g_signalFd.store(fds_[0]);
+    int fds[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, fds) == 0) {
+        g_signalFd.store(fds[0]);
+        readEnd_.reset(fds[1]);
         struct sigaction sa {};
         sa.sa_handler = onSignal;
         sigemptyset(&sa.sa_mask);
@@ -57,7 +59,7 @@ SessionEnd::SessionEnd(QObject* parent) : QObject(parent)
                 handled_.push_back(signo);
             }
         }
-        notifier_ = new QSocketNotifier(fds_[1], QSocketNotifier::Read, this);
+        notifier_ = new QSocketNotifier(readEnd_.get(), QSocketNotifier::Read, this);
         connect(notifier_, &QSocketNotifier::activated, this, &SessionEnd::readSignal);
     }
 
@@ -86,14 +88,12 @@ SessionEnd::~SessionEnd()
     for (int signo : handled_)
         sigaction(signo, &sa, nullptr);
     g_signalFd.store(-1);
-    if (fds_[1] >= 0)
-        close(fds_[1]);
 }
 
 void SessionEnd::readSignal()
 {
     char buffer[64];
-    while (read(fds_[1], buffer, sizeof buffer) > 0) {
+    while (read(readEnd_.get(), buffer, sizeof buffer) > 0) {
     }
     emit endRequested();
 }

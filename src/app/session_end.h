@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QObject>
+#include "base/unique_fd.h"
 
-#include <array>
+#include <QObject>
 #include <vector>
 
 class QSocketNotifier;
@@ -29,7 +29,8 @@ protected:
 private:
     void readSignal();
 
-    std::array<int, 2> fds_{-1, -1};
+    // The read end of the socket pair; the write end is the signal handler's.
+    UniqueFd readEnd_;
     QSocketNotifier* notifier_ = nullptr;
     std::vector<int> handled_;
 };

@@ -1,5 +1,7 @@
 #include "app/show_request.h"
 
+#include "base/clock.h"
+
 #include <QFile>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -8,8 +10,8 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace tevrin {
 
@@ -17,7 +19,7 @@ namespace {
 
 constexpr char Request[] = "show\n";
 constexpr qsizetype RequestLength = sizeof Request - 1;
-constexpr auto RetryStep = std::chrono::milliseconds(20);
+constexpr int RetryStepMs = 20;
 
 bool socketAddress(const QByteArray& path, sockaddr_un* addr)
 {
@@ -49,28 +51,24 @@ bool requestShow(const QString& dir, std::chrono::milliseconds patience)
     sockaddr_un addr;
     if (dir.isEmpty() || !socketAddress(QFile::encodeName(ShowRequestSocket::path(dir)), &addr))
         return false;
-    const auto deadline = std::chrono::steady_clock::now() + patience;
+    const std::int64_t deadline = SystemMonotonicMs() + patience.count();
     for (;;) {
         // Non-blocking, so a first copy that hangs with a full queue cannot
         // hold this one up.
-        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        if (fd < 0)
+        const UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+        if (!fd.valid())
             return false;
-        if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) {
-            const bool sent =
-                peerIsUs(fd) && send(fd, Request, RequestLength, MSG_NOSIGNAL) == RequestLength;
-            close(fd);
-            return sent;
-        }
+        if (connect(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0)
+            return peerIsUs(fd.get()) &&
+                   send(fd.get(), Request, RequestLength, MSG_NOSIGNAL) == RequestLength;
         const int err = errno;
-        close(fd);
         // No socket yet or nobody on it: the first copy is still starting;
         // a full queue: it is busy.
         const bool worthRetrying =
             err == ENOENT || err == ECONNREFUSED || err == EAGAIN || err == EINTR;
-        if (!worthRetrying || std::chrono::steady_clock::now() + RetryStep > deadline)
+        if (!worthRetrying || SystemMonotonicMs() + RetryStepMs > deadline)
             return false;
-        std::this_thread::sleep_for(RetryStep);
+        SystemSleepMs(RetryStepMs);
     }
 }
 
@@ -85,39 +83,36 @@ ShowRequestSocket::ShowRequestSocket(const QString& dir)
     if (lstat(path.constData(), &st) == 0 && S_ISSOCK(st.st_mode))
         unlink(path.constData());
 
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0)
+    UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!fd.valid())
         return;
-    if (bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
-        listen(fd, ShowRequests::MaxPeers) != 0 || lstat(path.constData(), &st) != 0) {
-        close(fd);
+    if (bind(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
+        listen(fd.get(), ShowRequests::MaxPeers) != 0 || lstat(path.constData(), &st) != 0)
         return;
-    }
-    fd_ = fd;
+    fd_ = std::move(fd);
     path_ = path;
     inode_ = st.st_ino;
 }
 
 ShowRequestSocket::~ShowRequestSocket()
 {
-    if (fd_ < 0)
+    if (!fd_.valid())
         return;
     struct stat st {};
     if (lstat(path_.constData(), &st) == 0 && st.st_ino == inode_)
         unlink(path_.constData());
-    close(fd_);
 }
 
 // One connection, read as it becomes readable; its descriptor closes with it.
 class ShowRequests::Peer : public QObject {
 public:
-    Peer(int fd, QObject* parent)
-        : QObject(parent), fd(fd), notifier(new QSocketNotifier(fd, QSocketNotifier::Read, this))
+    Peer(UniqueFd fd, QObject* parent)
+        : QObject(parent), fd(std::move(fd)),
+          notifier(new QSocketNotifier(this->fd.get(), QSocketNotifier::Read, this))
     {
     }
-    ~Peer() override { close(fd); }
 
-    const int fd;
+    const UniqueFd fd;
     QSocketNotifier* const notifier;
     QByteArray received;
     bool dropped = false;
@@ -134,8 +129,8 @@ ShowRequests::ShowRequests(int listenFd, QObject* parent) : QObject(parent), lis
 void ShowRequests::acceptPeers()
 {
     for (;;) {
-        const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) {
+        UniqueFd fd(accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+        if (!fd.valid()) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
             if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
@@ -145,11 +140,9 @@ void ShowRequests::acceptPeers()
             }
             return;
         }
-        if (peers_ >= MaxPeers || !peerIsUs(fd)) {
-            close(fd);
+        if (peers_ >= MaxPeers || !peerIsUs(fd.get()))
             continue;
-        }
-        auto* peer = new Peer(fd, this);
+        auto* peer = new Peer(std::move(fd), this);
         ++peers_;
         connect(peer->notifier, &QSocketNotifier::activated, this,
                 [this, peer] { readPeer(peer); });
@@ -164,7 +157,7 @@ void ShowRequests::readPeer(Peer* peer)
     for (;;) {
         char buffer[RequestLength];
         const qsizetype room = RequestLength - peer->received.size();
-        const ssize_t n = read(peer->fd, buffer, static_cast<size_t>(room));
+        const ssize_t n = read(peer->fd.get(), buffer, static_cast<size_t>(room));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/unique_fd.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -30,12 +32,12 @@ public:
     ShowRequestSocket& operator=(const ShowRequestSocket&) = delete;
 
     // -1 when the socket could not be made.
-    int fd() const { return fd_; }
+    int fd() const { return fd_.get(); }
 
     static QString path(const QString& dir);
 
 private:
-    int fd_ = -1;
+    UniqueFd fd_;
     QByteArray path_;
     unsigned long inode_ = 0;
 };

@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace tevrin {
 
@@ -22,12 +23,6 @@ bool privateFolderOk(const QByteArray& path)
 }
 
 } // namespace
-
-SingleInstance::~SingleInstance()
-{
-    if (fd_ >= 0)
-        close(fd_);
-}
 
 QString SingleInstance::defaultLockDir()
 {
@@ -48,15 +43,12 @@ SingleInstance::Result SingleInstance::acquire(const QString& lockDir)
         return Result::Unavailable;
     dir_ = dir;
     const QByteArray path = QFile::encodeName(dir + QStringLiteral("/GarrundTevrin.lock"));
-    const int fd = open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
+    UniqueFd fd(open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd.valid())
         return Result::Unavailable;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int err = errno;
-        close(fd);
-        return err == EWOULDBLOCK ? Result::AlreadyRunning : Result::Unavailable;
-    }
-    fd_ = fd;
+    if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+        return errno == EWOULDBLOCK ? Result::AlreadyRunning : Result::Unavailable;
+    fd_ = std::move(fd);
     return Result::Acquired;
 }
 

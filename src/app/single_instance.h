@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/unique_fd.h"
+
 #include <QString>
 
 namespace tevrin {
@@ -13,7 +15,6 @@ public:
     enum class Result { Acquired, AlreadyRunning, Unavailable };
 
     SingleInstance() = default;
-    ~SingleInstance();
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
@@ -28,7 +29,7 @@ public:
     const QString& dir() const { return dir_; }
 
 private:
-    int fd_ = -1;
+    UniqueFd fd_; // holds the lock
     QString dir_;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -15,6 +16,18 @@ inline std::int64_t SystemMonotonicMs()
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
+}
+
+// Pauses the calling thread for a number of milliseconds. Handed in beside a
+// MonotonicClock where code waits in steps, so a test can let time pass
+// without waiting.
+using Sleep = std::function<void(int ms)>;
+
+inline void SystemSleepMs(int ms)
+{
+    timespec pause{ms / 1000, static_cast<long>(ms % 1000) * 1'000'000L};
+    while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+    }
 }
 
 } // namespace tevrin

@@ -6,6 +6,12 @@
 
 namespace tevrin {
 
+// A failure with its errno; it turns into a failed SysResult of any type, so
+// that a function can simply `return SysError{ENOENT};`.
+struct SysError {
+    int err;
+};
+
 // What a call into the operating system gives back: its value, or the errno
 // it failed with. Code that talks to POSIX returns this instead of -1 and an
 // out-parameter; the layers above turn a failure into their own codes or
@@ -22,6 +28,7 @@ public:
 
     // Failure with err, an errno. Never a success, even when err is 0.
     static SysResult failure(int err) { return SysResult(Failed{err}); }
+    SysResult(SysError failed) : error_(failed.err) {}
 
     // Whether the call succeeded; for SysResult<bool> this is not the value.
     bool ok() const { return value_.has_value(); }
@@ -41,6 +48,8 @@ public:
         assert(ok());
         return *value_;
     }
+    // The value of a success, else `fallback`.
+    T valueOr(T fallback) const { return ok() ? *value_ : fallback; }
 
 private:
     struct Failed {

@@ -241,7 +241,7 @@ bool keepBadCopy(int folderFd, const QByteArray& name, const QByteArray& bytes)
             return false;
         }
         if (::fchmod(fd.get(), 0600) == 0 && writeAll(fd.get(), bytes) && ::fsync(fd.get()) == 0 &&
-            ::close(fd.release()) == 0)
+            fd.close())
             return true;
         const int error = errno;
         ::unlinkat(folderFd, copy.constData(), 0);

@@ -8,29 +8,6 @@
 
 namespace tevrin {
 
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept
-{
-    if (this != &other) {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = other.release();
-    }
-    return *this;
-}
-
-UniqueFd::~UniqueFd()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
-}
-
-int UniqueFd::release()
-{
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-}
-
 bool makeFolders(const QString& path, mode_t mode)
 {
     const QByteArray native = QFile::encodeName(path);
@@ -170,7 +147,7 @@ bool replaceFileAt(int folderFd, const QByteArray& name, const QByteArray& data,
     bool ok = check(::fchmod(fd.get(), mode) == 0) && check(writeAll(fd.get(), data)) &&
               check(::fsync(fd.get()) == 0);
     if (!written)
-        ok = check(::close(fd.release()) == 0) && ok;
+        ok = check(fd.close()) && ok;
     ok = ok && check(::renameat(folderFd, tmpName.constData(), folderFd, name.constData()) == 0);
     if (!ok) {
         ::unlinkat(folderFd, tmpName.constData(), 0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/clock.h"
 #include "idlewatch/dialup/pppd_probe.h"
 
 #include <QDir>
@@ -30,6 +31,9 @@ struct LinuxDialUpConfig {
     QStringList ownerNames = {QStringLiteral("pppd")};
     // How long `pppd --version` may take.
     int versionTimeoutMs = 2000;
+    // What a hang-up's polling reads the time from and pauses with.
+    MonotonicClock clock = SystemMonotonicMs;
+    Sleep sleep = SystemSleepMs;
 
     bool linksFromKernel() const
     {

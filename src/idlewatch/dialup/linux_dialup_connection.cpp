@@ -6,7 +6,6 @@
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
-#include <ctime>
 #include <net/if.h>
 #include <string>
 #include <utility>
@@ -28,13 +27,6 @@ std::vector<std::string> encodeNames(const QStringList& names)
     return out;
 }
 
-std::int64_t nowMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
-}
-
 QString unreadableStateText()
 {
     return QStringLiteral("The connection's state cannot be read");
@@ -44,6 +36,7 @@ QString unreadableStateText()
 
 LinuxDialUpConnection::LinuxDialUpConnection(const LinuxDialUpConfig& config, LinkOwner* owner)
     : pppdSearchDirs_(config.pppdSearchDirs), versionTimeoutMs_(config.versionTimeoutMs),
+      clock_(config.clock), sleep_(config.sleep),
       links_(QFile::encodeName(config.classNetDir).toStdString(), 64,
              config.linksFromKernel() ? NetLinkTable::Source::KernelEvents
                                       : NetLinkTable::Source::Folder),
@@ -123,24 +116,24 @@ void LinuxDialUpConnection::readStatus(std::uint32_t handle)
         setFailure(err);
         return;
     }
-    std::uint64_t flags = 0;
-    if (const int err = links_.readLinkAttr(handle, NetLinkTable::Attr::Flags, flags); err != 0) {
-        if (err == ENODEV || err == ENOENT) {
+    const SysResult<std::uint64_t> flags = links_.readLinkAttr(handle, NetLinkTable::Attr::Flags);
+    if (!flags) {
+        if (flags.error() == ENODEV || flags.error() == ENOENT) {
             setGone();
         } else {
-            setFailure(err);
+            setFailure(flags.error());
         }
         return;
     }
     // carrier can't be read while the link is down (EINVAL): that is no
     // carrier, not a failure.
-    std::uint64_t carrier = 0;
-    const int carrierErr = links_.readLinkAttr(handle, NetLinkTable::Attr::Carrier, carrier);
-    if (carrierErr == ENODEV) {
+    const SysResult<std::uint64_t> carrier =
+        links_.readLinkAttr(handle, NetLinkTable::Attr::Carrier);
+    if (carrier.error() == ENODEV) {
         setGone();
         return;
     }
-    const bool online = (flags & IFF_UP) != 0 && carrierErr == 0 && carrier == 1;
+    const bool online = (flags.value() & IFF_UP) != 0 && carrier.valueOr(0) == 1;
     code_ = online ? StateConnected : StateDisconnected;
     text_ = tevrin::stateText(code_); // the free function, not the getter
 }
@@ -220,7 +213,7 @@ QString LinuxDialUpConnection::describeStillUp(const char* link, int timeoutMs,
 
 void LinuxDialUpConnection::hangUp(std::uint32_t handle, int timeoutMs, bool /*reportStates*/)
 {
-    const std::int64_t start = nowMs();
+    const std::int64_t start = clock_();
     hangUpOutcome_ = PppdOwner::Outcome::NoPidFile;
     hangUpFailure_.clear();
     hangUpWay_ = HangUpWay::None;
@@ -236,7 +229,7 @@ void LinuxDialUpConnection::hangUp(std::uint32_t handle, int timeoutMs, bool /*r
     }
     for (;;) {
         readStatus(handle);
-        const std::int64_t left = timeoutMs - (nowMs() - start);
+        const std::int64_t left = timeoutMs - (clock_() - start);
         if (code_ == StateDisconnected || code_ == StateNoConnection) {
             return;
         }
@@ -249,8 +242,7 @@ void LinuxDialUpConnection::hangUp(std::uint32_t handle, int timeoutMs, bool /*r
             readStatus(handle);
             return;
         }
-        const timespec pause{0, PollIntervalMs * 1'000'000L};
-        nanosleep(&pause, nullptr);
+        sleep_(PollIntervalMs);
     }
     if (!listed) {
         return;

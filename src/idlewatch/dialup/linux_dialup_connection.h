@@ -68,6 +68,8 @@ private:
 
     QStringList pppdSearchDirs_;
     int versionTimeoutMs_;
+    MonotonicClock clock_;
+    Sleep sleep_;
     NetLinkTable links_;
     PppdOwner owner_;
     LinkOwner* linkOwner_;

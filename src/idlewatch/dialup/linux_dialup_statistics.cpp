@@ -40,8 +40,18 @@ void LinuxDialUpStatistics::setSlotConnection(int slot, std::uint32_t handle)
 
 int LinuxDialUpStatistics::readCounters(std::uint32_t handle, std::uint64_t& tx, std::uint64_t& rx)
 {
-    const int err = links_.readLinkAttr(handle, NetLinkTable::Attr::TxBytes, tx);
-    return err != 0 ? err : links_.readLinkAttr(handle, NetLinkTable::Attr::RxBytes, rx);
+    const SysResult<std::uint64_t> sent = links_.readLinkAttr(handle, NetLinkTable::Attr::TxBytes);
+    if (!sent) {
+        return sent.error();
+    }
+    const SysResult<std::uint64_t> received =
+        links_.readLinkAttr(handle, NetLinkTable::Attr::RxBytes);
+    if (!received) {
+        return received.error();
+    }
+    tx = sent.value();
+    rx = received.value();
+    return 0;
 }
 
 void LinuxDialUpStatistics::refreshStatistics()

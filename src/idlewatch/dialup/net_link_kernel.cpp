@@ -15,6 +15,7 @@
 #include <string_view>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace tevrin {
 
@@ -96,16 +97,16 @@ int NetLinkTable::drainKernel()
     // room in the queue.
     for (;;) {
         ++receives_;
-        const ssize_t n = socket_.receive(buffer_.data(), buffer_.size(), 0);
-        if (n == -ENOBUFS || n == -EMSGSIZE) {
-            err = static_cast<int>(-n);
+        const SysResult<std::size_t> n = socket_.receive(buffer_.data(), buffer_.size(), 0);
+        if (n.error() == ENOBUFS || n.error() == EMSGSIZE) {
+            err = n.error();
             continue;
         }
-        if (n < 0) {
-            err = n == -EAGAIN ? err : static_cast<int>(-n);
+        if (!n) {
+            err = n.error() == EAGAIN ? err : n.error();
             break;
         }
-        rtnl::MessageReader reader(buffer_.data(), static_cast<std::size_t>(n));
+        rtnl::MessageReader reader(buffer_.data(), n.value());
         rtnl::Message msg;
         while (reader.next(msg)) {
             changed = takeMessage(msg) || changed;
@@ -131,16 +132,17 @@ int NetLinkTable::dumpKernel()
         err = socket_.requestDump(seq);
         intact = true;
         for (bool done = err != 0; !done;) {
-            const ssize_t n = socket_.receive(buffer_.data(), buffer_.size(), DumpWaitMs);
-            if (n == -ENOBUFS) {
+            const SysResult<std::size_t> n =
+                socket_.receive(buffer_.data(), buffer_.size(), DumpWaitMs);
+            if (n.error() == ENOBUFS) {
                 intact = false; // events were lost; the dump itself goes on
                 continue;
             }
-            if (n < 0) {
-                err = static_cast<int>(-n);
+            if (!n) {
+                err = n.error();
                 break;
             }
-            rtnl::MessageReader reader(buffer_.data(), static_cast<std::size_t>(n));
+            rtnl::MessageReader reader(buffer_.data(), n.value());
             rtnl::Message msg;
             while (!done && reader.next(msg)) {
                 if (msg.seq == seq && msg.portId == socket_.portId()) {
@@ -216,7 +218,7 @@ void NetLinkTable::updateLink(const rtnl::LinkInfo& info)
         fresh.isLink = true;
         fresh.typeKnown = true;
         fresh.ifindex = info.ifindex;
-        it = entries_.insert(it, fresh);
+        it = entries_.insert(it, std::move(fresh));
     }
     Entry& e = *it;
     // A renamed link keeps its open counter files: they follow the device.
@@ -251,66 +253,60 @@ void NetLinkTable::updateFirst()
     }
 }
 
-int NetLinkTable::openLinkDir(const Entry& e) const
+SysResult<UniqueFd> NetLinkTable::openLinkDir(const Entry& e) const
 {
     char path[PATH_MAX];
     if (std::snprintf(path, sizeof path, "%s/%s", root_.c_str(), e.name) >=
         static_cast<int>(sizeof path)) {
-        return -ENAMETOOLONG;
+        return SysError{ENAMETOOLONG};
     }
-    const int dir = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    return dir < 0 ? -errno : dir;
+    UniqueFd dir(open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.valid()) {
+        return SysError{errno};
+    }
+    return SysResult<UniqueFd>(std::move(dir));
 }
 
 bool NetLinkTable::readWwan(const Entry& e) const
 {
     // DEVTYPE is not in rtnetlink; the uevent is read once, when the link
     // appears (it never changes), and must be this link's.
-    const int dir = openLinkDir(e);
-    if (dir < 0) {
-        return false;
-    }
+    const SysResult<UniqueFd> dir = openLinkDir(e);
     char uevent[UeventSize];
-    const bool wwan = sysfs::readFileAt(dir, "uevent", uevent, sizeof uevent) >= 0 &&
-                      ueventSaysWwan(uevent) && ueventIsOf(uevent, e.ifindex);
-    close(dir);
-    return wwan;
+    return dir && sysfs::readFileAt(dir.value().get(), "uevent", uevent, sizeof uevent) &&
+           ueventSaysWwan(uevent) && ueventIsOf(uevent, e.ifindex);
 }
 
-int NetLinkTable::readCounter(Entry& e, Attr attr, char* buf, std::size_t size)
+SysResult<std::size_t> NetLinkTable::readCounter(Entry& e, Attr attr, char* buf, std::size_t size)
 {
-    int& fd = e.fds[static_cast<int>(attr)];
-    if (fd < 0) {
-        const int dir = openLinkDir(e);
-        if (dir < 0) {
-            return dir == -ENOENT ? ENODEV : -dir;
+    UniqueFd& fd = e.fds[static_cast<int>(attr)];
+    if (!fd.valid()) {
+        const SysResult<UniqueFd> dir = openLinkDir(e);
+        if (!dir) {
+            return SysError{dir.error() == ENOENT ? ENODEV : dir.error()};
         }
         // The folder of that name must be this link's: a sysfs mounted for
         // another namespace, or a name taken over since, shows another
         // link's counts.
         char value[ValueSize];
         std::uint64_t ifindex = 0;
-        if (sysfs::readFileAt(dir, "ifindex", value, sizeof value) < 0 ||
+        if (!sysfs::readFileAt(dir.value().get(), "ifindex", value, sizeof value) ||
             !sysfs::parseDecimal(value, ifindex) || ifindex != e.ifindex) {
-            close(dir);
-            return ENODEV;
+            return SysError{ENODEV};
         }
-        const int file = sysfs::openRegularAt(dir, attr == Attr::TxBytes ? "statistics/tx_bytes"
-                                                                         : "statistics/rx_bytes");
-        close(dir);
-        if (file < 0) {
-            return -file;
+        SysResult<UniqueFd> file =
+            sysfs::openRegularAt(dir.value().get(), attr == Attr::TxBytes ? "statistics/tx_bytes"
+                                                                          : "statistics/rx_bytes");
+        if (!file) {
+            return SysError{file.error()};
         }
         if (openFiles_ >= maxOpenFiles_) {
-            const int n = sysfs::readAt0(file, buf, size);
-            close(file);
-            return n < 0 ? -n : 0;
+            return sysfs::readAt0(file.value().get(), buf, size);
         }
-        fd = file;
+        fd = std::move(file.value());
         ++openFiles_;
     }
-    const int n = sysfs::readAt0(fd, buf, size);
-    return n < 0 ? -n : 0;
+    return sysfs::readAt0(fd.get(), buf, size);
 }
 
 } // namespace tevrin

@@ -75,10 +75,9 @@ NetLinkTable::~NetLinkTable()
 
 void NetLinkTable::closeFiles(Entry& e)
 {
-    for (int& fd : e.fds) {
-        if (fd >= 0) {
-            close(fd);
-            fd = -1;
+    for (UniqueFd& fd : e.fds) {
+        if (fd.valid()) {
+            fd.reset();
             --openFiles_;
         }
     }
@@ -100,8 +99,8 @@ int NetLinkTable::scan()
 
 int NetLinkTable::scanFolder()
 {
-    const int dfd = open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd < 0) {
+    UniqueFd dfd(open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dfd.valid()) {
         const int err = errno;
         clear();
         return err;
@@ -110,7 +109,7 @@ int NetLinkTable::scanFolder()
     alignas(dirent64) char buf[4096];
     int err = 0;
     for (;;) {
-        const ssize_t n = getdents64(dfd, buf, sizeof buf);
+        const ssize_t n = getdents64(dfd.get(), buf, sizeof buf);
         if (n < 0) {
             err = errno;
             break;
@@ -124,7 +123,7 @@ int NetLinkTable::scanFolder()
             visit(d->d_ino, d->d_type, d->d_name);
         }
     }
-    close(dfd);
+    dfd.reset();
     if (err != 0) {
         clear();
         return err;
@@ -133,7 +132,7 @@ int NetLinkTable::scanFolder()
     for (std::size_t i = 0; i < entries_.size();) {
         if (entries_[i].seen != generation_) {
             closeFiles(entries_[i]);
-            entries_[i] = entries_.back();
+            entries_[i] = std::move(entries_.back());
             entries_.pop_back();
         } else {
             ++i;
@@ -162,20 +161,20 @@ void NetLinkTable::visit(std::uint64_t ino, unsigned char dirType, const char* n
     char path[PATH_MAX];
     char value[ValueSize];
     std::uint64_t ifindex = 0;
-    if (joinPath(path, root_, name, "ifindex") && sysfs::readFile(path, value, sizeof value) >= 0 &&
+    if (joinPath(path, root_, name, "ifindex") && sysfs::readFile(path, value, sizeof value) &&
         sysfs::parseDecimal(value, ifindex) && ifindex > 0 && ifindex <= UINT32_MAX) {
         fresh.isLink = true;
         fresh.ifindex = static_cast<std::uint32_t>(ifindex);
         char uevent[UeventSize];
         fresh.wwan = joinPath(path, root_, name, "uevent") &&
-                     sysfs::readFile(path, uevent, sizeof uevent) >= 0 && ueventSaysWwan(uevent);
+                     sysfs::readFile(path, uevent, sizeof uevent) && ueventSaysWwan(uevent);
     } else if (dirType != DT_REG) {
         // A link whose attributes are not there yet (sysfs adds the class
         // entry a moment before them): look again at the next scan.
         return;
     }
     fresh.seen = generation_;
-    entries_.push_back(fresh);
+    entries_.push_back(std::move(fresh));
     refreshType(entries_.back());
 }
 
@@ -188,31 +187,28 @@ void NetLinkTable::refreshType(Entry& e)
     // while it is down.
     char value[ValueSize];
     e.typeKnown =
-        readAttr(e, Attr::Type, value, sizeof value) == 0 && sysfs::parseDecimal(value, e.type);
+        readAttr(e, Attr::Type, value, sizeof value) && sysfs::parseDecimal(value, e.type);
 }
 
-int NetLinkTable::readAttr(Entry& e, Attr attr, char* buf, std::size_t size)
+SysResult<std::size_t> NetLinkTable::readAttr(Entry& e, Attr attr, char* buf, std::size_t size)
 {
-    int& fd = e.fds[static_cast<int>(attr)];
-    if (fd < 0) {
+    UniqueFd& fd = e.fds[static_cast<int>(attr)];
+    if (!fd.valid()) {
         char path[PATH_MAX];
         if (!joinPath(path, root_, e.name, attrPath(attr))) {
-            return ENAMETOOLONG;
+            return SysError{ENAMETOOLONG};
         }
         if (openFiles_ >= maxOpenFiles_) {
-            const int n = sysfs::readFile(path, buf, size);
-            return n < 0 ? -n : 0;
+            return sysfs::readFile(path, buf, size);
         }
-        fd = sysfs::openRegular(path);
-        if (fd < 0) {
-            const int err = -fd;
-            fd = -1;
-            return err;
+        SysResult<UniqueFd> opened = sysfs::openRegular(path);
+        if (!opened) {
+            return SysError{opened.error()};
         }
+        fd = std::move(opened.value());
         ++openFiles_;
     }
-    const int n = sysfs::readAt0(fd, buf, size);
-    return n < 0 ? -n : 0;
+    return sysfs::readAt0(fd.get(), buf, size);
 }
 
 LinkKind NetLinkTable::kind(const Entry& e)
@@ -272,41 +268,43 @@ bool NetLinkTable::linkName(std::uint32_t ifindex, char (&name)[NameSize]) const
     return true;
 }
 
-int NetLinkTable::readLinkAttr(std::uint32_t ifindex, Attr attr, std::uint64_t& value)
+SysResult<std::uint64_t> NetLinkTable::readLinkAttr(std::uint32_t ifindex, Attr attr)
 {
     Entry* e = findLink(ifindex);
     if (e == nullptr) {
-        return ENODEV;
+        return SysError{ENODEV};
     }
     if (source_ != Source::Folder) {
         switch (attr) {
         case Attr::Type:
-            value = e->type;
-            return 0;
+            return e->type;
         case Attr::Flags:
-            value = e->flags;
-            return 0;
+            return std::uint64_t{e->flags};
         case Attr::Carrier:
             // As sysfs, which can't tell the carrier of a link that is down.
             if (e->carrier < 0 || (e->flags & IFF_UP) == 0) {
-                return EINVAL;
+                return SysError{EINVAL};
             }
-            value = static_cast<std::uint64_t>(e->carrier);
-            return 0;
+            return static_cast<std::uint64_t>(e->carrier);
         case Attr::TxBytes:
         case Attr::RxBytes:
             break;
         }
     }
     char text[ValueSize];
-    const int err = source_ == Source::Folder ? readAttr(*e, attr, text, sizeof text)
-                                              : readCounter(*e, attr, text, sizeof text);
-    if (err != 0) {
-        return err;
+    const SysResult<std::size_t> read = source_ == Source::Folder
+                                            ? readAttr(*e, attr, text, sizeof text)
+                                            : readCounter(*e, attr, text, sizeof text);
+    if (!read) {
+        return SysError{read.error()};
     }
+    std::uint64_t value = 0;
     const bool ok =
         attr == Attr::Flags ? sysfs::parseHex(text, value) : sysfs::parseDecimal(text, value);
-    return ok ? 0 : EINVAL;
+    if (!ok) {
+        return SysError{EINVAL};
+    }
+    return value;
 }
 
 } // namespace tevrin

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/sys_result.h"
+#include "base/unique_fd.h"
 #include "idlewatch/dialup/link_kind.h"
 #include "idlewatch/dialup/readable_watch.h"
 #include "idlewatch/dialup/rtnl_link.h"
@@ -61,10 +63,10 @@ public:
     // the ifindex is not such a link.
     bool linkName(std::uint32_t ifindex, char (&name)[NameSize]) const;
     // Reads a numeric attribute (flags are hex, the rest decimal) of a watched link
-    // listed at the latest scan. Returns 0 or an errno: ENODEV when the link
-    // was not listed or sysfs has removed it since, ENOENT when its attribute
-    // file is missing.
-    int readLinkAttr(std::uint32_t ifindex, Attr attr, std::uint64_t& value);
+    // listed at the latest scan. Fails with ENODEV when the link was not
+    // listed or sysfs has removed it since, ENOENT when its attribute file is
+    // missing.
+    SysResult<std::uint64_t> readLinkAttr(std::uint32_t ifindex, Attr attr);
 
     std::size_t openFiles() const { return openFiles_; }
     // Link messages taken in, and whole lists asked for, since construction.
@@ -87,7 +89,7 @@ private:
         bool wwanKnown = false;
         std::uint32_t flags = 0; // from the kernel's messages
         int carrier = -1;
-        int fds[AttrCount] = {-1, -1, -1, -1, -1};
+        UniqueFd fds[AttrCount];
         unsigned seen = 0;
     };
 
@@ -99,12 +101,13 @@ private:
     void updateLink(const rtnl::LinkInfo& info);
     void removeLink(std::uint32_t ifindex);
     bool readWwan(const Entry& e) const;
-    int openLinkDir(const Entry& e) const;
+    SysResult<UniqueFd> openLinkDir(const Entry& e) const;
     void updateFirst();
-    int readCounter(Entry& e, Attr attr, char* buf, std::size_t size);
+    // The attribute's text into buf; its length.
+    SysResult<std::size_t> readCounter(Entry& e, Attr attr, char* buf, std::size_t size);
     void visit(std::uint64_t ino, unsigned char dirType, const char* name);
     void refreshType(Entry& e);
-    int readAttr(Entry& e, Attr attr, char* buf, std::size_t size);
+    SysResult<std::size_t> readAttr(Entry& e, Attr attr, char* buf, std::size_t size);
     void closeFiles(Entry& e);
     void clear();
     static LinkKind kind(const Entry& e);

@@ -1,5 +1,6 @@
 #include "idlewatch/dialup/pppd_owner.h"
 
+#include "base/unique_fd.h"
 #include "idlewatch/dialup/pidfd.h"
 #include "idlewatch/dialup/sysfs_attr.h"
 
@@ -29,7 +30,7 @@ std::string_view firstLine(std::string_view& rest)
 std::optional<PidFileInfo> readPidFile(const std::string& path)
 {
     char text[PidFileMax];
-    if (sysfs::readFile(path.c_str(), text, sizeof text) < 0) {
+    if (!sysfs::readFile(path.c_str(), text, sizeof text)) {
         return std::nullopt;
     }
     return parsePidFile(text);
@@ -164,45 +165,36 @@ PppdOwner::Outcome PppdOwner::signalIfOwner(pid_t pid, std::string& why) const
 {
     // Pin the process before looking at it, so the signal cannot reach a
     // process that takes over the pid after the checks.
-    const int pidfd = pidfdOpen(pid);
-    if (pidfd < 0 && errno != ENOSYS) {
+    const UniqueFd pidfd(pidfdOpen(pid));
+    if (!pidfd.valid() && errno != ENOSYS) {
         why = "not running";
         return Outcome::NotRunning;
     }
-    const auto closePidfd = [pidfd] {
-        if (pidfd >= 0) {
-            close(pidfd);
-        }
-    };
 
     char text[1024];
     const std::string process = std::to_string(pid);
     const std::string statPath = procDir_ + '/' + process + "/stat";
-    const auto stat = sysfs::readFile(statPath.c_str(), text, sizeof text) >= 0
+    const auto stat = sysfs::readFile(statPath.c_str(), text, sizeof text)
                           ? parseProcStat(text, pid)
                           : std::nullopt;
     const std::string theirs = netNamespace(procDir_, process);
     const std::string ours = netNamespace(procDir_, "self");
     // Had it ended meanwhile, what was read may be of a process that took the pid.
     if (!stat || stat->state == 'Z' || stat->state == 'X' || stat->state == 'x' ||
-        !stillRunning(pidfd)) {
-        closePidfd();
+        !stillRunning(pidfd.get())) {
         why = "not running";
         return Outcome::NotRunning;
     }
     if (std::find(ownerNames_.begin(), ownerNames_.end(), stat->comm) == ownerNames_.end()) {
-        closePidfd();
         why = "\"" + stat->comm + "\" is no pppd";
         return Outcome::NotOwner;
     }
     if (!theirs.empty() && !ours.empty() && theirs != ours) {
-        closePidfd();
         why = "lives in another network namespace";
         return Outcome::OtherNamespace;
     }
-    const int rc = pidfd >= 0 ? pidfdSendSignal(pidfd, SIGTERM) : kill(pid, SIGTERM);
+    const int rc = pidfd.valid() ? pidfdSendSignal(pidfd.get(), SIGTERM) : kill(pid, SIGTERM);
     const int err = errno;
-    closePidfd();
     if (rc == 0) {
         return Outcome::Signalled;
     }

@@ -1,12 +1,13 @@
 #include "idlewatch/dialup/pppd_probe.h"
 
+#include "base/clock.h"
+#include "base/unique_fd.h"
 #include "idlewatch/dialup/pidfd.h"
 #include "idlewatch/dialup/sysfs_attr.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
-#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -24,13 +25,6 @@ namespace tevrin {
 
 namespace {
 
-std::int64_t nowMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
-}
-
 // Runs the program with its stdout and stderr in one pipe and returns what it
 // wrote (at most a few KB) before it ended or the time ran out; a program that
 // is still running then is killed. Empty when it could not be started.
@@ -41,39 +35,42 @@ QByteArray runCaptured(const QString& program, const char* arg, int timeoutMs)
     if (pipe2(pipeFds, O_CLOEXEC) != 0) {
         return {};
     }
+    UniqueFd readEnd(pipeFds[0]);
+    UniqueFd writeEnd(pipeFds[1]);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+    posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), 1);
+    posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), 2);
     char* const argv[] = {const_cast<char*>(path.constData()), const_cast<char*>(arg), nullptr};
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, path.constData(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[1]);
+    writeEnd.reset(); // else the read end never sees the end of the output
     if (rc != 0) {
-        close(pipeFds[0]);
         return {};
     }
 
     QByteArray output;
-    const std::int64_t deadline = nowMs() + timeoutMs;
-    const int pidfd = pidfdOpen(pid);
+    const std::int64_t deadline = SystemMonotonicMs() + timeoutMs;
+    UniqueFd pidfd(pidfdOpen(pid));
+    const bool pinned = pidfd.valid();
     bool exited = false;
     bool eof = false;
-    while (!(eof && (exited || pidfd < 0))) {
-        const std::int64_t left = deadline - nowMs();
+    while (!(eof && (exited || !pinned))) {
+        const std::int64_t left = deadline - SystemMonotonicMs();
         if (left <= 0) {
             break;
         }
-        pollfd fds[2] = {{eof ? -1 : pipeFds[0], POLLIN, 0}, {exited ? -1 : pidfd, POLLIN, 0}};
+        pollfd fds[2] = {{eof ? -1 : readEnd.get(), POLLIN, 0},
+                         {exited ? -1 : pidfd.get(), POLLIN, 0}};
         const int n = poll(fds, 2, static_cast<int>(left));
         if (n < 0 && errno != EINTR) {
             break;
         }
         if (fds[0].revents != 0) {
             char buf[1024];
-            const ssize_t got = read(pipeFds[0], buf, sizeof buf);
+            const ssize_t got = read(readEnd.get(), buf, sizeof buf);
             if (got > 0 && output.size() < 4096) {
                 output.append(buf, static_cast<qsizetype>(got));
             } else if (got == 0 || (got < 0 && errno != EINTR)) {
@@ -84,18 +81,15 @@ QByteArray runCaptured(const QString& program, const char* arg, int timeoutMs)
             exited = true;
         }
     }
-    close(pipeFds[0]);
-    if (pidfd >= 0) {
-        close(pidfd);
-    }
+    readEnd.reset();
+    pidfd.reset();
 
     int status = 0;
     pid_t reaped = waitpid(pid, &status, WNOHANG);
     // Without pidfds (kernels before 5.3) the end of the output is all we
     // could wait on; give the program the rest of the time to exit.
-    while (reaped == 0 && pidfd < 0 && nowMs() < deadline) {
-        const timespec pause{0, 10'000'000};
-        nanosleep(&pause, nullptr);
+    while (reaped == 0 && !pinned && SystemMonotonicMs() < deadline) {
+        SystemSleepMs(10);
         reaped = waitpid(pid, &status, WNOHANG);
     }
     if (reaped == 0) {
@@ -161,15 +155,15 @@ QString pppdVersionFromBinary(const QString& pppdPath)
     // pppd is some hundred KB; anything far larger is not a pppd.
     constexpr qint64 MaxSize = 16 * 1024 * 1024;
     // A FIFO planted as pppd would block a plain open, and its read, forever.
-    const int fd = sysfs::openRegular(QFile::encodeName(pppdPath).constData());
-    if (fd < 0) {
+    SysResult<UniqueFd> fd = sysfs::openRegular(QFile::encodeName(pppdPath).constData());
+    if (!fd) {
         return {};
     }
     QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        close(fd);
+    if (!file.open(fd.value().get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         return {};
     }
+    fd.value().release(); // the file closes it now
     if (file.size() > MaxSize) {
         return {};
     }

@@ -58,10 +58,7 @@ void ReadableWatch::stop()
         munmap(rings_, ringsSize_);
         rings_ = nullptr;
     }
-    if (ring_ >= 0) {
-        close(ring_);
-        ring_ = -1;
-    }
+    ring_.reset(); // after the unmapping
 }
 
 bool ReadableWatch::start(int fd)
@@ -75,7 +72,7 @@ bool ReadableWatch::start(int fd)
     if (ring < 0) {
         return false;
     }
-    ring_ = ring;
+    ring_.reset(ring);
     fd_ = fd;
     if ((p.features & IORING_FEAT_SINGLE_MMAP) == 0) {
         stop();
@@ -84,11 +81,12 @@ bool ReadableWatch::start(int fd)
     ringsSize_ = std::max(p.sq_off.array + p.sq_entries * sizeof(unsigned),
                           p.cq_off.cqes + p.cq_entries * sizeof(io_uring_cqe));
     void* rings = mmap(nullptr, ringsSize_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE,
-                       ring_, IORING_OFF_SQ_RING);
+                       ring_.get(), IORING_OFF_SQ_RING);
     sqesSize_ = p.sq_entries * sizeof(io_uring_sqe);
-    void* sqes = rings == MAP_FAILED ? MAP_FAILED
-                                     : mmap(nullptr, sqesSize_, PROT_READ | PROT_WRITE,
-                                            MAP_SHARED | MAP_POPULATE, ring_, IORING_OFF_SQES);
+    void* sqes = rings == MAP_FAILED
+                     ? MAP_FAILED
+                     : mmap(nullptr, sqesSize_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE,
+                            ring_.get(), IORING_OFF_SQES);
     rings_ = rings == MAP_FAILED ? nullptr : rings;
     sqes_ = sqes == MAP_FAILED ? nullptr : sqes;
     if (rings_ == nullptr || sqes_ == nullptr) {
@@ -124,14 +122,14 @@ bool ReadableWatch::arm()
     storeRelease(sqTail_, tail + 1);
     int n = 0;
     do {
-        n = ioUringEnter(ring_, 1, 0);
+        n = ioUringEnter(ring_.get(), 1, 0);
     } while (n < 0 && errno == EINTR);
     return n == 1;
 }
 
 bool ReadableWatch::maybeReadable()
 {
-    if (ring_ < 0) {
+    if (!ring_.valid()) {
         return true;
     }
     const unsigned flags = loadAcquire(sqFlags_);
@@ -142,7 +140,7 @@ bool ReadableWatch::maybeReadable()
         seen = true;
         int n = 0;
         do {
-            n = ioUringEnter(ring_, 0, IORING_ENTER_GETEVENTS);
+            n = ioUringEnter(ring_.get(), 0, IORING_ENTER_GETEVENTS);
         } while (n < 0 && errno == EINTR);
         if (n < 0) {
             stop(); // from now on every look says "maybe"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/unique_fd.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -20,7 +22,7 @@ public:
 
     // Starts watching `fd`; false when io_uring is not available.
     bool start(int fd);
-    bool active() const { return ring_ >= 0; }
+    bool active() const { return ring_.valid(); }
     // False only when `fd` has certainly not become readable (nor had an
     // error) since the previous call.
     bool maybeReadable();
@@ -29,7 +31,7 @@ private:
     bool arm();
     void stop();
 
-    int ring_ = -1;
+    UniqueFd ring_;
     int fd_ = -1;
     void* rings_ = nullptr;
     std::size_t ringsSize_ = 0;

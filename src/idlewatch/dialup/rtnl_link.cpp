@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace tevrin::rtnl {
 
@@ -105,36 +106,24 @@ bool parseLink(const Message& msg, LinkInfo& out)
     return named;
 }
 
-LinkSocket::~LinkSocket()
-{
-    if (fd_ >= 0) {
-        close(fd_);
-    }
-}
-
 int LinkSocket::open(bool joinLinkGroup, int receiveBuffer)
 {
-    const int fd = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE);
-    if (fd < 0) {
+    UniqueFd fd(socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE));
+    if (!fd.valid()) {
         return errno;
     }
     if (receiveBuffer > 0) {
-        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        setsockopt(fd.get(), SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     }
     sockaddr_nl addr{};
     addr.nl_family = AF_NETLINK;
     addr.nl_groups = joinLinkGroup ? RTMGRP_LINK : 0;
     socklen_t len = sizeof addr;
-    if (bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-        const int err = errno;
-        close(fd);
-        return err;
+    if (bind(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
+        getsockname(fd.get(), reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        return errno;
     }
-    if (fd_ >= 0) {
-        close(fd_);
-    }
-    fd_ = fd;
+    fd_ = std::move(fd);
     portId_ = addr.nl_pid;
     return 0;
 }
@@ -160,34 +149,38 @@ int LinkSocket::requestDump(std::uint32_t seq)
     kernel.nl_family = AF_NETLINK;
     ssize_t n = 0;
     do {
-        n = sendto(fd_, &req, sizeof req, 0, reinterpret_cast<const sockaddr*>(&kernel),
+        n = sendto(fd_.get(), &req, sizeof req, 0, reinterpret_cast<const sockaddr*>(&kernel),
                    sizeof kernel);
     } while (n < 0 && errno == EINTR);
     return n < 0 ? errno : 0;
 }
 
-ssize_t LinkSocket::receive(void* buf, std::size_t size, int waitMs)
+SysResult<std::size_t> LinkSocket::receive(void* buf, std::size_t size, int waitMs)
 {
     for (;;) {
-        const ssize_t n = recv(fd_, buf, size, MSG_DONTWAIT | MSG_TRUNC);
+        const ssize_t n = recv(fd_.get(), buf, size, MSG_DONTWAIT | MSG_TRUNC);
         if (n >= 0) {
             // A datagram larger than the buffer was cut: its messages can't be trusted.
-            return static_cast<std::size_t>(n) > size ? -EMSGSIZE : n;
+            const auto got = static_cast<std::size_t>(n);
+            if (got > size) {
+                return SysError{EMSGSIZE};
+            }
+            return got;
         }
         const int err = errno;
         if (err == EINTR) {
             continue;
         }
         if (err != EAGAIN || waitMs <= 0) {
-            return -err;
+            return SysError{err};
         }
-        pollfd p{fd_, POLLIN, 0};
+        pollfd p{fd_.get(), POLLIN, 0};
         const int ready = poll(&p, 1, waitMs);
         if (ready == 0) {
-            return -ETIMEDOUT;
+            return SysError{ETIMEDOUT};
         }
         if (ready < 0 && errno != EINTR) {
-            return -errno;
+            return SysError{errno};
         }
         waitMs = 0; // one wait only: the kernel answers a dump at once
     }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "base/sys_result.h"
+#include "base/unique_fd.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <sys/types.h>
@@ -51,25 +54,20 @@ bool parseLink(const Message& msg, LinkInfo& out);
 // each link that appears, goes or changes.
 class LinkSocket {
 public:
-    LinkSocket() = default;
-    ~LinkSocket();
-    LinkSocket(const LinkSocket&) = delete;
-    LinkSocket& operator=(const LinkSocket&) = delete;
-
     // 0 or an errno. `receiveBuffer` > 0 sets SO_RCVBUF (the kernel doubles it).
     int open(bool joinLinkGroup, int receiveBuffer = 0);
-    bool isOpen() const { return fd_ >= 0; }
-    int fd() const { return fd_; }
+    bool isOpen() const { return fd_.valid(); }
+    int fd() const { return fd_.get(); }
     std::uint32_t portId() const { return portId_; }
 
     // Asks for every link of the namespace, without their statistics. 0 or an errno.
     int requestDump(std::uint32_t seq);
-    // One datagram into buf: its size, or -errno (-EAGAIN when none is queued
-    // and waitMs is 0; -ENOBUFS when the kernel had to drop messages).
-    ssize_t receive(void* buf, std::size_t size, int waitMs);
+    // One datagram into buf: its size. Fails with EAGAIN when none is queued
+    // and waitMs is 0, ENOBUFS when the kernel had to drop messages.
+    SysResult<std::size_t> receive(void* buf, std::size_t size, int waitMs);
 
 private:
-    int fd_ = -1;
+    UniqueFd fd_;
     std::uint32_t portId_ = 0;
 };
 

@@ -4,13 +4,14 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace tevrin::sysfs {
 
-int readAt0(int fd, char* buf, std::size_t size)
+SysResult<std::size_t> readAt0(int fd, char* buf, std::size_t size)
 {
     if (size == 0) {
-        return -EINVAL;
+        return SysError{EINVAL};
     }
     // sysfs hands out a whole attribute in one read from offset 0, and so does a
     // small plain file; one call keeps the per-read cost at one syscall.
@@ -19,7 +20,7 @@ int readAt0(int fd, char* buf, std::size_t size)
         n = pread(fd, buf, size - 1, 0);
     } while (n < 0 && errno == EINTR);
     if (n < 0) {
-        return -errno;
+        return SysError{errno};
     }
     auto got = static_cast<std::size_t>(n);
     while (got > 0 && (buf[got - 1] == '\n' || buf[got - 1] == ' ' || buf[got - 1] == '\t' ||
@@ -27,49 +28,46 @@ int readAt0(int fd, char* buf, std::size_t size)
         --got;
     }
     buf[got] = '\0';
-    return static_cast<int>(got);
+    return got;
 }
 
-int openRegular(const char* path)
+SysResult<UniqueFd> openRegular(const char* path)
 {
     return openRegularAt(AT_FDCWD, path);
 }
 
-int openRegularAt(int dirFd, const char* path)
+SysResult<UniqueFd> openRegularAt(int dirFd, const char* path)
 {
     struct stat st {};
     if (fstatat(dirFd, path, &st, 0) != 0) {
-        return -errno;
+        return SysError{errno};
     }
     if (!S_ISREG(st.st_mode)) {
-        return -EINVAL;
+        return SysError{EINVAL};
     }
-    const int fd = openat(dirFd, path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        return -errno;
+    UniqueFd fd(openat(dirFd, path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!fd.valid()) {
+        return SysError{errno};
     }
     // It may have been swapped for something else since the stat.
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return -EINVAL;
+    if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return SysError{EINVAL};
     }
-    return fd;
+    return SysResult<UniqueFd>(std::move(fd));
 }
 
-int readFile(const char* path, char* buf, std::size_t size)
+SysResult<std::size_t> readFile(const char* path, char* buf, std::size_t size)
 {
     return readFileAt(AT_FDCWD, path, buf, size);
 }
 
-int readFileAt(int dirFd, const char* path, char* buf, std::size_t size)
+SysResult<std::size_t> readFileAt(int dirFd, const char* path, char* buf, std::size_t size)
 {
-    const int fd = openRegularAt(dirFd, path);
-    if (fd < 0) {
-        return fd;
+    const SysResult<UniqueFd> fd = openRegularAt(dirFd, path);
+    if (!fd) {
+        return SysError{fd.error()};
     }
-    const int n = readAt0(fd, buf, size);
-    close(fd);
-    return n;
+    return readAt0(fd.value().get(), buf, size);
 }
 
 bool parseDecimal(const char* text, std::uint64_t& value)

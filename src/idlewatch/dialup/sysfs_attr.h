@@ -1,5 +1,8 @@
 #pragma once
 
+#include "base/sys_result.h"
+#include "base/unique_fd.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -9,22 +12,21 @@ namespace tevrin::sysfs {
 
 // Reads a small attribute (up to size - 1 bytes) from offset 0 of an open
 // descriptor; sysfs makes a fresh value at each read from the start. Trailing
-// whitespace is cut and the text NUL-terminated. Returns its length, or -errno.
-int readAt0(int fd, char* buf, std::size_t size);
+// whitespace is cut and the text NUL-terminated. Returns its length.
+SysResult<std::size_t> readAt0(int fd, char* buf, std::size_t size);
 
-// Opens a regular file for reading; -errno otherwise (EINVAL for a FIFO, a
-// device or a folder). A FIFO or device planted where a value is expected
-// could block the open or the read forever, or act on being opened, so the
-// type is checked before the open, the open never waits, and the check is
-// made again on what was opened.
-int openRegular(const char* path);
+// Opens a regular file for reading; EINVAL for a FIFO, a device or a folder. A FIFO or device
+// planted where a value is expected could block the open or the read forever, or act on being
+// opened, so the type is checked before the open, the open never waits, and the check is made again
+// on what was opened.
+SysResult<UniqueFd> openRegular(const char* path);
 // The same for a path relative to an open folder.
-int openRegularAt(int dirFd, const char* path);
+SysResult<UniqueFd> openRegularAt(int dirFd, const char* path);
 
 // Opens `path` as openRegular() does, reads it as readAt0() does and closes
 // it again.
-int readFile(const char* path, char* buf, std::size_t size);
-int readFileAt(int dirFd, const char* path, char* buf, std::size_t size);
+SysResult<std::size_t> readFile(const char* path, char* buf, std::size_t size);
+SysResult<std::size_t> readFileAt(int dirFd, const char* path, char* buf, std::size_t size);
 
 // A decimal count ("1234"); false for anything else.
 bool parseDecimal(const char* text, std::uint64_t& value);

@@ -29,10 +29,10 @@ SysResult<bool> TcpSocket::open(const IpAddress& address, quint16 port)
     close();
     sockaddr_storage storage;
     const socklen_t length = address.toSockaddr(port, &storage);
-    fd_ = ::socket(storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd_ < 0)
+    fd_.reset(::socket(storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!fd_.valid())
         return SysResult<bool>::failure(errno);
-    if (::connect(fd_, reinterpret_cast<const sockaddr*>(&storage), length) == 0)
+    if (::connect(fd_.get(), reinterpret_cast<const sockaddr*>(&storage), length) == 0)
         return true;
     // An interrupted connect() goes on in the background, like a non-blocking one.
     if (errno == EINPROGRESS || errno == EINTR)
@@ -46,26 +46,19 @@ int TcpSocket::connectError() const
 {
     int err = 0;
     socklen_t length = sizeof(err);
-    if (::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &err, &length) != 0)
+    if (::getsockopt(fd_.get(), SOL_SOCKET, SO_ERROR, &err, &length) != 0)
         err = errno;
     return err;
 }
 
 SysResult<ssize_t> TcpSocket::send(const char* data, size_t size)
 {
-    return uninterrupted([&] { return ::send(fd_, data, size, MSG_NOSIGNAL); });
+    return uninterrupted([&] { return ::send(fd_.get(), data, size, MSG_NOSIGNAL); });
 }
 
 SysResult<ssize_t> TcpSocket::receive(char* data, size_t size)
 {
-    return uninterrupted([&] { return ::recv(fd_, data, size, 0); });
-}
-
-void TcpSocket::close()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
+    return uninterrupted([&] { return ::recv(fd_.get(), data, size, 0); });
 }
 
 } // namespace tevrin

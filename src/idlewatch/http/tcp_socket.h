@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/sys_result.h"
+#include "base/unique_fd.h"
 #include "idlewatch/http/ip_address.h"
 
 #include <sys/types.h>
@@ -11,11 +12,6 @@ namespace tevrin {
 // any kind is ever involved. Failures come back as errno values.
 class TcpSocket {
 public:
-    TcpSocket() = default;
-    ~TcpSocket() { close(); }
-    TcpSocket(const TcpSocket&) = delete;
-    TcpSocket& operator=(const TcpSocket&) = delete;
-
     // Starts connecting: true when connected at once, false when the attempt
     // is in progress (the socket becomes writable when it ends). On failure
     // the socket is closed again.
@@ -29,11 +25,11 @@ public:
     // Bytes received, 0 when the peer has closed (EAGAIN: nothing there yet).
     SysResult<ssize_t> receive(char* data, size_t size);
 
-    void close();
-    int descriptor() const { return fd_; }
+    void close() { fd_.reset(); }
+    int descriptor() const { return fd_.get(); }
 
 private:
-    int fd_ = -1;
+    UniqueFd fd_;
 };
 
 } // namespace tevrin

@@ -26,11 +26,14 @@ TEST(SysResult, KeepsAValueApartFromAnErrno)
         {"failure EAGAIN", SysResult<int>::failure(EAGAIN), false, EAGAIN, 0},
         {"failure EBADF", SysResult<int>::failure(EBADF), false, EBADF, 0},
         {"failure 0", SysResult<int>::failure(0), false, 0, 0},
+        {"SysError EIO", SysError{EIO}, false, EIO, 0},
+        {"SysError 0", SysError{0}, false, 0, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.result.ok(), c.ok) << c.name;
         EXPECT_EQ(static_cast<bool>(c.result), c.ok) << c.name;
         EXPECT_EQ(c.result.error(), c.error) << c.name;
+        EXPECT_EQ(c.result.valueOr(-7), c.ok ? c.value : -7) << c.name;
         // Braced: the macro is an if/else of its own.
         if (c.ok) {
             EXPECT_EQ(c.result.value(), c.value) << c.name;

@@ -337,9 +337,10 @@ TEST_F(KernelLine, ARawIpLinkIsTakenAndAPlainTunIsNot)
     EXPECT_EQ(conn.stateCode(), StateConnected);
     conn.readStatus(plain.ifindex());
     EXPECT_EQ(conn.stateCode(), StateNoConnection);
-    std::uint64_t tx = 1;
-    EXPECT_EQ(table.readLinkAttr(rawIp.ifindex(), NetLinkTable::Attr::TxBytes, tx), 0);
-    EXPECT_EQ(tx, 0u) << "IPv6 may have sent something; nothing else should";
+    const SysResult<std::uint64_t> tx =
+        table.readLinkAttr(rawIp.ifindex(), NetLinkTable::Attr::TxBytes);
+    ASSERT_TRUE(tx) << tx.error();
+    EXPECT_EQ(tx.value(), 0u) << "IPv6 may have sent something; nothing else should";
 }
 
 // The kernel's link messages against a listing of sysfs, tick by tick: each
@@ -464,9 +465,10 @@ TEST_F(KernelLine, AQuietQueueCostsNoReceive)
         // A change may cost one more receive at the next scan, never a miss.
         ASSERT_EQ(table.scan(), 0);
         EXPECT_EQ(table.receives() > before, s.receives);
-        std::uint64_t flags = 0;
-        ASSERT_EQ(table.readLinkAttr(tun.ifindex(), NetLinkTable::Attr::Flags, flags), 0);
-        EXPECT_EQ((flags & IFF_UP) != 0, s.up);
+        const SysResult<std::uint64_t> flags =
+            table.readLinkAttr(tun.ifindex(), NetLinkTable::Attr::Flags);
+        ASSERT_TRUE(flags) << flags.error();
+        EXPECT_EQ((flags.value() & IFF_UP) != 0, s.up);
     }
 }
 

@@ -259,17 +259,13 @@ TEST(NetLinkTable, SameAnswersWithoutKeptFiles)
         EXPECT_EQ(table.firstLink(), 5u);
         EXPECT_LE(table.openFiles(), maxOpen);
 
-        std::uint64_t v = 0;
-        EXPECT_EQ(table.readLinkAttr(5, NetLinkTable::Attr::TxBytes, v), 0);
-        EXPECT_EQ(v, 100u);
+        // A failed read gives UINT64_MAX, which no expected value is.
+        EXPECT_EQ(table.readLinkAttr(5, NetLinkTable::Attr::TxBytes).valueOr(UINT64_MAX), 100u);
         net.setCounters(QStringLiteral("ppp0"), 150, 260);
-        EXPECT_EQ(table.readLinkAttr(5, NetLinkTable::Attr::TxBytes, v), 0);
-        EXPECT_EQ(v, 150u);
-        EXPECT_EQ(table.readLinkAttr(5, NetLinkTable::Attr::RxBytes, v), 0);
-        EXPECT_EQ(v, 260u);
-        EXPECT_EQ(table.readLinkAttr(5, NetLinkTable::Attr::Flags, v), 0);
-        EXPECT_EQ(v, 0x1091u);
-        EXPECT_EQ(table.readLinkAttr(2, NetLinkTable::Attr::TxBytes, v), ENODEV);
+        EXPECT_EQ(table.readLinkAttr(5, NetLinkTable::Attr::TxBytes).valueOr(UINT64_MAX), 150u);
+        EXPECT_EQ(table.readLinkAttr(5, NetLinkTable::Attr::RxBytes).valueOr(UINT64_MAX), 260u);
+        EXPECT_EQ(table.readLinkAttr(5, NetLinkTable::Attr::Flags).valueOr(UINT64_MAX), 0x1091u);
+        EXPECT_EQ(table.readLinkAttr(2, NetLinkTable::Attr::TxBytes).error(), ENODEV);
 
         char name[NetLinkTable::NameSize];
         ASSERT_TRUE(table.linkName(5, name));
@@ -279,7 +275,7 @@ TEST(NetLinkTable, SameAnswersWithoutKeptFiles)
         net.remove(QStringLiteral("ppp0"));
         ASSERT_EQ(table.scan(), 0);
         EXPECT_EQ(table.firstLink(), 0u);
-        EXPECT_EQ(table.readLinkAttr(5, NetLinkTable::Attr::TxBytes, v), ENODEV);
+        EXPECT_EQ(table.readLinkAttr(5, NetLinkTable::Attr::TxBytes).error(), ENODEV);
         EXPECT_LE(table.openFiles(), maxOpen);
     }
 }
@@ -291,9 +287,8 @@ TEST(NetLinkTable, ClosesTheFilesOfLinksThatWent)
     net.add(link("ppp1", 6));
     NetLinkTable table(net.classNet().toStdString());
     ASSERT_EQ(table.scan(), 0);
-    std::uint64_t v = 0;
-    ASSERT_EQ(table.readLinkAttr(5, NetLinkTable::Attr::Flags, v), 0);
-    ASSERT_EQ(table.readLinkAttr(6, NetLinkTable::Attr::Flags, v), 0);
+    ASSERT_TRUE(table.readLinkAttr(5, NetLinkTable::Attr::Flags));
+    ASSERT_TRUE(table.readLinkAttr(6, NetLinkTable::Attr::Flags));
     EXPECT_EQ(table.openFiles(), 4u); // type and flags of each
     net.remove(QStringLiteral("ppp0"));
     ASSERT_EQ(table.scan(), 0);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <thread>
+#include <vector>
 
 namespace tevrin {
 namespace {
@@ -255,6 +256,57 @@ TEST(LinuxHangUp, GivesUpAfterTheTimeOut)
     EXPECT_EQ(conn.stateCode(), 8192);
     // It must have polled for more than the time-out, not given up early.
     EXPECT_GT(waited, std::chrono::milliseconds(120));
+}
+
+// The poll runs on the clock and pause it is given: its time-out passes
+// without a real wait, and a line that goes down ends it at the next look.
+TEST(LinuxHangUp, PollsOnTheClockItIsGiven)
+{
+    const struct {
+        const char* name;
+        int timeoutMs;
+        int downAfterPauses; // -1: the line stays up
+        int pauses;
+        std::uint16_t code;
+        bool gaveUp;
+    } cases[] = {
+        {"the full time-out", 3000, -1, 61, 8192, true},
+        {"a time-out shorter than a pause", 30, -1, 1, 8192, true},
+        {"no time at all", 0, -1, 1, 8192, true},
+        {"down after ten pauses", 3000, 10, 10, 8193, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NetFixture net;
+        NetFixture::Link l;
+        l.name = QStringLiteral("ppp0");
+        l.ifindex = 9;
+        net.add(l);
+        std::int64_t now = 1'000'000;
+        std::vector<int> pauses;
+        LinuxDialUpConfig config;
+        config.classNetDir = net.classNet();
+        config.pidFileDirs = {net.root()};
+        config.clock = [&now] { return now; };
+        config.sleep = [&](int ms) {
+            pauses.push_back(ms);
+            now += ms;
+            if (static_cast<int>(pauses.size()) == c.downAfterPauses) {
+                net.setFlags(QStringLiteral("ppp0"), 0x1090);
+            }
+        };
+        LinuxDialUpConnection conn(config);
+
+        conn.hangUp(9, c.timeoutMs, true);
+        EXPECT_EQ(conn.stateCode(), c.code);
+        EXPECT_EQ(pauses, std::vector<int>(static_cast<std::size_t>(c.pauses), 50));
+        // No pid file names the link, and the failure says so once the time is up.
+        const QString failure =
+            QStringLiteral("no process shown to own ppp0 (no pid file in %1 names it)")
+                .arg(net.root());
+        EXPECT_EQ(conn.hangUpFailure().toStdString(),
+                  c.gaveUp ? failure.toStdString() : std::string());
+    }
 }
 
 } // namespace

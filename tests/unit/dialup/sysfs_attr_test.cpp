@@ -15,6 +15,12 @@
 namespace tevrin::sysfs {
 namespace {
 
+// A read's length, or minus its errno, so one expectation checks both.
+int lengthOrError(const SysResult<std::size_t>& read)
+{
+    return read ? static_cast<int>(read.value()) : -read.error();
+}
+
 TEST(SysfsAttr, ParsesDecimalCounts)
 {
     const struct {
@@ -69,23 +75,23 @@ TEST(SysfsAttr, ReadsFromTheStartEachTimeAndTrimsTheLineEnd)
     std::ofstream(path) << "1234\n";
 
     char buf[16];
-    EXPECT_EQ(readFile(path.c_str(), buf, sizeof buf), 4);
+    EXPECT_EQ(lengthOrError(readFile(path.c_str(), buf, sizeof buf)), 4);
     EXPECT_STREQ(buf, "1234");
 
     const int fd = open(path.c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
-    EXPECT_EQ(readAt0(fd, buf, sizeof buf), 4);
+    EXPECT_EQ(lengthOrError(readAt0(fd, buf, sizeof buf)), 4);
     std::ofstream(path) << "987654 \n";
-    EXPECT_EQ(readAt0(fd, buf, sizeof buf), 6);
+    EXPECT_EQ(lengthOrError(readAt0(fd, buf, sizeof buf)), 6);
     EXPECT_STREQ(buf, "987654");
     // A value longer than the buffer is cut, never overrun.
-    EXPECT_EQ(readAt0(fd, buf, 4), 3);
+    EXPECT_EQ(lengthOrError(readAt0(fd, buf, 4)), 3);
     EXPECT_STREQ(buf, "987");
     close(fd);
 
-    EXPECT_EQ(
-        readFile(dir.filePath(QStringLiteral("missing")).toUtf8().constData(), buf, sizeof buf),
-        -ENOENT);
+    EXPECT_EQ(lengthOrError(readFile(dir.filePath(QStringLiteral("missing")).toUtf8().constData(),
+                                     buf, sizeof buf)),
+              -ENOENT);
 }
 
 TEST(SysfsAttr, TakesOnlyRegularFilesAndNeverWaits)
@@ -118,15 +124,12 @@ TEST(SysfsAttr, TakesOnlyRegularFilesAndNeverWaits)
         SCOPED_TRACE(c.path);
         char buf[16] = "untouched";
         const test::BlockGuard guard;
-        EXPECT_EQ(readFile(c.path.c_str(), buf, sizeof buf), c.result);
+        EXPECT_EQ(lengthOrError(readFile(c.path.c_str(), buf, sizeof buf)), c.result);
         if (c.result >= 0) {
             EXPECT_STREQ(buf, "42");
         }
-        const int fd = openRegular(c.path.c_str());
-        EXPECT_EQ(fd >= 0, c.result >= 0);
-        if (fd >= 0) {
-            close(fd);
-        }
+        const SysResult<UniqueFd> fd = openRegular(c.path.c_str());
+        EXPECT_EQ(fd && fd.value().valid(), c.result >= 0);
     }
     close(writer);
 }
