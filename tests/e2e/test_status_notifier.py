@@ -53,7 +53,8 @@ class StatusNotifierCase(unittest.TestCase):
     def assertShown(self, desk, win):
         desk.wait_until(lambda: desk.presence(win) == "shown", "the window shown")
         desk.sync(win)
-        self.assertEqual(desk.wm_state(win), "Normal")
+        # The window manager marks the state once it has mapped the frame, a moment later.
+        desk.wait_until(lambda: desk.wm_state(win) == "Normal", "WM_STATE Normal")
         self.assertTrue(desk.in_taskbar(win))
 
     def to_tray(self, desk, win):
