@@ -34,8 +34,8 @@ QImage statusSheet()
     QPainter painter(&sheet);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     for (int i = 0; i < tevrin::StatusIconCount; ++i) {
-        const QImage big = tevrin::StatusIconImage(i).scaled(cell, cell, Qt::IgnoreAspectRatio,
-                                                             Qt::FastTransformation);
+        const QImage big = tevrin::drawStatusIconImage(i).scaled(cell, cell, Qt::IgnoreAspectRatio,
+                                                                 Qt::FastTransformation);
         painter.drawImage(i * cell, 0, big);
     }
     painter.end();
@@ -54,7 +54,7 @@ int main(int argc, char** argv)
     const QDir root(QString::fromLocal8Bit(argv[1]));
     bool ok = true;
     for (const int size : tevrin::ProgramIconSizes) {
-        ok = save(tevrin::ProgramIconImage(size),
+        ok = save(tevrin::programIconImage(size),
                   root.filePath(QStringLiteral("packaging/icons/%1/tevrin.png").arg(size))) &&
              ok;
     }

@@ -60,9 +60,8 @@ void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept
 int posix_memalign(void** out, std::size_t alignment, std::size_t size) noexcept
 {
     void* p = memalign(alignment, size);
-    if (p == nullptr) {
+    if (p == nullptr)
         return 12; // ENOMEM
-    }
     *out = p;
     return 0;
 }
@@ -85,9 +84,8 @@ const char* allocationCounterKind()
 void* operator new(std::size_t size)
 {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) {
+    if (void* p = std::malloc(size == 0 ? 1 : size))
         return p;
-    }
     throw std::bad_alloc();
 }
 

@@ -61,9 +61,8 @@ class Links {
 public:
     ~Links()
     {
-        for (const int fd : fds_) {
+        for (const int fd : fds_)
             close(fd);
-        }
     }
     bool growTo(std::size_t n)
     {
@@ -76,9 +75,8 @@ public:
             if (fd < 0 || ioctl(fd, TUNSETIFF, &ifr) != 0 ||
                 ioctl(fd, TUNSETLINK, static_cast<unsigned long>(512)) != 0) {
                 std::perror(("bench_links: making " + name).c_str());
-                if (fd >= 0) {
+                if (fd >= 0)
                     close(fd);
-                }
                 return false;
             }
             fds_.push_back(fd);
@@ -159,23 +157,19 @@ public:
         req.h.nlmsg_flags = NLM_F_REQUEST;
         req.h.nlmsg_seq = ++seq_;
         req.ifi.ifi_index = static_cast<int>(ifindex_);
-        if (send(fd_, &req, sizeof req, 0) != static_cast<ssize_t>(sizeof req)) {
+        if (send(fd_, &req, sizeof req, 0) != static_cast<ssize_t>(sizeof req))
             return -1;
-        }
         const ssize_t n = recv(fd_, buf_, sizeof buf_, 0);
-        if (n < static_cast<ssize_t>(NLMSG_LENGTH(sizeof(ifinfomsg)))) {
+        if (n < static_cast<ssize_t>(NLMSG_LENGTH(sizeof(ifinfomsg))))
             return -1;
-        }
         const auto* h = reinterpret_cast<const nlmsghdr*>(buf_);
-        if (h->nlmsg_type != RTM_NEWLINK) {
+        if (h->nlmsg_type != RTM_NEWLINK)
             return -1;
-        }
         std::size_t off = NLMSG_LENGTH(sizeof(ifinfomsg));
         while (off + sizeof(rtattr) <= h->nlmsg_len) {
             const auto* a = reinterpret_cast<const rtattr*>(buf_ + off);
-            if (a->rta_len < sizeof(rtattr)) {
+            if (a->rta_len < sizeof(rtattr))
                 return -1;
-            }
             if (a->rta_type == IFLA_STATS64 &&
                 a->rta_len >= RTA_LENGTH(sizeof(rtnl_link_stats64))) {
                 rtnl_link_stats64 s{};
@@ -213,9 +207,8 @@ struct Timing {
 template <typename F> double timeBatch(Timing& t, int n, F&& f)
 {
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n; ++i)
         benchmark::DoNotOptimize(f());
-    }
     const double s =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     t.sum += s;
@@ -259,7 +252,8 @@ void BM_TickAtLinks(benchmark::State& state)
         const std::uint64_t before = bench::allocationCount();
         const double s = timeBatch(row.events, Batch, [&] { return events.tick(); });
         allocs += bench::allocationCount() - before;
-        timeBatch(row.folder, folderBatch, [&] { return folder.tick(); });
+        timeBatch(
+            row.folder, folderBatch, [&] { return folder.tick(); });
         timeBatch(row.stats64, Batch, [&] { return stats64.read(); });
         state.SetIterationTime(s / Batch);
     }
@@ -303,9 +297,8 @@ int main(int argc, char** argv)
                     "nothing measured\n");
         return 0;
     }
-    if (!tevrin::enterOwnNamespace()) {
+    if (!tevrin::enterOwnNamespace())
         return 1;
-    }
     // 1000 links are 1000 descriptors.
     const rlimit files{4096, 4096};
     setrlimit(RLIMIT_NOFILE, &files);

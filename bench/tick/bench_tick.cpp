@@ -35,9 +35,8 @@ struct Source {
 void writeFile(const QString& path, const char* text)
 {
     QFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         f.write(text);
-    }
 }
 
 // lo, eth0 and a ppp0 that is up, as a desktop's class/net would list them.
@@ -113,9 +112,8 @@ void BM_Tick(benchmark::State& state)
         return;
     }
     const std::uint64_t before = bench::allocationCount();
-    for (auto _ : state) {
+    for (auto _ : state)
         benchmark::DoNotOptimize(layer.tick());
-    }
     reportAllocations(state, before);
 }
 BENCHMARK(BM_Tick);

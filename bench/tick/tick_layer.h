@@ -23,9 +23,8 @@ struct TickLayer {
         conn.readStatus(handle);
         const QString text = conn.stateText();
         benchmark::DoNotOptimize(text.constData());
-        if (conn.stateCode() != StateConnected) {
+        if (conn.stateCode() != StateConnected)
             return -1;
-        }
         stats.refreshStatistics();
         return stats.xmitCount(0) + stats.recvCount(0);
     }

@@ -4,7 +4,6 @@
 #include <QList>
 #include <QMessageLogContext>
 #include <QString>
-
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -24,10 +23,9 @@ bool isSet(const char* value)
 // QT_QPA_PLATFORM; empty for Qt's default.
 QByteArray requestedPlatform(const DisplayEnvironment& env, int argc, const char* const* argv)
 {
-    for (int i = 1; i + 1 < argc; ++i) {
+    for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
             return argv[i + 1];
-    }
     return env.qpaPlatform ? QByteArray(env.qpaPlatform) : QByteArray();
 }
 

@@ -45,10 +45,10 @@ TMainForm::TMainForm(const Platform& platform, ExceptionHook& hook)
     // design icon (the picture of status icon 1) and tip. It comes first, so
     // that the icon is in the tray as early as can be.
     for (int i = 0; i < static_cast<int>(ImageList.size()); ++i)
-        ImageList[i] = StatusIcon(i);
+        ImageList[i] = drawStatusIcon(i);
     Tray = new TrayIcon(this, ImageList[StatusIconIdle], QStringLiteral("Tevrin"), this);
 
-    setWindowIcon(ProgramIcon());
+    setWindowIcon(programIcon());
     QFont font;
     font.setFamilies({QStringLiteral("Microsoft Sans Serif"), QStringLiteral("DejaVu Sans")});
     font.setPixelSize(11);
@@ -108,25 +108,37 @@ void TMainForm::connectHandlers()
         }));
     };
 
-    for (const EditBox& edit : editBoxes_) {
+    for (const EditBox& edit : editBoxes_)
         if (edit.changed)
             on(edit.box, &QLineEdit::textChanged, edit.changed);
-    }
-    on(cbHangUp, &QCheckBox::clicked, [this] { cbHangUpClick(); });
-    on(ButtonTest, &QPushButton::clicked, [this] { keepAlive_.ButtonTestClick(); });
-    on(ButtonEnable, &QPushButton::clicked, [this] { keepAlive_.MenuTevrinClick(); });
-    on(TimerStatus, &QTimer::timeout, [this] { TimerStatusTimer(); });
+    on(
+        cbHangUp, &QCheckBox::clicked, [this] { cbHangUpClick(); });
+    on(
+        ButtonTest, &QPushButton::clicked, [this] { keepAlive_.ButtonTestClick(); });
+    on(
+        ButtonEnable, &QPushButton::clicked, [this] { keepAlive_.MenuTevrinClick(); });
+    on(
+        TimerStatus, &QTimer::timeout, [this] { TimerStatusTimer(); });
 
-    on(MenuShowWindow, &QAction::triggered, [this] { MenuShowWindowClick(); });
-    onCheckItem(MenuStartMinimized, [this] { MenuStartMinimizedClick(); });
-    onCheckItem(MenuLoadOnStartup, [this] { MenuLoadOnStartupClick(); });
-    onCheckItem(MenuHangUp, [this] { MenuHangUpClick(); });
-    onCheckItem(MenuTevrin, [this] { keepAlive_.MenuTevrinClick(); });
-    on(MenuAboutQuillon, &QAction::triggered, [this] { MenuAboutQuillonClick(); });
-    on(MenuExit, &QAction::triggered, [this] { MenuExitClick(); });
+    on(
+        MenuShowWindow, &QAction::triggered, [this] { MenuShowWindowClick(); });
+    onCheckItem(
+        MenuStartMinimized, [this] { MenuStartMinimizedClick(); });
+    onCheckItem(
+        MenuLoadOnStartup, [this] { MenuLoadOnStartupClick(); });
+    onCheckItem(
+        MenuHangUp, [this] { MenuHangUpClick(); });
+    onCheckItem(
+        MenuTevrin, [this] { keepAlive_.MenuTevrinClick(); });
+    on(
+        MenuAboutQuillon, &QAction::triggered, [this] { MenuAboutQuillonClick(); });
+    on(
+        MenuExit, &QAction::triggered, [this] { MenuExitClick(); });
 
-    on(Tray, &TrayIcon::defaultItemRequested, [this] { PopupMenu->defaultAction()->trigger(); });
-    on(Tray, &TrayIcon::trayArrived, [this] { moveIntoArrivedTray(); });
+    on(
+        Tray, &TrayIcon::defaultItemRequested, [this] { PopupMenu->defaultAction()->trigger(); });
+    on(
+        Tray, &TrayIcon::trayArrived, [this] { moveIntoArrivedTray(); });
     on(this, &QWidget::customContextMenuRequested,
        [this](const QPoint& pos) { PopupMenu->popup(mapToGlobal(pos)); });
 
@@ -190,7 +202,7 @@ void TMainForm::ApplyStartMinimized()
 void TMainForm::OnException(const std::exception& e)
 {
     // One line, whatever the message quotes (a server's status line, a file).
-    const QString line = Timestamp() + QStringLiteral(" - Exception ") + OneLine(messageOf(e));
+    const QString line = Timestamp() + QStringLiteral(" - Exception ") + oneLine(messageOf(e));
     setTrayTip(line);
     showStatusIcon(KeepAliveState::Error);
     logLine(Tray->Hint());
@@ -379,7 +391,7 @@ void TMainForm::setTitle(const QString& title)
     if (onScreen()) {
         setWindowTitle(title);
         // Both halves of the title at once, so the window manager reads it once.
-        FlushX11Requests();
+        flushX11Requests();
     }
 }
 bool TMainForm::hangUpChecked() const
@@ -430,7 +442,7 @@ QString TMainForm::timestamp() const
 
 void TMainForm::showStatusIcon(KeepAliveState state)
 {
-    statusIcon_ = StatusIconOf(state);
+    statusIcon_ = statusIconOf(state);
     Tray->setIcon(ImageList.at(statusIcon_));
     Tray->refresh();
 }

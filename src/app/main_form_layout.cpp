@@ -25,8 +25,8 @@ QLabel* makeLabel(QWidget* parent, const QString& text, int left, int top, int w
     return label;
 }
 
-QLineEdit* makeEdit(QWidget* parent, const QString& text, int left, int top, int width,
-                    int height, const QString& accessibleName)
+QLineEdit* makeEdit(QWidget* parent, const QString& text, int left, int top, int width, int height,
+                    const QString& accessibleName)
 {
     // Made empty and filled after: a QLineEdit lays out the text it is made
     // with in the application's font, before it takes its parent's, and that
@@ -48,11 +48,11 @@ void TMainForm::buildControls()
     Label1 = makeLabel(this, QStringLiteral("Webpage"), 13, 12, 47, 13);
     EditWeb = makeEdit(this, QString(), 64, 10, 197, 19, QStringLiteral("Webpage"));
     Label2 = makeLabel(this, QStringLiteral("Expect data"), 266, 12, 57, 13);
-    EditByteCheck = makeEdit(this, QStringLiteral("150"), 328, 10, 30, 19,
-                             QStringLiteral("Expect data"));
+    EditByteCheck =
+        makeEdit(this, QStringLiteral("150"), 328, 10, 30, 19, QStringLiteral("Expect data"));
     Label3 = makeLabel(this, QStringLiteral("Kb within last"), 361, 12, 62, 13);
-    EditInterval = makeEdit(this, QStringLiteral("300"), 428, 10, 30, 19,
-                            QStringLiteral("Kb within last"));
+    EditInterval =
+        makeEdit(this, QStringLiteral("300"), 428, 10, 30, 19, QStringLiteral("Kb within last"));
     Label4 = makeLabel(this, QStringLiteral("seconds"), 462, 12, 40, 13);
     cbHangUp = new QCheckBox(QStringLiteral("Auto disconnect modem after"), this);
     cbHangUp->setGeometry(13, 46, 164, 15);

@@ -122,10 +122,9 @@ void MainFormSettings::writeAutostart(bool present)
     if (present && !Autostart::canName(path)) {
         // Shown, but never split into lines by a character in it.
         QString shown = path;
-        for (QChar& c : shown) {
+        for (QChar& c : shown)
             if (c.unicode() < 0x20 || c.unicode() == 0x7f)
                 c = QChar::ReplacementCharacter;
-        }
         d->log->logLine(
             Timestamp() +
             QStringLiteral(" - Autostart entry not written: it cannot name the program's path %1")

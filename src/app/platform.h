@@ -17,7 +17,7 @@ struct Platform {
     DialUpConnection* connection = nullptr;
     DialUpStatistics* statistics = nullptr;
     HttpClient* http = nullptr; // HTTP1: the keep-alive fetch
-    MonotonicClock clock = SystemMonotonicMs;
+    MonotonicClock clock = systemMonotonicMs;
     QString hivePath;     // the per-user registry hive file
     QString autostartDir; // where the autostart entry goes
     QString programPath;  // the running program's absolute path

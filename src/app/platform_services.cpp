@@ -33,7 +33,7 @@ PlatformServices PlatformServices::forThisMachine()
     services.platform_.connection = services.connection_.get();
     services.platform_.statistics = services.statistics_.get();
     services.platform_.http = services.http_.get();
-    services.platform_.clock = SystemMonotonicMs;
+    services.platform_.clock = systemMonotonicMs;
     services.platform_.hivePath = defaultHivePath();
     services.platform_.autostartDir = defaultAutostartFolder();
     services.platform_.programPath = currentExecutablePath();

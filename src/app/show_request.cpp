@@ -51,7 +51,7 @@ bool requestShow(const QString& dir, std::chrono::milliseconds patience)
     sockaddr_un addr;
     if (dir.isEmpty() || !socketAddress(QFile::encodeName(ShowRequestSocket::path(dir)), &addr))
         return false;
-    const std::int64_t deadline = SystemMonotonicMs() + patience.count();
+    const std::int64_t deadline = systemMonotonicMs() + patience.count();
     for (;;) {
         // Non-blocking, so a first copy that hangs with a full queue cannot
         // hold this one up.
@@ -66,9 +66,9 @@ bool requestShow(const QString& dir, std::chrono::milliseconds patience)
         // a full queue: it is busy.
         const bool worthRetrying =
             err == ENOENT || err == ECONNREFUSED || err == EAGAIN || err == EINTR;
-        if (!worthRetrying || SystemMonotonicMs() + RetryStepMs > deadline)
+        if (!worthRetrying || systemMonotonicMs() + RetryStepMs > deadline)
             return false;
-        SystemSleepMs(RetryStepMs);
+        systemSleepMs(RetryStepMs);
     }
 }
 
@@ -144,8 +144,8 @@ void ShowRequests::acceptPeers()
             continue;
         auto* peer = new Peer(std::move(fd), this);
         ++peers_;
-        connect(peer->notifier, &QSocketNotifier::activated, this,
-                [this, peer] { readPeer(peer); });
+        connect(
+            peer->notifier, &QSocketNotifier::activated, this, [this, peer] { readPeer(peer); });
         QTimer::singleShot(PeerTimeout, peer, [this, peer] { dropPeer(peer); });
     }
 }

@@ -47,9 +47,9 @@ void StatusLog::logLine(const QString& text)
     LineReader lines(QStringView(text).left(MaxReadChars));
     while (!lines.atEnd()) {
         const QStringView line = lines.next();
-        shown += OneLine(Elided(line, MaxLineChars));
+        shown += oneLine(elided(line, MaxLineChars));
         if (copying)
-            copied += OneLine(Elided(line, MaxCopyLineChars));
+            copied += oneLine(elided(line, MaxCopyLineChars));
         if (!lines.atEnd()) {
             shown += QLatin1Char('\n');
             copied += QLatin1Char('\n');

@@ -5,7 +5,7 @@
 
 namespace tevrin {
 
-void FlushX11Requests()
+void flushX11Requests()
 {
     // Qt 6.4 hands out its X11 interface on every platform, offscreen too.
     if (QGuiApplication::platformName() != QLatin1String("xcb"))

@@ -7,6 +7,6 @@ namespace tevrin {
 // waits in Xlib's buffer until xcb next sends a request: the window manager
 // then sees two changes at two moments and answers each. Does nothing on
 // platforms other than X11.
-void FlushX11Requests();
+void flushX11Requests();
 
 } // namespace tevrin

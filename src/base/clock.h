@@ -11,7 +11,7 @@ namespace tevrin {
 // Handed in through constructors so tests can drive time.
 using MonotonicClock = std::function<std::int64_t()>;
 
-inline std::int64_t SystemMonotonicMs()
+inline std::int64_t systemMonotonicMs()
 {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -23,7 +23,7 @@ inline std::int64_t SystemMonotonicMs()
 // without waiting.
 using Sleep = std::function<void(int ms)>;
 
-inline void SystemSleepMs(int ms)
+inline void systemSleepMs(int ms)
 {
     timespec pause{ms / 1000, static_cast<long>(ms % 1000) * 1'000'000L};
     while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {

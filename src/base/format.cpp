@@ -8,12 +8,12 @@ namespace {
 __extension__ typedef __int128 Int128;
 }
 
-QString FormatD(std::int64_t value)
+QString formatD(std::int64_t value)
 {
     return QString::number(value);
 }
 
-QString FormatF(std::int64_t numerator, std::int64_t denominator, const QLocale& locale)
+QString formatF(std::int64_t numerator, std::int64_t denominator, const QLocale& locale)
 {
     Int128 num = numerator;
     Int128 den = denominator;

@@ -4,7 +4,7 @@
 
 namespace tevrin {
 
-std::int32_t StrToInt(const QString& text)
+std::int32_t strToInt(const QString& text)
 {
     const qsizetype n = text.size();
     qsizetype i = 0;

@@ -31,7 +31,7 @@ char16_t shownAs(char16_t c)
 
 } // namespace
 
-QString OneLine(QStringView text)
+QString oneLine(QStringView text)
 {
     QString out(text.size(), Qt::Uninitialized);
     char16_t* dst = reinterpret_cast<char16_t*>(out.data());
@@ -40,7 +40,7 @@ QString OneLine(QStringView text)
     return out;
 }
 
-QString Elided(QStringView text, qsizetype maxChars)
+QString elided(QStringView text, qsizetype maxChars)
 {
     if (text.size() <= maxChars)
         return text.toString();
@@ -71,7 +71,7 @@ QStringView LineReader::next()
     return line;
 }
 
-QString BoundedLines(QStringView text, qsizetype maxLineChars, qsizetype maxChars)
+QString boundedLines(QStringView text, qsizetype maxLineChars, qsizetype maxChars)
 {
     // Lines are looked for only this far, so that the cost stays the same
     // for a text of a few long lines, however long they are.
@@ -80,7 +80,7 @@ QString BoundedLines(QStringView text, qsizetype maxLineChars, qsizetype maxChar
     out.reserve(std::min(text.size(), maxChars));
     LineReader lines(text);
     while (!lines.atEnd() && out.size() < maxChars) {
-        out += Elided(lines.next(), maxLineChars);
+        out += elided(lines.next(), maxLineChars);
         out += lines.lineEnd();
     }
     out.truncate(wholeCharacters(out, maxChars));

@@ -13,11 +13,11 @@ namespace tevrin {
 // text control starts a new line or paragraph at, becomes a visible symbol
 // (C0 controls and DEL their control pictures, U+2400..U+2421; C1 controls,
 // U+2028, U+2029 and Qt's frame marks U+FFFD). The length stays the same.
-QString OneLine(QStringView text);
+QString oneLine(QStringView text);
 
 // text, or when it is longer than maxChars (at least 1), its first
 // maxChars - 1 characters and "…". Never splits a surrogate pair.
-QString Elided(QStringView text, qsizetype maxChars);
+QString elided(QStringView text, qsizetype maxChars);
 
 // The lines of a text, ended by LF, CR or CR LF, read once from the start
 // however the text ends its lines.
@@ -45,6 +45,6 @@ private:
 // past that is left off without a mark. Only the first ReadFactor * maxChars
 // characters of text are read.
 constexpr qsizetype ReadFactor = 4;
-QString BoundedLines(QStringView text, qsizetype maxLineChars, qsizetype maxChars);
+QString boundedLines(QStringView text, qsizetype maxLineChars, qsizetype maxChars);
 
 } // namespace tevrin

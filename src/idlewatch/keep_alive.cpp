@@ -38,14 +38,14 @@ QString pageText(const QByteArray& body, qsizetype maxBytes)
 QString pageViewText(const QString& headers, const QByteArray& body)
 {
     QString shownHeaders =
-        BoundedLines(headers, KeepAlive::MaxPageViewLineChars, KeepAlive::MaxPageViewBytes);
+        boundedLines(headers, KeepAlive::MaxPageViewLineChars, KeepAlive::MaxPageViewBytes);
     // Cut inside a line, the headers still end in a line end, so that the
     // empty line before the page stays one.
     if (!shownHeaders.isEmpty() && !shownHeaders.endsWith(QLatin1Char('\n')))
         shownHeaders += QStringLiteral("\r\n");
     const qsizetype room = KeepAlive::MaxPageViewBytes - shownHeaders.size();
     return shownHeaders + QStringLiteral("\r\n") +
-           BoundedLines(pageText(body, room), KeepAlive::MaxPageViewLineChars, room);
+           boundedLines(pageText(body, room), KeepAlive::MaxPageViewLineChars, room);
 }
 
 } // namespace
@@ -138,7 +138,7 @@ void KeepAlive::InterruptAtClose()
 void KeepAlive::HTTP1Connected(int /*statusCode*/, const QString& description)
 {
     view_.showStatusIcon(KeepAliveState::Fetching);
-    log_.logLine(QStringLiteral("%1 - Connected: %2").arg(log_.timestamp(), OneLine(description)));
+    log_.logLine(QStringLiteral("%1 - Connected: %2").arg(log_.timestamp(), oneLine(description)));
     view_.setDataWeb(QString());
 }
 
@@ -146,7 +146,7 @@ void KeepAlive::HTTP1Disconnected(int /*statusCode*/, const QString& description
 {
     view_.showStatusIcon(KeepAliveState::On);
     log_.logLine(
-        QStringLiteral("%1 - Disconnected: %2").arg(log_.timestamp(), OneLine(description)));
+        QStringLiteral("%1 - Disconnected: %2").arg(log_.timestamp(), oneLine(description)));
 }
 
 void KeepAlive::HTTP1EndTransfer(int /*direction*/)
@@ -154,13 +154,13 @@ void KeepAlive::HTTP1EndTransfer(int /*direction*/)
     const QByteArray& body = http_.TransferredData();
     view_.setDataWeb(pageViewText(http_.ReceivedHeaders(), body));
     view_.setTrayTip(
-        QStringLiteral("%1 - Received: %2 bytes").arg(log_.timestamp(), FormatD(body.size())));
+        QStringLiteral("%1 - Received: %2 bytes").arg(log_.timestamp(), formatD(body.size())));
     log_.logLine(view_.trayTip());
 }
 
 void KeepAlive::HTTP1Error(int /*errorCode*/, const QString& description)
 {
-    view_.setTrayTip(QStringLiteral("%1 - Error: %2").arg(log_.timestamp(), OneLine(description)));
+    view_.setTrayTip(QStringLiteral("%1 - Error: %2").arg(log_.timestamp(), oneLine(description)));
     view_.showStatusIcon(KeepAliveState::Error);
     log_.logLine(view_.trayTip());
 }
@@ -171,7 +171,7 @@ void KeepAlive::fetchFinished(bool ok, int code, const QString& description)
     reportFailure_ = false;
     if (!ok && report)
         // The description may quote the server's status line.
-        hook_.report(HttpError(code, OneLine(description)));
+        hook_.report(HttpError(code, oneLine(description)));
 }
 
 } // namespace tevrin

@@ -110,7 +110,7 @@ void StatusTick::TimerStatusTimer()
     const std::int64_t previousElapsed = std::exchange(lastElapsed_, elapsed);
 
     if (host_.hangUpChecked()) {
-        const std::int64_t limit = CheckedMul(StrToInt(host_.editHangUpText()), 60);
+        const std::int64_t limit = checkedMul(strToInt(host_.editHangUpText()), 60);
         // The first tick at or past the limit hangs up, even when it came late;
         // a limit that was already behind at the previous tick never fires.
         if (previousElapsed < limit && elapsed >= limit) {

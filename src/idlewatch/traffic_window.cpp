@@ -20,7 +20,7 @@ constexpr std::int64_t BytesPerKb = 1024;
 // lengths we will not allocate are refused before anything changes.
 std::int32_t windowLengthOf(const QString& text)
 {
-    const std::int32_t length = StrToInt(text);
+    const std::int32_t length = strToInt(text);
     if (length == 0)
         return DefaultInterval;
     if (length < 0 || length > TrafficWindow::MaxInterval)
@@ -44,7 +44,7 @@ TrafficWindow::TrafficWindow(TrafficView& view, QLocale locale)
 
 void TrafficWindow::InitTrafficWindow()
 {
-    byteCheck_ = StrToInt(view_.editByteCheckText());
+    byteCheck_ = strToInt(view_.editByteCheckText());
     resizeSamples(windowLengthOf(view_.editIntervalText()));
     showCaption();
     showExpectData();
@@ -61,7 +61,7 @@ void TrafficWindow::EditIntervalChange()
 
 void TrafficWindow::EditByteCheckChange()
 {
-    byteCheck_ = StrToInt(view_.editByteCheckText());
+    byteCheck_ = strToInt(view_.editByteCheckText());
     showExpectData();
     showExpectBandwidth();
 }
@@ -107,9 +107,9 @@ bool TrafficWindow::BelowExpectedData(std::int64_t total) const
 void TrafficWindow::ShowCurrentFigures(std::int64_t total)
 {
     view_.setLabelCurrentData(
-        QStringLiteral("Current data %1 Kb").arg(FormatF(total, BytesPerKb, locale_)));
+        QStringLiteral("Current data %1 Kb").arg(formatF(total, BytesPerKb, locale_)));
     view_.setLabelCurrentBandwidth(QStringLiteral("Current bandwidth average %1 Kb/s")
-                                       .arg(FormatF(total, BytesPerKb * interval_, locale_)));
+                                       .arg(formatF(total, BytesPerKb * interval_, locale_)));
 }
 
 std::vector<std::int32_t> TrafficWindow::TevrinData() const
@@ -231,18 +231,18 @@ void TrafficWindow::requireSamples() const
 
 void TrafficWindow::showCaption()
 {
-    view_.setGroupBoxCaption(QStringLiteral(" Last %1 seconds ").arg(FormatD(interval_)));
+    view_.setGroupBoxCaption(QStringLiteral(" Last %1 seconds ").arg(formatD(interval_)));
 }
 
 void TrafficWindow::showExpectData()
 {
-    view_.setLabelExpectData(QStringLiteral("Expect data %1 Kb").arg(FormatD(byteCheck_)));
+    view_.setLabelExpectData(QStringLiteral("Expect data %1 Kb").arg(formatD(byteCheck_)));
 }
 
 void TrafficWindow::showExpectBandwidth()
 {
     view_.setLabelExpectBandwidth(QStringLiteral("Expect bandwidth average %1 Kb/s")
-                                      .arg(FormatF(byteCheck_, interval_, locale_)));
+                                      .arg(formatF(byteCheck_, interval_, locale_)));
 }
 
 } // namespace tevrin

@@ -44,10 +44,9 @@ bool Autostart::canName(const QString& programPath)
 {
     if (!programPath.startsWith(QLatin1Char('/')))
         return false;
-    for (QChar c : programPath) {
+    for (QChar c : programPath)
         if (c.unicode() < 0x20 || c.unicode() == 0x7f || c == QChar::ReplacementCharacter)
             return false;
-    }
     return true;
 }
 

@@ -11,10 +11,9 @@ bool isControl(QChar c)
 
 bool hasNoControl(QStringView name)
 {
-    for (QChar c : name) {
+    for (QChar c : name)
         if (isControl(c))
             return false;
-    }
     return true;
 }
 
@@ -67,10 +66,9 @@ bool operator==(const HiveName& a, const HiveName& b)
 {
     Folded x(a.name);
     Folded y(b.name);
-    while (!x.atEnd() && !y.atEnd()) {
+    while (!x.atEnd() && !y.atEnd())
         if (x.next() != y.next())
             return false;
-    }
     return x.atEnd() && y.atEnd();
 }
 
@@ -142,10 +140,9 @@ bool HiveKey::removeValue(QStringView name)
     const size_t index = *it;
     values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(index));
     valueIndex_.erase(it);
-    for (size_t& i : valueIndex_) {
+    for (size_t& i : valueIndex_)
         if (i > index)
             --i;
-    }
     return true;
 }
 
@@ -154,10 +151,9 @@ bool HiveKey::sameAs(const HiveKey& other) const
     if (name_ != other.name_ || values_ != other.values_ ||
         subkeys_.size() != other.subkeys_.size())
         return false;
-    for (size_t i = 0; i < subkeys_.size(); ++i) {
+    for (size_t i = 0; i < subkeys_.size(); ++i)
         if (!subkeys_[i]->sameAs(*other.subkeys_[i]))
             return false;
-    }
     return true;
 }
 

@@ -208,8 +208,8 @@ private:
 
     std::vector<Entry>::iterator entry(const QString& path)
     {
-        return std::find_if(entries_.begin(), entries_.end(),
-                            [&path](const Entry& e) { return e.path == path; });
+        return std::find_if(
+            entries_.begin(), entries_.end(), [&path](const Entry& e) { return e.path == path; });
     }
 
     std::mutex mutex_;
@@ -364,10 +364,9 @@ bool HiveFile::update(const std::function<bool(HiveKey&)>& change, Snapshot& sna
     if (!lock.valid() ||
         !ownedByUs(st, folderPath + QLatin1Char('/') + QFile::decodeName(lockName)))
         return fail();
-    while (::flock(lock.get(), LOCK_EX) != 0) {
+    while (::flock(lock.get(), LOCK_EX) != 0)
         if (errno != EINTR)
             return fail();
-    }
 
     // From taking the tree out of the cache on, the file's entry stays out
     // until a tree known to be the file's goes back in.

@@ -42,10 +42,9 @@ bool startsWithNoCase(std::string_view s, std::string_view prefix)
 {
     if (s.size() < prefix.size())
         return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
+    for (size_t i = 0; i < prefix.size(); ++i)
         if (lower(s[i]) != lower(prefix[i]))
             return false;
-    }
     return true;
 }
 

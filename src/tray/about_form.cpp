@@ -56,7 +56,7 @@ void TAboutForm::decodePicture()
     if (decoded_)
         return;
     decoded_ = true;
-    const JpegResult picture = DecodeJpeg(jpeg_);
+    const JpegResult picture = decodeJpeg(jpeg_);
     jpeg_.clear();
     if (picture.error.isEmpty()) {
         picture_ = QPixmap::fromImage(picture.image);
@@ -84,7 +84,7 @@ void TAboutForm::showAbout()
         // Without this a taskbar lists the window; it is read when the
         // window is mapped, so it is set anew before every showing.
         winId();
-        SkipTaskbar(windowHandle(), mainWindow_ ? mainWindow_->windowHandle() : nullptr);
+        skipTaskbar(windowHandle(), mainWindow_ ? mainWindow_->windowHandle() : nullptr);
         show();
     }
     raise();
@@ -107,9 +107,8 @@ void TAboutForm::keepPixelSize()
 void TAboutForm::placeAtScreenCentre()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr) {
+    if (screen == nullptr)
         return;
-    }
     QRect frame(QPoint(0, 0), size());
     frame.moveCenter(screen->geometry().center());
     move(frame.topLeft());
@@ -123,14 +122,12 @@ void TAboutForm::placeAtScreenCentre()
 // mouse itself.
 void TAboutForm::followMouse(const QMouseEvent& mouse)
 {
-    if (!pressed_ || !(mouse.buttons() & Qt::LeftButton)) {
+    if (!pressed_ || !(mouse.buttons() & Qt::LeftButton))
         return;
-    }
     const QPoint moved = mouse.globalPosition().toPoint() - dragStartMouse_;
     if (!dragging_) {
-        if (moved.manhattanLength() < QApplication::startDragDistance()) {
+        if (moved.manhattanLength() < QApplication::startDragDistance())
             return;
-        }
         QWindow* handle = windowHandle();
         if (handle != nullptr && handle->startSystemMove()) {
             pressed_ = false;
@@ -143,9 +140,8 @@ void TAboutForm::followMouse(const QMouseEvent& mouse)
 
 bool TAboutForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != image_) {
+    if (watched != image_)
         return QWidget::eventFilter(watched, event);
-    }
     switch (event->type()) {
     case QEvent::MouseButtonPress:
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {

@@ -16,7 +16,7 @@ namespace {
 // longjmp back to the function that called into libjpeg. A longjmp skips
 // destructors, so everything libjpeg touches lives in this plain struct and
 // the functions that hold the setjmp (readHeader, readPixels) have no local
-// with a destructor; QImage and QString stay in DecodeJpeg, which is never
+// with a destructor; QImage and QString stay in decodeJpeg, which is never
 // jumped over.
 struct Decoder {
     jpeg_decompress_struct info;
@@ -45,9 +45,8 @@ Decoder* decoderOf(j_common_ptr info)
 // Trace messages (level >= 0) are ignored.
 void onMessage(j_common_ptr info, int level)
 {
-    if (level < 0) {
+    if (level < 0)
         stop(info);
-    }
 }
 
 // libjpeg's own output_message prints to stderr; keep the text instead.
@@ -58,9 +57,8 @@ void keepMessage(j_common_ptr info)
 
 void checkScans(j_common_ptr info)
 {
-    if (!info->is_decompressor) {
+    if (!info->is_decompressor)
         return;
-    }
     const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
     if (decompress->input_scan_number > MaxJpegScans) {
         Decoder* decoder = decoderOf(info);
@@ -79,9 +77,8 @@ bool readHeader(Decoder* decoder, const unsigned char* data, unsigned long size)
     decoder->errors.error_exit = stop;
     decoder->errors.emit_message = onMessage;
     decoder->errors.output_message = keepMessage;
-    if (setjmp(decoder->jump) != 0) {
+    if (setjmp(decoder->jump) != 0)
         return false;
-    }
     jpeg_create_decompress(&decoder->info);
     decoder->created = true;
     decoder->progress.progress_monitor = checkScans;
@@ -93,9 +90,8 @@ bool readHeader(Decoder* decoder, const unsigned char* data, unsigned long size)
 
 bool readPixels(Decoder* decoder, unsigned char* bits, std::size_t stride)
 {
-    if (setjmp(decoder->jump) != 0) {
+    if (setjmp(decoder->jump) != 0)
         return false;
-    }
     const JDIMENSION width = decoder->info.image_width;
     const JDIMENSION height = decoder->info.image_height;
     decoder->info.out_color_space = JCS_RGB;
@@ -120,7 +116,7 @@ QString failure(const char* what)
 
 } // namespace
 
-JpegResult DecodeJpeg(const QByteArray& data)
+JpegResult decodeJpeg(const QByteArray& data)
 {
     JpegResult result;
     Decoder decoder{};
@@ -136,21 +132,19 @@ JpegResult DecodeJpeg(const QByteArray& data)
                                .arg(MaxJpegSide);
         } else {
             QImage image(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB888);
-            if (image.isNull()) {
+            if (image.isNull())
                 result.error = failure("Out of memory");
-            } else if (readPixels(&decoder, image.bits(),
-                                  static_cast<std::size_t>(image.bytesPerLine()))) {
+            else if (readPixels(&decoder, image.bits(),
+                                static_cast<std::size_t>(image.bytesPerLine())))
                 result.image = image;
-            } else {
+            else
                 result.error = failure(decoder.message);
-            }
         }
     } else {
         result.error = failure(decoder.message);
     }
-    if (decoder.created) {
+    if (decoder.created)
         jpeg_destroy_decompress(&decoder.info);
-    }
     return result;
 }
 

@@ -23,6 +23,6 @@ struct JpegResult {
 // foreign file, or one that libjpeg could only decode with a warning (a
 // premature end, corrupt data), gives an error and no picture; nothing is
 // written to stderr.
-JpegResult DecodeJpeg(const QByteArray& data);
+JpegResult decodeJpeg(const QByteArray& data);
 
 } // namespace tevrin

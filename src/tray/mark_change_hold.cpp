@@ -16,11 +16,9 @@ MarkChangeHold::MarkChangeHold(QAction* item) : item_(item), shown_(item->isChec
 
 MarkChangeHold::~MarkChangeHold()
 {
-    for (const QPointer<QObject>& menu : menus_) {
-        if (menu) {
+    for (const QPointer<QObject>& menu : menus_)
+        if (menu)
             menu->removeEventFilter(this);
-        }
-    }
     if (item_ && item_->isChecked() != shown_) {
         for (QObject* menu : item_->associatedObjects()) {
             QActionEvent changed(QEvent::ActionChanged, item_);

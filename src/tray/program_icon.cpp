@@ -45,9 +45,8 @@ struct Face {
         for (const double ex : {left, side - left}) {
             const double dx = (x - ex) / rx;
             const double dy = (y - ey) / ry;
-            if (dx * dx + dy * dy <= 1.0) {
+            if (dx * dx + dy * dy <= 1.0)
                 return true;
-            }
         }
         return false;
     }
@@ -59,9 +58,8 @@ struct Face {
         const double halfWidth = ink() / 2.0 + 0.25;
         const double dx = x - centre();
         const double dy = y - centre();
-        if (dy <= 0 || std::abs(dx) > dy * 1.9) {
+        if (dy <= 0 || std::abs(dx) > dy * 1.9)
             return false;
-        }
         const double inner = ringRadius - halfWidth; // positive at every size
         const double outer = ringRadius + halfWidth;
         const double d2 = distance2(x, y);
@@ -74,17 +72,15 @@ constexpr int Samples = 4;
 template <typename Inside> bool mostlyInside(int x, int y, Inside inside)
 {
     int hits = 0;
-    for (int sy = 0; sy < Samples; ++sy) {
-        for (int sx = 0; sx < Samples; ++sx) {
+    for (int sy = 0; sy < Samples; ++sy)
+        for (int sx = 0; sx < Samples; ++sx)
             hits += inside(x + (sx + 0.5) / Samples, y + (sy + 0.5) / Samples) ? 1 : 0;
-        }
-    }
     return 2 * hits >= Samples * Samples;
 }
 
 } // namespace
 
-QImage ProgramIconImage(int size)
+QImage programIconImage(int size)
 {
     QImage image(size, size, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
@@ -92,9 +88,8 @@ QImage ProgramIconImage(int size)
     for (int y = 0; y < size; ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < size; ++x) {
-            if (!mostlyInside(x, y, [&](double px, double py) { return face.inFace(px, py); })) {
+            if (!mostlyInside(x, y, [&](double px, double py) { return face.inFace(px, py); }))
                 continue;
-            }
             const bool ink = mostlyInside(x, y, [&](double px, double py) {
                 return face.onOutline(px, py) || face.inEye(px, py) || face.onMouth(px, py);
             });
@@ -104,12 +99,11 @@ QImage ProgramIconImage(int size)
     return image;
 }
 
-QIcon ProgramIcon()
+QIcon programIcon()
 {
     QIcon icon;
-    for (const int size : ProgramIconSizes) {
-        icon.addPixmap(QPixmap::fromImage(ProgramIconImage(size)));
-    }
+    for (const int size : ProgramIconSizes)
+        icon.addPixmap(QPixmap::fromImage(programIconImage(size)));
     return icon;
 }
 

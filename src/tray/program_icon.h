@@ -14,9 +14,9 @@ inline constexpr QRgb ProgramIconInk = 0xFF202020; // outline, eyes and mouth
 
 // The round yellow smiley at `size` x `size` pixels (ARGB32, every pixel fully
 // opaque or fully transparent).
-QImage ProgramIconImage(int size);
+QImage programIconImage(int size);
 
 // The program's icon with all of ProgramIconSizes.
-QIcon ProgramIcon();
+QIcon programIcon();
 
 } // namespace tevrin

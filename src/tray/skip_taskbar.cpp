@@ -25,11 +25,10 @@ xcb_atom_t internAtom(xcb_connection_t* connection, const char* name, std::uint1
 
 } // namespace
 
-void SkipTaskbar(QWindow* window, QWindow* mainWindow)
+void skipTaskbar(QWindow* window, QWindow* mainWindow)
 {
-    if (window == nullptr || window->isVisible()) {
+    if (window == nullptr || window->isVisible())
         return;
-    }
     const QString platform = QGuiApplication::platformName();
     if (platform.startsWith(QLatin1String("wayland"))) {
         // Qt names the parent (xdg_toplevel.set_parent) only when the window
@@ -40,22 +39,19 @@ void SkipTaskbar(QWindow* window, QWindow* mainWindow)
     }
     // Qt 6.4 hands out its X11 interface whatever the platform is (offscreen
     // too), so the platform's name must be checked first.
-    if (platform != QLatin1String("xcb")) {
+    if (platform != QLatin1String("xcb"))
         return;
-    }
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (x11 == nullptr || x11->connection() == nullptr) {
+    if (x11 == nullptr || x11->connection() == nullptr)
         return;
-    }
     xcb_connection_t* connection = x11->connection();
     const auto id = static_cast<xcb_window_t>(window->winId());
     static constexpr char StateName[] = "_NET_WM_STATE";
     static constexpr char SkipName[] = "_NET_WM_STATE_SKIP_TASKBAR";
     const xcb_atom_t state = internAtom(connection, StateName, sizeof StateName - 1);
     const xcb_atom_t skip = internAtom(connection, SkipName, sizeof SkipName - 1);
-    if (state == XCB_ATOM_NONE || skip == XCB_ATOM_NONE) {
+    if (state == XCB_ATOM_NONE || skip == XCB_ATOM_NONE)
         return;
-    }
 
     // Keep whatever states are already set; Qt adds its own (above, for a
     // window that stays on top) to this list when it maps the window.
@@ -67,9 +63,8 @@ void SkipTaskbar(QWindow* window, QWindow* mainWindow)
         const int count = xcb_get_property_value_length(current.get()) / 4;
         atoms = QList<xcb_atom_t>(values, values + count);
     }
-    if (atoms.contains(skip)) {
+    if (atoms.contains(skip))
         return;
-    }
     atoms.append(skip);
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32,
                         static_cast<std::uint32_t>(atoms.size()), atoms.constData());

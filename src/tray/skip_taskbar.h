@@ -11,6 +11,6 @@ namespace tevrin {
 // main window hidden there is nothing to attach it to. Call it while
 // `window` is hidden, right before showing it: both are read when the window
 // is mapped. Does nothing on other platforms.
-void SkipTaskbar(QWindow* window, QWindow* mainWindow);
+void skipTaskbar(QWindow* window, QWindow* mainWindow);
 
 } // namespace tevrin

@@ -40,15 +40,12 @@ struct Ball {
     // Within `outline` pixels of the edge, counted along the rows and columns.
     bool onOutline(int x, int y) const
     {
-        if (!inside(x, y)) {
+        if (!inside(x, y))
             return false;
-        }
-        for (int step = 1; step <= outline; ++step) {
+        for (int step = 1; step <= outline; ++step)
             if (!inside(x - step, y) || !inside(x + step, y) || !inside(x, y - step) ||
-                !inside(x, y + step)) {
+                !inside(x, y + step))
                 return true;
-            }
-        }
         return false;
     }
 
@@ -63,9 +60,8 @@ struct Ball {
     // Two thick diagonals from corner to corner of the ball's box.
     bool onCross(int x, int y) const
     {
-        if (x < crossFrom || y < crossFrom || x > crossTo || y > crossTo) {
+        if (x < crossFrom || y < crossFrom || x > crossTo || y > crossTo)
             return false;
-        }
         return std::abs(x - y) <= crossHalfWidth || std::abs(x + y - 2 * centre) <= crossHalfWidth;
     }
 };
@@ -85,11 +81,10 @@ constexpr BallStyle Styles[StatusIconCount] = {
 
 } // namespace
 
-QImage StatusIconImage(int index, int size)
+QImage drawStatusIconImage(int index, int size)
 {
-    if (index < 0 || index >= StatusIconCount || size < StatusIconSize) {
+    if (index < 0 || index >= StatusIconCount || size < StatusIconSize)
         throw RangeError();
-    }
     const BallStyle& style = Styles[index];
     const Ball ball(size);
 
@@ -99,22 +94,20 @@ QImage StatusIconImage(int index, int size)
     // crisp, with a plain on/off transparency mask.
     for (int y = 0; y < size; ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < size; ++x) {
-            if (style.crossed && ball.onCross(x, y)) {
+        for (int x = 0; x < size; ++x)
+            if (style.crossed && ball.onCross(x, y))
                 line[x] = StatusCross;
-            } else if (ball.onOutline(x, y)) {
+            else if (ball.onOutline(x, y))
                 line[x] = StatusOutline;
-            } else if (ball.inHighlight(x, y)) {
+            else if (ball.inHighlight(x, y))
                 line[x] = style.highlight;
-            } else if (ball.inside(x, y)) {
+            else if (ball.inside(x, y))
                 line[x] = style.body;
-            }
-        }
     }
     return image;
 }
 
-StatusIconIndex StatusIconOf(KeepAliveState state)
+StatusIconIndex statusIconOf(KeepAliveState state)
 {
     switch (state) {
     case KeepAliveState::Off:
@@ -129,12 +122,11 @@ StatusIconIndex StatusIconOf(KeepAliveState state)
     return StatusIconError;
 }
 
-QIcon StatusIcon(int index)
+QIcon drawStatusIcon(int index)
 {
     QIcon icon;
-    for (const int size : StatusIconSizes) {
-        icon.addPixmap(QPixmap::fromImage(StatusIconImage(index, size)));
-    }
+    for (const int size : StatusIconSizes)
+        icon.addPixmap(QPixmap::fromImage(drawStatusIconImage(index, size)));
     return icon;
 }
 

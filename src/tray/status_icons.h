@@ -19,7 +19,7 @@ enum StatusIconIndex : int {
 inline constexpr int StatusIconCount = 4;
 
 // The picture that shows a keep-alive state.
-StatusIconIndex StatusIconOf(KeepAliveState state);
+StatusIconIndex statusIconOf(KeepAliveState state);
 inline constexpr int StatusIconSize = 16;
 // The sizes each picture is drawn at, so that no panel or scale factor has
 // to blow up the 16 pixel drawing.
@@ -37,9 +37,9 @@ inline constexpr QRgb StatusCross = 0xFFFF0000;
 // Status picture `index` (0..3) as a `size` x `size` ARGB32 image (16 by
 // default) whose pixels are either fully opaque or fully transparent. Throws
 // RangeError for any other index, and for a size below 16.
-QImage StatusIconImage(int index, int size = StatusIconSize);
+QImage drawStatusIconImage(int index, int size = StatusIconSize);
 
 // The same picture as an icon for the tray, drawn at each of StatusIconSizes.
-QIcon StatusIcon(int index);
+QIcon drawStatusIcon(int index);
 
 } // namespace tevrin

@@ -40,9 +40,8 @@ bool hostAnswer(const QDBusMessage& reply)
 xcb_connection_t* xConnection()
 {
     // Qt 6.4 hands out its X11 interface on every platform, offscreen too.
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return nullptr;
-    }
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     return x11 ? x11->connection() : nullptr;
 }
@@ -72,9 +71,8 @@ TrayHost::TrayHost(QObject* parent) : QObject(parent)
     }
 
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
+    if (!bus.isConnected())
         return;
-    }
     auto* watcher = new QDBusServiceWatcher(WatcherService, bus,
                                             QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
@@ -92,9 +90,8 @@ TrayHost::TrayHost(QObject* parent) : QObject(parent)
 
 TrayHost::~TrayHost()
 {
-    if (x11_) {
+    if (x11_)
         QCoreApplication::instance()->removeNativeEventFilter(this);
-    }
 }
 
 bool TrayHost::busConnected() const
@@ -105,9 +102,8 @@ bool TrayHost::busConnected() const
 bool TrayHost::statusNotifierHostNow()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
+    if (!bus.isConnected())
         return false;
-    }
     setHost(hostAnswer(bus.call(hostQuestion(), QDBus::Block, BusTimeoutMs)));
     return statusNotifierHost_;
 }
@@ -115,9 +111,8 @@ bool TrayHost::statusNotifierHostNow()
 bool TrayHost::xembedTray() const
 {
     xcb_connection_t* connection = x11_ ? xConnection() : nullptr;
-    if (connection == nullptr || selectionAtom_ == XCB_ATOM_NONE) {
+    if (connection == nullptr || selectionAtom_ == XCB_ATOM_NONE)
         return false;
-    }
     const std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> reply(
         xcb_get_selection_owner_reply(connection,
                                       xcb_get_selection_owner(connection, selectionAtom_), nullptr),
@@ -146,22 +141,19 @@ void TrayHost::askHost()
 
 void TrayHost::setHost(bool present)
 {
-    if (present == statusNotifierHost_) {
+    if (present == statusNotifierHost_)
         return;
-    }
     statusNotifierHost_ = present;
     emit statusNotifierHostChanged(present);
 }
 
 bool TrayHost::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
 {
-    if (eventType != "xcb_generic_event_t") {
+    if (eventType != "xcb_generic_event_t")
         return false;
-    }
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) {
+    if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
         return false;
-    }
     const auto* manager = static_cast<const xcb_client_message_event_t*>(message);
     if (manager->type == managerAtom_ && manager->format == 32 &&
         manager->data.data32[1] == selectionAtom_) {

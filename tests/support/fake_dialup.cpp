@@ -24,9 +24,8 @@ FakeDialUp::Connection* FakeDialUp::find(std::uint32_t handle)
 FakeDialUp::Connection& FakeDialUp::connection(std::uint32_t handle)
 {
     Connection* c = find(handle);
-    if (c == nullptr) {
+    if (c == nullptr)
         throw std::logic_error("FakeDialUp: no connection " + std::to_string(handle));
-    }
     return *c;
 }
 
@@ -105,9 +104,8 @@ void FakeDialUp::hangUp(std::uint32_t handle, int timeoutMs, bool reportStates)
             break;
         }
     }
-    if (onHangUp_) {
+    if (onHangUp_)
         onHangUp_(handle);
-    }
     // No time passes in the fake: one status read stands for the poll.
     updateStatus(handle);
 }
@@ -122,9 +120,8 @@ bool FakeDialUp::startStatistics(bool start, bool locateAdapters)
         result = starts_.front();
         starts_.pop_front();
     }
-    if (!start) {
+    if (!start)
         return false;
-    }
     if (!result.ok) {
         errInfo_ = result.errInfo;
         return false;
@@ -155,14 +152,12 @@ void FakeDialUp::refreshStatistics()
 
 void FakeDialUp::takeReadings()
 {
-    if (!running_) {
+    if (!running_)
         return;
-    }
     for (int slot = 1; slot < SlotByteCounts::SlotCount; ++slot) {
         const std::uint32_t handle = counts_.handle(slot);
-        if (const Connection* c = handle == 0 ? nullptr : find(handle)) {
+        if (const Connection* c = handle == 0 ? nullptr : find(handle))
             counts_.addReading(slot, c->tx, c->rx);
-        }
     }
 }
 

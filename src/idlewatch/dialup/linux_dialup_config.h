@@ -32,8 +32,8 @@ struct LinuxDialUpConfig {
     // How long `pppd --version` may take.
     int versionTimeoutMs = 2000;
     // What a hang-up's polling reads the time from and pauses with.
-    MonotonicClock clock = SystemMonotonicMs;
-    Sleep sleep = SystemSleepMs;
+    MonotonicClock clock = systemMonotonicMs;
+    Sleep sleep = systemSleepMs;
 
     bool linksFromKernel() const
     {

@@ -21,9 +21,8 @@ std::vector<std::string> encodeNames(const QStringList& names)
 {
     std::vector<std::string> out;
     out.reserve(static_cast<std::size_t>(names.size()));
-    for (const QString& n : names) {
+    for (const QString& n : names)
         out.push_back(QFile::encodeName(n).toStdString());
-    }
     return out;
 }
 
@@ -53,14 +52,12 @@ bool LinuxDialUpConnection::rasInstalled()
 
 void LinuxDialUpConnection::probePppd()
 {
-    if (probed_) {
+    if (probed_)
         return;
-    }
     probed_ = true;
     pppdPath_ = findPppd(pppdSearchDirs_);
-    if (!pppdPath_.isEmpty()) {
+    if (!pppdPath_.isEmpty())
         pppdVersion_ = installedPppdVersion(pppdPath_, versionTimeoutMs_);
-    }
 }
 
 QString LinuxDialUpConnection::DUNInfo()
@@ -71,9 +68,8 @@ QString LinuxDialUpConnection::DUNInfo()
         found.append(pppdVersion_.isEmpty() ? QStringLiteral("pppd")
                                             : QStringLiteral("pppd ") + pppdVersion_);
     }
-    if (linkOwner_ != nullptr && linkOwner_->present()) {
+    if (linkOwner_ != nullptr && linkOwner_->present())
         found.append(linkOwner_->description());
-    }
     return found.isEmpty() ? QStringLiteral("pppd") : found.join(QStringLiteral(", "));
 }
 
@@ -118,11 +114,10 @@ void LinuxDialUpConnection::readStatus(std::uint32_t handle)
     }
     const SysResult<std::uint64_t> flags = links_.readLinkAttr(handle, NetLinkTable::Attr::Flags);
     if (!flags) {
-        if (flags.error() == ENODEV || flags.error() == ENOENT) {
+        if (flags.error() == ENODEV || flags.error() == ENOENT)
             setGone();
-        } else {
+        else
             setFailure(flags.error());
-        }
         return;
     }
     // carrier can't be read while the link is down (EINVAL): that is no
@@ -146,9 +141,8 @@ LinuxDialUpConnection::HangUpWay LinuxDialUpConnection::startHangUp(std::uint32_
     // failure and maybe dial again.
     bool refused = false;
     if (linkOwner_ != nullptr && linkOwner_->claim(name) == LinkOwner::Claim::Owned) {
-        if (linkOwner_->endLink(name, timeoutMs)) {
+        if (linkOwner_->endLink(name, timeoutMs))
             return HangUpWay::Owner;
-        }
         refused = true;
         hangUpFailure_ = QStringLiteral("%1 did not end the connection of %2")
                              .arg(linkOwner_->description(), QFile::decodeName(name));
@@ -181,9 +175,8 @@ QString LinuxDialUpConnection::describeFailure(const char* link, const PppdOwner
     QString why;
     if (verdict.outcome == PppdOwner::Outcome::NoPidFile) {
         QStringList dirs;
-        for (const std::string& d : pidFileDirs) {
+        for (const std::string& d : pidFileDirs)
             dirs << QFile::decodeName(d.c_str());
-        }
         why = QStringLiteral("no pid file in %1 names it").arg(dirs.join(QStringLiteral(", ")));
     } else {
         why = QFile::decodeName(verdict.reasons.c_str());
@@ -230,12 +223,10 @@ void LinuxDialUpConnection::hangUp(std::uint32_t handle, int timeoutMs, bool /*r
     for (;;) {
         readStatus(handle);
         const std::int64_t left = timeoutMs - (clock_() - start);
-        if (code_ == StateDisconnected || code_ == StateNoConnection) {
+        if (code_ == StateDisconnected || code_ == StateNoConnection)
             return;
-        }
-        if (left < 0) {
+        if (left < 0)
             break;
-        }
         if (hangUpWay_ == HangUpWay::Owner &&
             linkOwner_->linkEnded(
                 static_cast<int>(std::clamp<std::int64_t>(left, 1, PollIntervalMs)))) {
@@ -244,9 +235,8 @@ void LinuxDialUpConnection::hangUp(std::uint32_t handle, int timeoutMs, bool /*r
         }
         sleep_(PollIntervalMs);
     }
-    if (!listed) {
+    if (!listed)
         return;
-    }
     // Kept after what the owner would not do, if anything.
     const QString stillUp = describeStillUp(name, timeoutMs, verdict);
     hangUpFailure_ =

@@ -20,9 +20,8 @@ bool LinuxDialUpStatistics::startStatistics(bool start, bool /*locateAdapters*/)
 {
     errInfo_.clear();
     running_ = false;
-    if (!start) {
+    if (!start)
         return false;
-    }
     if (const int err = links_.scan(); err != 0) {
         errInfo_ = QStringLiteral("Network statistics cannot be read from %1: %2")
                        .arg(classNetDir_, QString::fromLocal8Bit(std::strerror(err)));
@@ -41,14 +40,12 @@ void LinuxDialUpStatistics::setSlotConnection(int slot, std::uint32_t handle)
 int LinuxDialUpStatistics::readCounters(std::uint32_t handle, std::uint64_t& tx, std::uint64_t& rx)
 {
     const SysResult<std::uint64_t> sent = links_.readLinkAttr(handle, NetLinkTable::Attr::TxBytes);
-    if (!sent) {
+    if (!sent)
         return sent.error();
-    }
     const SysResult<std::uint64_t> received =
         links_.readLinkAttr(handle, NetLinkTable::Attr::RxBytes);
-    if (!received) {
+    if (!received)
         return received.error();
-    }
     tx = sent.value();
     rx = received.value();
     return 0;
@@ -56,29 +53,25 @@ int LinuxDialUpStatistics::readCounters(std::uint32_t handle, std::uint64_t& tx,
 
 void LinuxDialUpStatistics::refreshStatistics()
 {
-    if (!running_) {
+    if (!running_)
         return;
-    }
     // The list is read again only when a slot's link is not in it, so a
     // refresh of a known link costs two reads.
     bool listed = false;
     for (int slot = 1; slot < SlotByteCounts::SlotCount; ++slot) {
         const std::uint32_t handle = counts_.handle(slot);
-        if (handle == 0) {
+        if (handle == 0)
             continue;
-        }
         std::uint64_t tx = 0;
         std::uint64_t rx = 0;
         int err = readCounters(handle, tx, rx);
         if (err == ENODEV && !listed) {
             listed = true;
-            if (links_.scan() == 0) {
+            if (links_.scan() == 0)
                 err = readCounters(handle, tx, rx);
-            }
         }
-        if (err == 0) {
+        if (err == 0)
             counts_.addReading(slot, tx, rx);
-        }
     }
 }
 

@@ -47,9 +47,8 @@ bool ueventIsOf(std::string_view uevent, std::uint32_t ifindex)
             char text[ValueSize] = {};
             const std::string_view digits = line.substr(key.size());
             std::uint64_t v = 0;
-            if (digits.size() >= sizeof text) {
+            if (digits.size() >= sizeof text)
                 return false;
-            }
             std::memcpy(text, digits.data(), digits.size());
             return sysfs::parseDecimal(text, v) && v == ifindex;
         }
@@ -62,8 +61,9 @@ bool ueventIsOf(std::string_view uevent, std::uint32_t ifindex)
 
 std::vector<NetLinkTable::Entry>::iterator NetLinkTable::lowerBound(std::uint32_t ifindex)
 {
-    return std::lower_bound(entries_.begin(), entries_.end(), ifindex,
-                            [](const Entry& e, std::uint32_t i) { return e.ifindex < i; });
+    return std::lower_bound(
+        entries_.begin(), entries_.end(), ifindex,
+        [](const Entry& e, std::uint32_t i) { return e.ifindex < i; });
 }
 
 int NetLinkTable::syncKernel()
@@ -76,16 +76,14 @@ int NetLinkTable::syncKernel()
         }
         buffer_.resize(DatagramSize);
         needDump_ = true;
-        if (source_ == Source::KernelEvents) {
+        if (source_ == Source::KernelEvents)
             watch_.start(socket_.fd());
-        }
     }
     // Any trouble with the queue (ENOBUFS: the kernel dropped messages for
     // want of room) is mended by asking for the whole list again.
     if (source_ == Source::KernelEvents && !needDump_ && watch_.maybeReadable() &&
-        drainKernel() != 0) {
+        drainKernel() != 0)
         needDump_ = true;
-    }
     return source_ == Source::KernelDump || needDump_ ? dumpKernel() : 0;
 }
 
@@ -108,13 +106,11 @@ int NetLinkTable::drainKernel()
         }
         rtnl::MessageReader reader(buffer_.data(), n.value());
         rtnl::Message msg;
-        while (reader.next(msg)) {
+        while (reader.next(msg))
             changed = takeMessage(msg) || changed;
-        }
     }
-    if (changed) {
+    if (changed)
         updateFirst();
-    }
     return err;
 }
 
@@ -123,9 +119,8 @@ int NetLinkTable::dumpKernel()
     int err = 0;
     bool intact = false;
     for (int attempt = 0; attempt < DumpAttempts && err == 0 && !intact; ++attempt) {
-        if (attempt > 0 || source_ == Source::KernelEvents) {
+        if (attempt > 0 || source_ == Source::KernelEvents)
             drainKernel();
-        }
         ++dumps_;
         ++generation_;
         const std::uint32_t seq = ++dumpSeq_;
@@ -146,14 +141,12 @@ int NetLinkTable::dumpKernel()
             rtnl::Message msg;
             while (!done && reader.next(msg)) {
                 if (msg.seq == seq && msg.portId == socket_.portId()) {
-                    if ((msg.flags & NLM_F_DUMP_INTR) != 0) {
+                    if ((msg.flags & NLM_F_DUMP_INTR) != 0)
                         intact = false;
-                    }
                     if (msg.type == NLMSG_DONE || msg.type == NLMSG_ERROR) {
                         int status = 0;
-                        if (msg.type == NLMSG_DONE && msg.payloadSize >= sizeof status) {
+                        if (msg.type == NLMSG_DONE && msg.payloadSize >= sizeof status)
                             std::memcpy(&status, msg.payload, sizeof status);
-                        }
                         err = msg.type == NLMSG_ERROR ? (msg.error != 0 ? msg.error : EPROTO)
                                                       : (status < 0 ? -status : 0);
                         done = true;
@@ -193,20 +186,17 @@ int NetLinkTable::dumpKernel()
 
 bool NetLinkTable::takeMessage(const rtnl::Message& msg)
 {
-    if (msg.type != RTM_NEWLINK && msg.type != RTM_DELLINK) {
+    if (msg.type != RTM_NEWLINK && msg.type != RTM_DELLINK)
         return false;
-    }
     ++messagesRead_;
     rtnl::LinkInfo info;
     // A bridge's messages about its ports (AF_BRIDGE) are not about the link.
-    if (!rtnl::parseLink(msg, info) || info.family != AF_UNSPEC) {
+    if (!rtnl::parseLink(msg, info) || info.family != AF_UNSPEC)
         return false;
-    }
-    if (msg.type == RTM_DELLINK) {
+    if (msg.type == RTM_DELLINK)
         removeLink(info.ifindex);
-    } else {
+    else
         updateLink(info);
-    }
     return true;
 }
 
@@ -257,13 +247,11 @@ SysResult<UniqueFd> NetLinkTable::openLinkDir(const Entry& e) const
 {
     char path[PATH_MAX];
     if (std::snprintf(path, sizeof path, "%s/%s", root_.c_str(), e.name) >=
-        static_cast<int>(sizeof path)) {
+        static_cast<int>(sizeof path))
         return SysError{ENAMETOOLONG};
-    }
     UniqueFd dir(open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dir.valid()) {
+    if (!dir.valid())
         return SysError{errno};
-    }
     return SysResult<UniqueFd>(std::move(dir));
 }
 
@@ -282,27 +270,23 @@ SysResult<std::size_t> NetLinkTable::readCounter(Entry& e, Attr attr, char* buf,
     UniqueFd& fd = e.fds[static_cast<int>(attr)];
     if (!fd.valid()) {
         const SysResult<UniqueFd> dir = openLinkDir(e);
-        if (!dir) {
+        if (!dir)
             return SysError{dir.error() == ENOENT ? ENODEV : dir.error()};
-        }
         // The folder of that name must be this link's: a sysfs mounted for
         // another namespace, or a name taken over since, shows another
         // link's counts.
         char value[ValueSize];
         std::uint64_t ifindex = 0;
         if (!sysfs::readFileAt(dir.value().get(), "ifindex", value, sizeof value) ||
-            !sysfs::parseDecimal(value, ifindex) || ifindex != e.ifindex) {
+            !sysfs::parseDecimal(value, ifindex) || ifindex != e.ifindex)
             return SysError{ENODEV};
-        }
         SysResult<UniqueFd> file =
             sysfs::openRegularAt(dir.value().get(), attr == Attr::TxBytes ? "statistics/tx_bytes"
                                                                           : "statistics/rx_bytes");
-        if (!file) {
+        if (!file)
             return SysError{file.error()};
-        }
-        if (openFiles_ >= maxOpenFiles_) {
+        if (openFiles_ >= maxOpenFiles_)
             return sysfs::readAt0(file.value().get(), buf, size);
-        }
         fd = std::move(file.value());
         ++openFiles_;
     }

@@ -38,9 +38,8 @@ bool joinPath(char (&out)[PATH_MAX], const std::string& root, const char* name, 
     const std::size_t rootLen = root.size();
     const std::size_t nameLen = std::strlen(name);
     const std::size_t leafLen = std::strlen(leaf);
-    if (rootLen + nameLen + leafLen + 3 > sizeof out) {
+    if (rootLen + nameLen + leafLen + 3 > sizeof out)
         return false;
-    }
     char* p = out;
     std::memcpy(p, root.data(), rootLen);
     p += rootLen;
@@ -62,9 +61,8 @@ NetLinkTable::NetLinkTable(std::string classNetDir, std::size_t maxOpenFiles, So
     : root_(std::move(classNetDir)), maxOpenFiles_(maxOpenFiles), source_(source),
       receiveBuffer_(receiveBuffer)
 {
-    while (root_.size() > 1 && root_.back() == '/') {
+    while (root_.size() > 1 && root_.back() == '/')
         root_.pop_back();
-    }
     entries_.reserve(16);
 }
 
@@ -85,9 +83,8 @@ void NetLinkTable::closeFiles(Entry& e)
 
 void NetLinkTable::clear()
 {
-    for (Entry& e : entries_) {
+    for (Entry& e : entries_)
         closeFiles(e);
-    }
     entries_.clear();
     first_ = 0;
 }
@@ -114,9 +111,8 @@ int NetLinkTable::scanFolder()
             err = errno;
             break;
         }
-        if (n == 0) {
+        if (n == 0)
             break;
-        }
         for (ssize_t off = 0; off < n;) {
             const auto* d = reinterpret_cast<const dirent64*>(buf + off);
             off += d->d_reclen;
@@ -144,9 +140,8 @@ int NetLinkTable::scanFolder()
 void NetLinkTable::visit(std::uint64_t ino, unsigned char dirType, const char* name)
 {
     const std::size_t len = strnlen(name, NameSize);
-    if (len >= NameSize || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) {
+    if (len >= NameSize || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
         return;
-    }
     for (Entry& e : entries_) {
         if (e.ino == ino && std::strcmp(e.name, name) == 0) {
             e.seen = generation_;
@@ -180,9 +175,8 @@ void NetLinkTable::visit(std::uint64_t ino, unsigned char dirType, const char* n
 
 void NetLinkTable::refreshType(Entry& e)
 {
-    if (!e.isLink) {
+    if (!e.isLink)
         return;
-    }
     // Read at every scan: a TUN device, for one, can change its link type
     // while it is down.
     char value[ValueSize];
@@ -195,16 +189,13 @@ SysResult<std::size_t> NetLinkTable::readAttr(Entry& e, Attr attr, char* buf, st
     UniqueFd& fd = e.fds[static_cast<int>(attr)];
     if (!fd.valid()) {
         char path[PATH_MAX];
-        if (!joinPath(path, root_, e.name, attrPath(attr))) {
+        if (!joinPath(path, root_, e.name, attrPath(attr)))
             return SysError{ENAMETOOLONG};
-        }
-        if (openFiles_ >= maxOpenFiles_) {
+        if (openFiles_ >= maxOpenFiles_)
             return sysfs::readFile(path, buf, size);
-        }
         SysResult<UniqueFd> opened = sysfs::openRegular(path);
-        if (!opened) {
+        if (!opened)
             return SysError{opened.error()};
-        }
         fd = std::move(opened.value());
         ++openFiles_;
     }
@@ -222,33 +213,27 @@ const NetLinkTable::Entry* NetLinkTable::findLink(std::uint32_t ifindex) const
         // A tick asks for the same link four times: try the last one found first.
         if (hint_ >= entries_.size() || entries_[hint_].ifindex != ifindex) {
             const auto it = const_cast<NetLinkTable*>(this)->lowerBound(ifindex);
-            if (it == entries_.end() || it->ifindex != ifindex) {
+            if (it == entries_.end() || it->ifindex != ifindex)
                 return nullptr;
-            }
             hint_ = static_cast<std::size_t>(it - entries_.begin());
         }
         const Entry& e = entries_[hint_];
         return isWatched(e) ? &e : nullptr;
     }
-    for (const Entry& e : entries_) {
-        if (isWatched(e) && e.ifindex == ifindex) {
+    for (const Entry& e : entries_)
+        if (isWatched(e) && e.ifindex == ifindex)
             return &e;
-        }
-    }
     return nullptr;
 }
 
 std::uint32_t NetLinkTable::firstLink() const
 {
-    if (source_ != Source::Folder) {
+    if (source_ != Source::Folder)
         return first_;
-    }
     std::uint32_t first = 0;
-    for (const Entry& e : entries_) {
-        if (isWatched(e) && (first == 0 || e.ifindex < first)) {
+    for (const Entry& e : entries_)
+        if (isWatched(e) && (first == 0 || e.ifindex < first))
             first = e.ifindex;
-        }
-    }
     return first;
 }
 
@@ -261,9 +246,8 @@ LinkKind NetLinkTable::kindOf(std::uint32_t ifindex) const
 bool NetLinkTable::linkName(std::uint32_t ifindex, char (&name)[NameSize]) const
 {
     const Entry* e = findLink(ifindex);
-    if (e == nullptr) {
+    if (e == nullptr)
         return false;
-    }
     std::memcpy(name, e->name, NameSize);
     return true;
 }
@@ -271,9 +255,8 @@ bool NetLinkTable::linkName(std::uint32_t ifindex, char (&name)[NameSize]) const
 SysResult<std::uint64_t> NetLinkTable::readLinkAttr(std::uint32_t ifindex, Attr attr)
 {
     Entry* e = findLink(ifindex);
-    if (e == nullptr) {
+    if (e == nullptr)
         return SysError{ENODEV};
-    }
     if (source_ != Source::Folder) {
         switch (attr) {
         case Attr::Type:
@@ -282,9 +265,8 @@ SysResult<std::uint64_t> NetLinkTable::readLinkAttr(std::uint32_t ifindex, Attr 
             return std::uint64_t{e->flags};
         case Attr::Carrier:
             // As sysfs, which can't tell the carrier of a link that is down.
-            if (e->carrier < 0 || (e->flags & IFF_UP) == 0) {
+            if (e->carrier < 0 || (e->flags & IFF_UP) == 0)
                 return SysError{EINVAL};
-            }
             return static_cast<std::uint64_t>(e->carrier);
         case Attr::TxBytes:
         case Attr::RxBytes:
@@ -295,15 +277,13 @@ SysResult<std::uint64_t> NetLinkTable::readLinkAttr(std::uint32_t ifindex, Attr 
     const SysResult<std::size_t> read = source_ == Source::Folder
                                             ? readAttr(*e, attr, text, sizeof text)
                                             : readCounter(*e, attr, text, sizeof text);
-    if (!read) {
+    if (!read)
         return SysError{read.error()};
-    }
     std::uint64_t value = 0;
     const bool ok =
         attr == Attr::Flags ? sysfs::parseHex(text, value) : sysfs::parseDecimal(text, value);
-    if (!ok) {
+    if (!ok)
         return SysError{EINVAL};
-    }
     return value;
 }
 

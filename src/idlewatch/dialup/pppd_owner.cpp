@@ -30,9 +30,8 @@ std::string_view firstLine(std::string_view& rest)
 std::optional<PidFileInfo> readPidFile(const std::string& path)
 {
     char text[PidFileMax];
-    if (!sysfs::readFile(path.c_str(), text, sizeof text)) {
+    if (!sysfs::readFile(path.c_str(), text, sizeof text))
         return std::nullopt;
-    }
     return parsePidFile(text);
 }
 
@@ -41,24 +40,20 @@ std::optional<PidFileInfo> readPidFile(const std::string& path)
 std::optional<PidFileInfo> parsePidFile(std::string_view text)
 {
     std::string_view pidLine = firstLine(text);
-    while (!pidLine.empty() && (pidLine.back() == ' ' || pidLine.back() == '\r')) {
+    while (!pidLine.empty() && (pidLine.back() == ' ' || pidLine.back() == '\r'))
         pidLine.remove_suffix(1);
-    }
     if (pidLine.empty() ||
-        !std::all_of(pidLine.begin(), pidLine.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        !std::all_of(pidLine.begin(), pidLine.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
-    }
     long long pid = 0;
     const auto [end, ec] = std::from_chars(pidLine.data(), pidLine.data() + pidLine.size(), pid);
-    if (ec != std::errc() || end != pidLine.data() + pidLine.size() || pid <= 1 || pid > INT_MAX) {
+    if (ec != std::errc() || end != pidLine.data() + pidLine.size() || pid <= 1 || pid > INT_MAX)
         return std::nullopt;
-    }
     PidFileInfo info;
     info.pid = static_cast<pid_t>(pid);
     std::string_view ifLine = firstLine(text);
-    while (!ifLine.empty() && (ifLine.back() == ' ' || ifLine.back() == '\r')) {
+    while (!ifLine.empty() && (ifLine.back() == ' ' || ifLine.back() == '\r'))
         ifLine.remove_suffix(1);
-    }
     info.interfaceName = std::string(ifLine);
     return info;
 }
@@ -70,14 +65,12 @@ std::optional<ProcessStat> parseProcStat(std::string_view text, pid_t pid)
     const std::size_t open = text.find(" (");
     const std::size_t close = text.rfind(')');
     if (open == std::string_view::npos || close == std::string_view::npos || close < open + 2 ||
-        close + 2 >= text.size() || text[close + 1] != ' ') {
+        close + 2 >= text.size() || text[close + 1] != ' ')
         return std::nullopt;
-    }
     long long statPid = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + open, statPid);
-    if (ec != std::errc() || end != text.data() + open || statPid != pid) {
+    if (ec != std::errc() || end != text.data() + open || statPid != pid)
         return std::nullopt;
-    }
     ProcessStat stat;
     stat.comm = std::string(text.substr(open + 2, close - open - 2));
     stat.state = text[close + 2];
@@ -98,15 +91,13 @@ std::vector<PppdOwner::Claim> PppdOwner::readClaims(const std::string& interface
     std::vector<Claim> claims;
     for (const std::string& dir : pidFileDirs_) {
         DIR* d = opendir(dir.c_str());
-        if (d == nullptr) {
+        if (d == nullptr)
             continue;
-        }
         std::vector<std::string> names;
         while (const dirent* e = readdir(d)) {
             const std::string_view name = e->d_name;
-            if (name.size() > 4 && name.substr(name.size() - 4) == ".pid") {
+            if (name.size() > 4 && name.substr(name.size() - 4) == ".pid")
                 names.emplace_back(name);
-            }
         }
         closedir(d);
         std::sort(names.begin(), names.end());
@@ -114,9 +105,8 @@ std::vector<PppdOwner::Claim> PppdOwner::readClaims(const std::string& interface
             Claim claim;
             claim.path = dir + '/' + name;
             const auto info = readPidFile(claim.path);
-            if (!info) {
+            if (!info)
                 continue;
-            }
             claim.pid = info->pid;
             const bool linkFile = name.size() > 8 && name.compare(0, 4, "ppp-") == 0;
             const std::string stem = name.substr(0, name.size() - 4);
@@ -127,9 +117,8 @@ std::vector<PppdOwner::Claim> PppdOwner::readClaims(const std::string& interface
                 claim.interfaceName = info->interfaceName.empty() ? stem : info->interfaceName;
                 claim.rank = stem != interfaceName ? -1 : info->interfaceName.empty() ? 2 : 1;
             }
-            if (!claim.interfaceName.empty()) {
+            if (!claim.interfaceName.empty())
                 claims.push_back(std::move(claim));
-            }
         }
     }
     return claims;
@@ -152,9 +141,8 @@ std::string netNamespace(const std::string& procDir, const std::string& process)
 // True while a pinned process has not ended; without a pidfd, no proof either way.
 bool stillRunning(int pidfd)
 {
-    if (pidfd < 0) {
+    if (pidfd < 0)
         return true;
-    }
     pollfd p{pidfd, POLLIN, 0};
     return poll(&p, 1, 0) == 0;
 }
@@ -195,9 +183,8 @@ PppdOwner::Outcome PppdOwner::signalIfOwner(pid_t pid, std::string& why) const
     }
     const int rc = pidfd.valid() ? pidfdSendSignal(pidfd.get(), SIGTERM) : kill(pid, SIGTERM);
     const int err = errno;
-    if (rc == 0) {
+    if (rc == 0)
         return Outcome::Signalled;
-    }
     why = err == EPERM ? "may not be signalled by this user" : "not running";
     return err == EPERM ? Outcome::NotAllowed : Outcome::NotRunning;
 }
@@ -206,20 +193,17 @@ PppdOwner::Verdict PppdOwner::terminateOwner(const char* interfaceName) const
 {
     const std::vector<Claim> claims = readClaims(interfaceName);
     std::vector<const Claim*> candidates;
-    for (const Claim& c : claims) {
-        if (c.rank >= 0 && c.interfaceName == interfaceName) {
+    for (const Claim& c : claims)
+        if (c.rank >= 0 && c.interfaceName == interfaceName)
             candidates.push_back(&c);
-        }
-    }
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const Claim* a, const Claim* b) { return a->rank < b->rank; });
 
     Verdict verdict;
     std::vector<pid_t> tried;
     for (const Claim* c : candidates) {
-        if (std::find(tried.begin(), tried.end(), c->pid) != tried.end()) {
+        if (std::find(tried.begin(), tried.end(), c->pid) != tried.end())
             continue;
-        }
         tried.push_back(c->pid);
         std::string why;
         Outcome outcome = Outcome::Signalled;
@@ -237,12 +221,10 @@ PppdOwner::Verdict PppdOwner::terminateOwner(const char* interfaceName) const
             verdict.pid = c->pid;
             verdict.pidFile = c->path;
         }
-        if (outcome == Outcome::Signalled || outcome == Outcome::NotAllowed) {
+        if (outcome == Outcome::Signalled || outcome == Outcome::NotAllowed)
             break;
-        }
-        if (!verdict.reasons.empty()) {
+        if (!verdict.reasons.empty())
             verdict.reasons += "; ";
-        }
         verdict.reasons += "pid " + std::to_string(c->pid) + " in " + c->path + ": " + why;
     }
     return verdict;

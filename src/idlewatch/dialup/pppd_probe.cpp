@@ -32,9 +32,8 @@ QByteArray runCaptured(const QString& program, const char* arg, int timeoutMs)
 {
     const QByteArray path = QFile::encodeName(program);
     int pipeFds[2];
-    if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+    if (pipe2(pipeFds, O_CLOEXEC) != 0)
         return {};
-    }
     UniqueFd readEnd(pipeFds[0]);
     UniqueFd writeEnd(pipeFds[1]);
     posix_spawn_file_actions_t actions;
@@ -47,39 +46,34 @@ QByteArray runCaptured(const QString& program, const char* arg, int timeoutMs)
     const int rc = posix_spawn(&pid, path.constData(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     writeEnd.reset(); // else the read end never sees the end of the output
-    if (rc != 0) {
+    if (rc != 0)
         return {};
-    }
 
     QByteArray output;
-    const std::int64_t deadline = SystemMonotonicMs() + timeoutMs;
+    const std::int64_t deadline = systemMonotonicMs() + timeoutMs;
     UniqueFd pidfd(pidfdOpen(pid));
     const bool pinned = pidfd.valid();
     bool exited = false;
     bool eof = false;
     while (!(eof && (exited || !pinned))) {
-        const std::int64_t left = deadline - SystemMonotonicMs();
-        if (left <= 0) {
+        const std::int64_t left = deadline - systemMonotonicMs();
+        if (left <= 0)
             break;
-        }
         pollfd fds[2] = {{eof ? -1 : readEnd.get(), POLLIN, 0},
                          {exited ? -1 : pidfd.get(), POLLIN, 0}};
         const int n = poll(fds, 2, static_cast<int>(left));
-        if (n < 0 && errno != EINTR) {
+        if (n < 0 && errno != EINTR)
             break;
-        }
         if (fds[0].revents != 0) {
             char buf[1024];
             const ssize_t got = read(readEnd.get(), buf, sizeof buf);
-            if (got > 0 && output.size() < 4096) {
+            if (got > 0 && output.size() < 4096)
                 output.append(buf, static_cast<qsizetype>(got));
-            } else if (got == 0 || (got < 0 && errno != EINTR)) {
+            else if (got == 0 || (got < 0 && errno != EINTR))
                 eof = true;
-            }
         }
-        if (fds[1].revents != 0) {
+        if (fds[1].revents != 0)
             exited = true;
-        }
     }
     readEnd.reset();
     pidfd.reset();
@@ -88,8 +82,8 @@ QByteArray runCaptured(const QString& program, const char* arg, int timeoutMs)
     pid_t reaped = waitpid(pid, &status, WNOHANG);
     // Without pidfds (kernels before 5.3) the end of the output is all we
     // could wait on; give the program the rest of the time to exit.
-    while (reaped == 0 && !pinned && SystemMonotonicMs() < deadline) {
-        SystemSleepMs(10);
+    while (reaped == 0 && !pinned && systemMonotonicMs() < deadline) {
+        systemSleepMs(10);
         reaped = waitpid(pid, &status, WNOHANG);
     }
     if (reaped == 0) {
@@ -107,16 +101,12 @@ QStringList defaultPppdSearchDirs()
 {
     QStringList dirs;
     const QByteArray path = qgetenv("PATH");
-    for (const QByteArray& dir : path.split(':')) {
-        if (!dir.isEmpty()) {
+    for (const QByteArray& dir : path.split(':'))
+        if (!dir.isEmpty())
             dirs.append(QFile::decodeName(dir));
-        }
-    }
-    for (const QString& sbin : {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")}) {
-        if (!dirs.contains(sbin)) {
+    for (const QString& sbin : {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")})
+        if (!dirs.contains(sbin))
             dirs.append(sbin);
-        }
-    }
     return dirs;
 }
 
@@ -125,9 +115,8 @@ QString findPppd(const QStringList& dirs)
     for (const QString& dir : dirs) {
         const QString candidate = dir + QStringLiteral("/pppd");
         struct stat st {};
-        if (stat(QFile::encodeName(candidate).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+        if (stat(QFile::encodeName(candidate).constData(), &st) == 0 && S_ISREG(st.st_mode))
             return candidate;
-        }
     }
     return {};
 }
@@ -156,17 +145,14 @@ QString pppdVersionFromBinary(const QString& pppdPath)
     constexpr qint64 MaxSize = 16 * 1024 * 1024;
     // A FIFO planted as pppd would block a plain open, and its read, forever.
     SysResult<UniqueFd> fd = sysfs::openRegular(QFile::encodeName(pppdPath).constData());
-    if (!fd) {
+    if (!fd)
         return {};
-    }
     QFile file;
-    if (!file.open(fd.value().get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    if (!file.open(fd.value().get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         return {};
-    }
     fd.value().release(); // the file closes it now
-    if (file.size() > MaxSize) {
+    if (file.size() > MaxSize)
         return {};
-    }
     const QByteArray data = file.read(MaxSize);
     const std::string_view text(data.constData(), static_cast<std::size_t>(data.size()));
     // A NUL-ended string ".../pppd/<digits and dots>", such as the plugin folder.
@@ -175,15 +161,13 @@ QString pppdVersionFromBinary(const QString& pppdPath)
          at = text.find(marker, at + 1)) {
         const std::size_t begin = at + marker.size();
         std::size_t end = begin;
-        while (end < text.size() && ((text[end] >= '0' && text[end] <= '9') || text[end] == '.')) {
+        while (end < text.size() && ((text[end] >= '0' && text[end] <= '9') || text[end] == '.'))
             ++end;
-        }
         const std::string_view version = text.substr(begin, end - begin);
         if (end < text.size() && text[end] == '\0' && version.size() >= 3 &&
             version.front() != '.' && version.back() != '.' &&
-            version.find('.') != std::string_view::npos) {
+            version.find('.') != std::string_view::npos)
             return QString::fromLatin1(version.data(), static_cast<qsizetype>(version.size()));
-        }
     }
     return {};
 }
@@ -191,18 +175,16 @@ QString pppdVersionFromBinary(const QString& pppdPath)
 QString installedPppdVersion(const QString& pppdPath, int timeoutMs)
 {
     QString version = pppdVersionFromBinary(pppdPath);
-    if (version.isEmpty() && access(QFile::encodeName(pppdPath).constData(), X_OK) == 0) {
+    if (version.isEmpty() && access(QFile::encodeName(pppdPath).constData(), X_OK) == 0)
         version = pppdVersion(pppdPath, timeoutMs);
-    }
     return version;
 }
 
 QString kernelDescription()
 {
     utsname u{};
-    if (uname(&u) != 0) {
+    if (uname(&u) != 0)
         return QStringLiteral("Linux");
-    }
     return QString::fromLocal8Bit(u.sysname) + QLatin1Char(' ') + QString::fromLocal8Bit(u.release);
 }
 

@@ -69,9 +69,8 @@ bool ReadableWatch::start(int fd)
     // shared rings, until this thread asks for it, and no sleep is broken.
     p.flags = IORING_SETUP_SINGLE_ISSUER | IORING_SETUP_DEFER_TASKRUN | IORING_SETUP_TASKRUN_FLAG;
     const int ring = ioUringSetup(RingEntries, &p);
-    if (ring < 0) {
+    if (ring < 0)
         return false;
-    }
     ring_.reset(ring);
     fd_ = fd;
     if ((p.features & IORING_FEAT_SINGLE_MMAP) == 0) {
@@ -129,9 +128,8 @@ bool ReadableWatch::arm()
 
 bool ReadableWatch::maybeReadable()
 {
-    if (!ring_.valid()) {
+    if (!ring_.valid())
         return true;
-    }
     const unsigned flags = loadAcquire(sqFlags_);
     bool seen = false;
     if ((flags & (IORING_SQ_TASKRUN | IORING_SQ_CQ_OVERFLOW)) != 0) {
@@ -157,9 +155,8 @@ bool ReadableWatch::maybeReadable()
         seen = true;
     }
     storeRelease(cqHead_, head);
-    if (rearm && !arm()) {
+    if (rearm && !arm())
         stop(); // from now on every look says "maybe"
-    }
     return seen;
 }
 

@@ -24,13 +24,11 @@ constexpr std::size_t align4(std::size_t n)
 bool MessageReader::next(Message& out)
 {
     nlmsghdr h{};
-    if (left_ < sizeof h) {
+    if (left_ < sizeof h)
         return false;
-    }
     std::memcpy(&h, p_, sizeof h);
-    if (h.nlmsg_len < sizeof h || h.nlmsg_len > left_) {
+    if (h.nlmsg_len < sizeof h || h.nlmsg_len > left_)
         return false;
-    }
     out.type = h.nlmsg_type;
     out.flags = h.nlmsg_flags;
     out.seq = h.nlmsg_seq;
@@ -60,13 +58,11 @@ bool MessageReader::next(Message& out)
 bool parseLink(const Message& msg, LinkInfo& out)
 {
     ifinfomsg ifi{};
-    if (msg.payloadSize < sizeof ifi) {
+    if (msg.payloadSize < sizeof ifi)
         return false;
-    }
     std::memcpy(&ifi, msg.payload, sizeof ifi);
-    if (ifi.ifi_index <= 0) {
+    if (ifi.ifi_index <= 0)
         return false;
-    }
     out = LinkInfo{};
     out.family = ifi.ifi_family;
     out.ifindex = static_cast<std::uint32_t>(ifi.ifi_index);
@@ -77,26 +73,23 @@ bool parseLink(const Message& msg, LinkInfo& out)
     while (off + sizeof(rtattr) <= msg.payloadSize) {
         rtattr a{};
         std::memcpy(&a, msg.payload + off, sizeof a);
-        if (a.rta_len < sizeof a || a.rta_len > msg.payloadSize - off) {
+        if (a.rta_len < sizeof a || a.rta_len > msg.payloadSize - off)
             return false;
-        }
         const unsigned char* data = msg.payload + off + sizeof a;
         const std::size_t size = a.rta_len - sizeof a;
         switch (a.rta_type) {
         case IFLA_IFNAME: {
             const auto* end = static_cast<const unsigned char*>(std::memchr(data, 0, size));
             const auto len = end == nullptr ? size : static_cast<std::size_t>(end - data);
-            if (end == nullptr || len == 0 || len >= sizeof out.name) {
+            if (end == nullptr || len == 0 || len >= sizeof out.name)
                 return false;
-            }
             std::memcpy(out.name, data, len + 1);
             named = true;
             break;
         }
         case IFLA_CARRIER:
-            if (size >= 1) {
+            if (size >= 1)
                 out.carrier = data[0];
-            }
             break;
         default:
             break;
@@ -109,20 +102,17 @@ bool parseLink(const Message& msg, LinkInfo& out)
 int LinkSocket::open(bool joinLinkGroup, int receiveBuffer)
 {
     UniqueFd fd(socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE));
-    if (!fd.valid()) {
+    if (!fd.valid())
         return errno;
-    }
-    if (receiveBuffer > 0) {
+    if (receiveBuffer > 0)
         setsockopt(fd.get(), SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-    }
     sockaddr_nl addr{};
     addr.nl_family = AF_NETLINK;
     addr.nl_groups = joinLinkGroup ? RTMGRP_LINK : 0;
     socklen_t len = sizeof addr;
     if (bind(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
-        getsockname(fd.get(), reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        getsockname(fd.get(), reinterpret_cast<sockaddr*>(&addr), &len) != 0)
         return errno;
-    }
     fd_ = std::move(fd);
     portId_ = addr.nl_pid;
     return 0;
@@ -162,26 +152,21 @@ SysResult<std::size_t> LinkSocket::receive(void* buf, std::size_t size, int wait
         if (n >= 0) {
             // A datagram larger than the buffer was cut: its messages can't be trusted.
             const auto got = static_cast<std::size_t>(n);
-            if (got > size) {
+            if (got > size)
                 return SysError{EMSGSIZE};
-            }
             return got;
         }
         const int err = errno;
-        if (err == EINTR) {
+        if (err == EINTR)
             continue;
-        }
-        if (err != EAGAIN || waitMs <= 0) {
+        if (err != EAGAIN || waitMs <= 0)
             return SysError{err};
-        }
         pollfd p{fd_.get(), POLLIN, 0};
         const int ready = poll(&p, 1, waitMs);
-        if (ready == 0) {
+        if (ready == 0)
             return SysError{ETIMEDOUT};
-        }
-        if (ready < 0 && errno != EINTR) {
+        if (ready < 0 && errno != EINTR)
             return SysError{errno};
-        }
         waitMs = 0; // one wait only: the kernel answers a dump at once
     }
 }

@@ -13,9 +13,8 @@ bool watchedSlot(int slot)
 
 void SlotByteCounts::setHandle(int slot, std::uint32_t handle)
 {
-    if (!watchedSlot(slot) || slots_[slot].handle == handle) {
+    if (!watchedSlot(slot) || slots_[slot].handle == handle)
         return;
-    }
     slots_[slot].handle = handle;
     slots_[slot].haveBase = false;
 }
@@ -49,9 +48,8 @@ void SlotByteCounts::advance(Counter& c, std::uint64_t reading) const
 
 void SlotByteCounts::addReading(int slot, std::uint64_t tx, std::uint64_t rx)
 {
-    if (!watchedSlot(slot)) {
+    if (!watchedSlot(slot))
         return;
-    }
     Slot& s = slots_[slot];
     if (!s.haveBase) {
         s.haveBase = true;

@@ -66,17 +66,15 @@ QString stateText(std::uint16_t code)
     default:
         break;
     }
-    if (code <= 600) {
+    if (code <= 600)
         return QStringLiteral("Unknown State (%1)").arg(code);
-    }
     return errorText(code);
 }
 
 QString errorText(int code)
 {
-    if (code == 601) {
+    if (code == 601)
         return QStringLiteral("The connection is gone");
-    }
     return QStringLiteral("Dial-up error %1").arg(code);
 }
 

@@ -10,23 +10,20 @@ namespace tevrin::sysfs {
 
 SysResult<std::size_t> readAt0(int fd, char* buf, std::size_t size)
 {
-    if (size == 0) {
+    if (size == 0)
         return SysError{EINVAL};
-    }
     // sysfs hands out a whole attribute in one read from offset 0, and so does a
     // small plain file; one call keeps the per-read cost at one syscall.
     ssize_t n = 0;
     do {
         n = pread(fd, buf, size - 1, 0);
     } while (n < 0 && errno == EINTR);
-    if (n < 0) {
+    if (n < 0)
         return SysError{errno};
-    }
     auto got = static_cast<std::size_t>(n);
     while (got > 0 && (buf[got - 1] == '\n' || buf[got - 1] == ' ' || buf[got - 1] == '\t' ||
-                       buf[got - 1] == '\r')) {
+                       buf[got - 1] == '\r'))
         --got;
-    }
     buf[got] = '\0';
     return got;
 }
@@ -39,20 +36,16 @@ SysResult<UniqueFd> openRegular(const char* path)
 SysResult<UniqueFd> openRegularAt(int dirFd, const char* path)
 {
     struct stat st {};
-    if (fstatat(dirFd, path, &st, 0) != 0) {
+    if (fstatat(dirFd, path, &st, 0) != 0)
         return SysError{errno};
-    }
-    if (!S_ISREG(st.st_mode)) {
+    if (!S_ISREG(st.st_mode))
         return SysError{EINVAL};
-    }
     UniqueFd fd(openat(dirFd, path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!fd.valid()) {
+    if (!fd.valid())
         return SysError{errno};
-    }
     // It may have been swapped for something else since the stat.
-    if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return SysError{EINVAL};
-    }
     return SysResult<UniqueFd>(std::move(fd));
 }
 
@@ -64,26 +57,22 @@ SysResult<std::size_t> readFile(const char* path, char* buf, std::size_t size)
 SysResult<std::size_t> readFileAt(int dirFd, const char* path, char* buf, std::size_t size)
 {
     const SysResult<UniqueFd> fd = openRegularAt(dirFd, path);
-    if (!fd) {
+    if (!fd)
         return SysError{fd.error()};
-    }
     return readAt0(fd.value().get(), buf, size);
 }
 
 bool parseDecimal(const char* text, std::uint64_t& value)
 {
-    if (*text == '\0') {
+    if (*text == '\0')
         return false;
-    }
     std::uint64_t v = 0;
     for (; *text != '\0'; ++text) {
-        if (*text < '0' || *text > '9') {
+        if (*text < '0' || *text > '9')
             return false;
-        }
         const auto digit = static_cast<std::uint64_t>(*text - '0');
-        if (v > (UINT64_MAX - digit) / 10) {
+        if (v > (UINT64_MAX - digit) / 10)
             return false;
-        }
         v = v * 10 + digit;
     }
     value = v;
@@ -92,24 +81,21 @@ bool parseDecimal(const char* text, std::uint64_t& value)
 
 bool parseHex(const char* text, std::uint64_t& value)
 {
-    if (text[0] != '0' || (text[1] != 'x' && text[1] != 'X') || text[2] == '\0') {
+    if (text[0] != '0' || (text[1] != 'x' && text[1] != 'X') || text[2] == '\0')
         return false;
-    }
     std::uint64_t v = 0;
     for (text += 2; *text != '\0'; ++text) {
         unsigned digit = 0;
-        if (*text >= '0' && *text <= '9') {
+        if (*text >= '0' && *text <= '9')
             digit = static_cast<unsigned>(*text - '0');
-        } else if (*text >= 'a' && *text <= 'f') {
+        else if (*text >= 'a' && *text <= 'f')
             digit = static_cast<unsigned>(*text - 'a' + 10);
-        } else if (*text >= 'A' && *text <= 'F') {
+        else if (*text >= 'A' && *text <= 'F')
             digit = static_cast<unsigned>(*text - 'A' + 10);
-        } else {
+        else
             return false;
-        }
-        if (v > (UINT64_MAX >> 4)) {
+        if (v > (UINT64_MAX >> 4))
             return false;
-        }
         v = (v << 4) | digit;
     }
     value = v;

@@ -72,10 +72,9 @@ constexpr CodeText Texts[] = {
 
 QString socketErrorDescription(int code)
 {
-    for (const CodeText& row : Texts) {
+    for (const CodeText& row : Texts)
         if (row.code == code)
             return QStringLiteral("[%1] %2").arg(code).arg(QLatin1String(row.text));
-    }
     return QStringLiteral("[%1] (no description available)").arg(code);
 }
 

@@ -25,7 +25,7 @@ TEST_P(FormatFTable, TwoDecimalsHalvesAwayFromZero)
 {
     const FixedCase& c = GetParam();
     const QLocale locale(QString::fromLatin1(c.locale));
-    EXPECT_EQ(FormatF(c.numerator, c.denominator, locale).toStdString(), c.expected)
+    EXPECT_EQ(formatF(c.numerator, c.denominator, locale).toStdString(), c.expected)
         << c.numerator << " / " << c.denominator << " in " << c.locale;
 }
 
@@ -67,7 +67,7 @@ class FormatDTable : public testing::TestWithParam<IntegerCase> {};
 
 TEST_P(FormatDTable, PlainDecimal)
 {
-    EXPECT_EQ(FormatD(GetParam().value).toStdString(), GetParam().expected);
+    EXPECT_EQ(formatD(GetParam().value).toStdString(), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FormatDTable,

@@ -22,11 +22,11 @@ TEST_P(StrToIntTable, ConvertsOrNamesTheText)
     const ConversionCase& c = GetParam();
     const QString text = QString::fromUtf8(c.text);
     if (c.value) {
-        EXPECT_EQ(StrToInt(text), *c.value) << "text '" << c.text << "'";
+        EXPECT_EQ(strToInt(text), *c.value) << "text '" << c.text << "'";
         return;
     }
     try {
-        const std::int32_t got = StrToInt(text);
+        const std::int32_t got = strToInt(text);
         ADD_FAILURE() << "text '" << c.text << "' gave " << got;
     } catch (const ConvertError& e) {
         EXPECT_EQ(std::string(e.what()),

@@ -27,7 +27,7 @@ class OneLineTable : public testing::TestWithParam<TextCase> {};
 TEST_P(OneLineTable, ShowsBreaksAndControlsAsSymbols)
 {
     const TextCase& c = GetParam();
-    EXPECT_EQ(OneLine(c.text).toStdString(), c.expected.toStdString());
+    EXPECT_EQ(oneLine(c.text).toStdString(), c.expected.toStdString());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -50,7 +50,7 @@ class ElidedTable : public testing::TestWithParam<TextCase> {};
 TEST_P(ElidedTable, CutsLongTextsWithAnEllipsis)
 {
     const TextCase& c = GetParam();
-    const QString out = Elided(c.text, c.limit);
+    const QString out = elided(c.text, c.limit);
     EXPECT_EQ(out.toStdString(), c.expected.toStdString());
     EXPECT_LE(out.size(), c.limit);
 }
@@ -85,7 +85,7 @@ class BoundedLinesTable : public testing::TestWithParam<LinesCase> {};
 TEST_P(BoundedLinesTable, CutsEachLineAndTheWhole)
 {
     const LinesCase& c = GetParam();
-    const QString out = BoundedLines(c.text, c.maxLineChars, c.maxChars);
+    const QString out = boundedLines(c.text, c.maxLineChars, c.maxChars);
     EXPECT_EQ(out.toStdString(), c.expected.toStdString());
     EXPECT_LE(out.size(), c.maxChars);
 }
@@ -111,8 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                   QStringLiteral("ab\n") + QString(ReadFactor * 10, QLatin1Char('x')) + "\nend", 4,
                   10, QStringLiteral("ab\nxxx") + Ellipsis},
         LinesCase{"line_ending_where_the_reading_ends",
-                  QStringLiteral("ab\n") + QString(ReadFactor * 10 - 4, QLatin1Char('x')) +
-                      "\nend",
+                  QStringLiteral("ab\n") + QString(ReadFactor * 10 - 4, QLatin1Char('x')) + "\nend",
                   4, 10, QStringLiteral("ab\nxxx") + Ellipsis + "\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 

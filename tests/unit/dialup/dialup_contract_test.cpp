@@ -54,11 +54,10 @@ public:
     void setListReadable(bool readable) { fake_.setListReadable(readable); }
     void setStatisticsAvailable(bool available)
     {
-        if (available) {
+        if (available)
             fake_.scriptStarts({});
-        } else {
+        else
             fake_.scriptStarts({{false, QStringLiteral("No Performance Statistics Available.")}});
-        }
     }
     void makeStatusUnreadable(std::uint32_t handle) { fake_.connection(handle).failure = 6; }
 

@@ -291,9 +291,8 @@ TEST(LinuxHangUp, PollsOnTheClockItIsGiven)
         config.sleep = [&](int ms) {
             pauses.push_back(ms);
             now += ms;
-            if (static_cast<int>(pauses.size()) == c.downAfterPauses) {
+            if (static_cast<int>(pauses.size()) == c.downAfterPauses)
                 net.setFlags(QStringLiteral("ppp0"), 0x1090);
-            }
         };
         LinuxDialUpConnection conn(config);
 

@@ -106,11 +106,10 @@ TEST(LinuxStatistics, CountsTheWatchedLinkFromTheLastReset)
         net.setCounters(QStringLiteral("ppp0"), s.tx0, s.rx0);
         net.setCounters(QStringLiteral("ppp1"), s.tx1, s.rx1);
         stats.setSlotConnection(1, s.handle);
-        if (s.reset) {
+        if (s.reset)
             stats.resetStatistics();
-        } else {
+        else
             stats.refreshStatistics();
-        }
         EXPECT_EQ(stats.xmitCount(0), s.xmit);
         EXPECT_EQ(stats.recvCount(0), s.recv);
         EXPECT_EQ(stats.xmitCount(1), s.xmit);

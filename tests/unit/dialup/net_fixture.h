@@ -43,9 +43,8 @@ public:
         write(link.name, "type", QString::number(link.type));
         write(link.name, "ifindex", QString::number(link.ifindex));
         setFlags(link.name, link.flags);
-        if (link.carrier) {
+        if (link.carrier)
             setCarrier(link.name, *link.carrier);
-        }
         setCounters(link.name, link.tx, link.rx);
         QString uevent =
             link.devType.isEmpty() ? QString() : QStringLiteral("DEVTYPE=%1\n").arg(link.devType);

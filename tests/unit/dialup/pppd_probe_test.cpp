@@ -116,9 +116,8 @@ TEST(PppdProbe, AFifoOrFolderNamedPppdIsNotWaitedOn)
 TEST(PppdProbe, TheInstalledPppdNamesItsVersion)
 {
     const QString path = findPppd({QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
-    if (path.isEmpty() || access(QFile::encodeName(path).constData(), X_OK) != 0) {
+    if (path.isEmpty() || access(QFile::encodeName(path).constData(), X_OK) != 0)
         GTEST_SKIP() << "needs a pppd we may run (Debian's ppp, as root)";
-    }
     const QString printed = pppdVersion(path, 2000);
     ASSERT_FALSE(printed.isEmpty());
     EXPECT_EQ(pppdVersionFromBinary(path), printed);

@@ -40,9 +40,8 @@ TEST(ReadableWatch, SaysMaybeOnlyAfterSomethingCame)
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.step);
-        for (int i = 0; i < s.writes; ++i) {
+        for (int i = 0; i < s.writes; ++i)
             ASSERT_EQ(write(p[1], "x", 1), 1);
-        }
         if (s.readFirst) {
             while (read(p[0], buf, sizeof buf) > 0) {
             }
@@ -61,11 +60,9 @@ long voluntarySwitches()
 {
     std::ifstream status("/proc/thread-self/status");
     std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) {
+    while (std::getline(status, line))
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
             return std::stol(line.substr(line.find(':') + 1));
-        }
-    }
     return -1;
 }
 

@@ -60,9 +60,8 @@ private:
     }
     void pad()
     {
-        while (bytes_.size() % 4 != 0) {
+        while (bytes_.size() % 4 != 0)
             bytes_.push_back(0);
-        }
     }
     std::vector<unsigned char> bytes_;
     std::size_t start_ = 0;

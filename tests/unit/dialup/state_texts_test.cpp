@@ -35,9 +35,8 @@ TEST(StateTexts, EveryCodeHasItsText)
         {8192, "Connected/Online"},          {8193, "Disconnected/Offline"},
         {8194, "Dial-up error 8194"},        {65535, "Dial-up error 65535"},
     };
-    for (const TextCase& c : cases) {
+    for (const TextCase& c : cases)
         EXPECT_EQ(stateText(c.code).toStdString(), c.text) << "code " << c.code;
-    }
 }
 
 TEST(StateTexts, FailedQueriesHaveTheirOwnTexts)
@@ -52,9 +51,8 @@ TEST(StateTexts, FailedQueriesHaveTheirOwnTexts)
         {601, "The connection is gone"},
         {678, "Dial-up error 678"},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
         EXPECT_EQ(failureText(c.failure).toStdString(), c.text) << "failure " << c.failure;
-    }
 }
 
 } // namespace

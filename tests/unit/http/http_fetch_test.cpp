@@ -188,12 +188,11 @@ public:
     }
     ~ScopedEnv()
     {
-        for (const Saved& s : saved_) {
+        for (const Saved& s : saved_)
             if (s.wasSet)
                 qputenv(s.name, s.value);
             else
                 qunsetenv(s.name);
-        }
     }
 
 private:

@@ -14,10 +14,9 @@ LoopbackServer::LoopbackServer(ServerScript script) : script_(std::move(script))
 
 LoopbackServer::~LoopbackServer()
 {
-    for (const QPointer<QTcpSocket>& socket : sockets_) {
+    for (const QPointer<QTcpSocket>& socket : sockets_)
         if (socket)
             socket->abort();
-    }
 }
 
 QString LoopbackServer::url(const QString& pathAndQuery) const

@@ -80,7 +80,7 @@ public:
         const bool changed = texts[e] != text;
         texts[e] = text;
         if (changed && e != Edit::Web)
-            StrToInt(text);
+            strToInt(text);
     }
     bool mark(Mark m) const override { return marks.at(m); }
     void setMark(Mark m, bool on) override

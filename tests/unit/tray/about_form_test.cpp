@@ -40,9 +40,8 @@ QSize screenPixels(const QWidget& widget, QSize size)
 int aboutWindows()
 {
     int count = 0;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
+    for (QWidget* widget : QApplication::topLevelWidgets())
         count += qobject_cast<TAboutForm*>(widget) != nullptr ? 1 : 0;
-    }
     return count;
 }
 

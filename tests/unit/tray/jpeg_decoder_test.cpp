@@ -22,23 +22,19 @@ QImage testPattern(QImage::Format format)
 {
     QImage image(48, 32, QImage::Format_RGB888);
     image.fill(QColor(200, 40, 40));
-    for (int y = 0; y < 32; ++y) {
-        for (int x = 24; x < 48; ++x) {
+    for (int y = 0; y < 32; ++y)
+        for (int x = 24; x < 48; ++x)
             image.setPixelColor(x, y, QColor(30, 90, 220));
-        }
-    }
     return image.convertToFormat(format);
 }
 
 // Offset of the first byte of the marker `code` (0xFF code), or -1.
 qsizetype findMarker(const QByteArray& file, unsigned char code)
 {
-    for (qsizetype i = 0; i + 1 < file.size(); ++i) {
+    for (qsizetype i = 0; i + 1 < file.size(); ++i)
         if (static_cast<unsigned char>(file[i]) == 0xFF &&
-            static_cast<unsigned char>(file[i + 1]) == code) {
+            static_cast<unsigned char>(file[i + 1]) == code)
             return i;
-        }
-    }
     return -1;
 }
 
@@ -53,7 +49,7 @@ TEST(JpegDecoder, CommittedAboutPictureDecodesToItsColours)
 {
     const QByteArray file = aboutPicture();
     ASSERT_FALSE(file.isEmpty()) << "src/tray/about.jpg missing";
-    const JpegResult result = DecodeJpeg(file);
+    const JpegResult result = decodeJpeg(file);
     ASSERT_TRUE(result.error.isEmpty()) << qPrintable(result.error);
     ASSERT_EQ(result.image.size(), QSize(500, 350));
     EXPECT_EQ(result.image.format(), QImage::Format_RGB888);
@@ -69,9 +65,8 @@ TEST(JpegDecoder, CommittedAboutPictureDecodesToItsColours)
         {300, 8, 0x0A246A, "title bar"},           {490, 300, 0xC0C0C0, "author's band"},
         {250, 345, 0xC0C0C0, "author's band"},
     };
-    for (const auto& p : probes) {
+    for (const auto& p : probes)
         expectNear(result.image.pixel(p.x, p.y), p.colour, 4, p.where);
-    }
 }
 
 struct GoodFile {
@@ -92,13 +87,12 @@ TEST(JpegDecoder, BaselineProgressiveAndGreyFilesDecodeToRgb)
     };
     for (const GoodFile& good : files) {
         SCOPED_TRACE(good.name);
-        const JpegResult result = DecodeJpeg(good.file);
+        const JpegResult result = decodeJpeg(good.file);
         ASSERT_TRUE(result.error.isEmpty()) << qPrintable(result.error);
         ASSERT_EQ(result.image.size(), QSize(48, 32));
         EXPECT_EQ(result.image.format(), QImage::Format_RGB888);
-        for (const QPoint p : {QPoint(4, 4), QPoint(12, 20), QPoint(36, 8), QPoint(44, 28)}) {
+        for (const QPoint p : {QPoint(4, 4), QPoint(12, 20), QPoint(36, 8), QPoint(44, 28)})
             expectNear(result.image.pixel(p), good.source.pixel(p), 6, "flat area");
-        }
     }
 }
 
@@ -114,7 +108,7 @@ TEST_P(JpegDecoderRefuses, WithAnErrorAndNoPicture)
 {
     const BadFile& bad = GetParam();
     const QByteArray file = bad.make();
-    const JpegResult result = DecodeJpeg(file);
+    const JpegResult result = decodeJpeg(file);
     EXPECT_TRUE(result.image.isNull());
     EXPECT_TRUE(result.error.startsWith(QStringLiteral("Cannot decode the JPEG picture: ")))
         << qPrintable(result.error);
@@ -132,9 +126,8 @@ QByteArray withFrameSize(int width, int height)
 {
     QByteArray file = aboutPicture();
     const qsizetype sof = findMarker(file, 0xC0);
-    if (sof < 0) {
+    if (sof < 0)
         return {};
-    }
     file[sof + 5] = char(height >> 8);
     file[sof + 6] = char(height & 0xFF);
     file[sof + 7] = char(width >> 8);
@@ -199,9 +192,9 @@ INSTANTIATE_TEST_SUITE_P(Files, JpegDecoderRefuses, ::testing::ValuesIn(badFiles
 TEST(JpegDecoder, TruncationAtEveryLengthOfASmallFileIsRefused)
 {
     const QByteArray file = encodeJpeg(testPattern(QImage::Format_RGB888), 80, true);
-    ASSERT_TRUE(DecodeJpeg(file).error.isEmpty());
+    ASSERT_TRUE(decodeJpeg(file).error.isEmpty());
     for (qsizetype keep = 0; keep < file.size(); ++keep) {
-        const JpegResult result = DecodeJpeg(file.left(keep));
+        const JpegResult result = decodeJpeg(file.left(keep));
         ASSERT_TRUE(result.image.isNull()) << keep;
         ASSERT_FALSE(result.error.isEmpty()) << keep;
     }

@@ -59,9 +59,8 @@ std::vector<JpegScan> manyScans(int refinements)
     std::vector<JpegScan> scans{{0, 0, 0, 0}};
     for (int k = 1; k < 64; ++k) {
         scans.push_back({k, k, 0, refinements});
-        for (int al = refinements; al > 0; --al) {
+        for (int al = refinements; al > 0; --al)
             scans.push_back({k, k, al, al - 1});
-        }
     }
     return scans;
 }

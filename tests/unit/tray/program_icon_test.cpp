@@ -19,7 +19,7 @@ class ProgramIconAtSize : public ::testing::TestWithParam<int> {};
 TEST_P(ProgramIconAtSize, IsARoundYellowFaceWithDarkEyesAndASmile)
 {
     const int size = GetParam();
-    const QImage image = ProgramIconImage(size);
+    const QImage image = programIconImage(size);
     ASSERT_EQ(image.size(), QSize(size, size));
     ASSERT_TRUE(image.hasAlphaChannel());
 
@@ -56,11 +56,9 @@ TEST_P(ProgramIconAtSize, IsARoundYellowFaceWithDarkEyesAndASmile)
 
     // Eyes: dark pixels in the upper left quarter away from the outline.
     int eye = 0;
-    for (int y = size / 4; y < size / 2; ++y) {
-        for (int x = size / 4; x < size / 2; ++x) {
+    for (int y = size / 4; y < size / 2; ++y)
+        for (int x = size / 4; x < size / 2; ++x)
             eye += isInk(image, x, y) ? 1 : 0;
-        }
-    }
     EXPECT_GE(eye, 4) << "left eye";
 
     // Mouth: dark in the lower middle, below a yellow gap under the nose, and
@@ -68,9 +66,8 @@ TEST_P(ProgramIconAtSize, IsARoundYellowFaceWithDarkEyesAndASmile)
     const int line = std::max(1, size / 16);
     int mouthBottom = size - 1 - line; // the first row inside the outline
     ASSERT_EQ(image.pixel(mid, mouthBottom), ProgramIconFace) << "chin";
-    while (mouthBottom > mid && !isInk(image, mid, mouthBottom)) {
+    while (mouthBottom > mid && !isInk(image, mid, mouthBottom))
         --mouthBottom;
-    }
     ASSERT_GT(mouthBottom, mid) << "no mouth on the middle line";
     const int corner = size / 4 + 1;
     int cornerTop = -1;
@@ -92,7 +89,7 @@ TEST_P(ProgramIconAtSize, CommittedPngIsTheCurrentDrawing)
     const QString path = QStringLiteral("packaging/icons/%1/tevrin.png").arg(size);
     QImage committed;
     ASSERT_TRUE(committed.loadFromData(readSourceFile(path), "PNG")) << qPrintable(path);
-    EXPECT_EQ(committed.convertToFormat(QImage::Format_ARGB32), ProgramIconImage(size))
+    EXPECT_EQ(committed.convertToFormat(QImage::Format_ARGB32), programIconImage(size))
         << "run scripts/make-icons";
 }
 
@@ -101,12 +98,12 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ProgramIconAtSize, ::testing::ValuesIn(ProgramIc
 
 TEST(ProgramIcon, OffersEverySize)
 {
-    const QIcon icon = ProgramIcon();
+    const QIcon icon = programIcon();
     ASSERT_FALSE(icon.isNull());
     for (const int size : ProgramIconSizes) {
         EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size))) << size;
         EXPECT_EQ(icon.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32),
-                  ProgramIconImage(size))
+                  programIconImage(size))
             << size;
     }
 }

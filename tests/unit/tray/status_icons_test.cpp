@@ -23,7 +23,7 @@ TEST(StatusIcons, EveryIconIsSixteenSquareWithAnOnOffMaskAndClearCorners)
 {
     for (int index = 0; index < StatusIconCount; ++index) {
         SCOPED_TRACE(index);
-        const QImage image = StatusIconImage(index);
+        const QImage image = drawStatusIconImage(index);
         ASSERT_EQ(image.size(), QSize(16, 16));
         ASSERT_TRUE(image.hasAlphaChannel());
         for (int y = 0; y < 16; ++y) {
@@ -52,7 +52,7 @@ class StatusIconLook : public ::testing::TestWithParam<IconLook> {};
 TEST_P(StatusIconLook, BallHasItsColourOutlineAndHighlight)
 {
     const IconLook& look = GetParam();
-    const QImage image = StatusIconImage(look.index);
+    const QImage image = drawStatusIconImage(look.index);
     for (const QPoint p : look.bodyAt) {
         EXPECT_EQ(at(image, p.x(), p.y()), look.body) << p.x() << "," << p.y();
     }
@@ -124,7 +124,7 @@ TEST(StatusIcons, EachKeepAliveStateShowsItsOwnPicture)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(static_cast<int>(row.state));
-        const QImage image = StatusIconImage(StatusIconOf(row.state));
+        const QImage image = drawStatusIconImage(statusIconOf(row.state));
         EXPECT_EQ(at(image, 7, 3), row.body) << "between the arms of a cross";
         EXPECT_EQ(at(image, 7, 7), row.crossed ? StatusCross : row.body);
     }
@@ -132,8 +132,8 @@ TEST(StatusIcons, EachKeepAliveStateShowsItsOwnPicture)
 
 TEST(StatusIcons, IconZeroIsIconOneCrossedByAThickRedX)
 {
-    const QImage off = StatusIconImage(StatusIconOff);
-    const QImage on = StatusIconImage(StatusIconIdle);
+    const QImage off = drawStatusIconImage(StatusIconOff);
+    const QImage on = drawStatusIconImage(StatusIconIdle);
     // Along both diagonals, three pixels thick, from corner to corner.
     for (int i = 2; i <= 12; ++i) {
         for (int d = -1; d <= 1; ++d) {
@@ -164,15 +164,15 @@ TEST(StatusIcons, IconZeroIsIconOneCrossedByAThickRedX)
 TEST(StatusIcons, IndexOutsideTheListIsARangeError)
 {
     for (const int index : {-1, StatusIconCount, 1000}) {
-        EXPECT_THROW(StatusIconImage(index), RangeError) << index;
-        EXPECT_THROW(StatusIcon(index), RangeError) << index;
+        EXPECT_THROW(drawStatusIconImage(index), RangeError) << index;
+        EXPECT_THROW(drawStatusIcon(index), RangeError) << index;
     }
 }
 
 TEST(StatusIcons, IconCarriesADrawingAtEachSize)
 {
     for (int index = 0; index < StatusIconCount; ++index) {
-        const QIcon icon = StatusIcon(index);
+        const QIcon icon = drawStatusIcon(index);
         ASSERT_FALSE(icon.isNull());
         for (const int size : StatusIconSizes) {
             SCOPED_TRACE(testing::Message() << "icon " << index << " at " << size);
@@ -180,7 +180,7 @@ TEST(StatusIcons, IconCarriesADrawingAtEachSize)
             // What a panel of that size gets is the drawing itself, not a scaled one.
             const QImage shown =
                 icon.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32);
-            EXPECT_EQ(shown, StatusIconImage(index, size));
+            EXPECT_EQ(shown, drawStatusIconImage(index, size));
         }
     }
 }
@@ -188,7 +188,7 @@ TEST(StatusIcons, IconCarriesADrawingAtEachSize)
 TEST(StatusIcons, SizeBelowSixteenIsARangeError)
 {
     for (const int size : {-1, 0, 8, 15}) {
-        EXPECT_THROW(StatusIconImage(StatusIconIdle, size), RangeError) << size;
+        EXPECT_THROW(drawStatusIconImage(StatusIconIdle, size), RangeError) << size;
     }
 }
 
@@ -202,7 +202,7 @@ TEST_P(StatusIconAtSize, IsTheSameBallGrown)
     const int centre = (size - 2) / 2;
     for (int index = 0; index < StatusIconCount; ++index) {
         SCOPED_TRACE(testing::Message() << "icon " << index);
-        const QImage image = StatusIconImage(index, size);
+        const QImage image = drawStatusIconImage(index, size);
         ASSERT_EQ(image.size(), QSize(size, size));
         int opaque = 0;
         for (int y = 0; y < size; ++y) {
@@ -236,10 +236,10 @@ TEST_P(StatusIconAtSize, IsTheSameBallGrown)
         EXPECT_NE(at(image, line, centre), StatusOutline);
         EXPECT_NE(at(image, line, centre), Transparent);
     }
-    const QImage off = StatusIconImage(StatusIconOff, size);
-    const QImage on = StatusIconImage(StatusIconIdle, size);
-    const QImage fetching = StatusIconImage(StatusIconFetching, size);
-    const QImage error = StatusIconImage(StatusIconError, size);
+    const QImage off = drawStatusIconImage(StatusIconOff, size);
+    const QImage on = drawStatusIconImage(StatusIconIdle, size);
+    const QImage fetching = drawStatusIconImage(StatusIconFetching, size);
+    const QImage error = drawStatusIconImage(StatusIconError, size);
     // Body colours at the centre of the lower right quarter, highlights only
     // at the upper left.
     const int body = centre + centre / 2;
@@ -287,7 +287,7 @@ TEST(StatusIcons, CommittedPictureShowsTheCurrentDrawingAtEightTimes)
     constexpr int Zoom = 8;
     ASSERT_EQ(sheet.size(), QSize(16 * Zoom * StatusIconCount, 16 * Zoom));
     for (int index = 0; index < StatusIconCount; ++index) {
-        const QImage icon = StatusIconImage(index);
+        const QImage icon = drawStatusIconImage(index);
         for (int y = 0; y < sheet.height(); ++y) {
             for (int x = 0; x < 16 * Zoom; ++x) {
                 ASSERT_EQ(at(sheet, index * 16 * Zoom + x, y), at(icon, x / Zoom, y / Zoom))

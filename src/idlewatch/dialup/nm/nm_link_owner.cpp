@@ -75,13 +75,14 @@ NmLinkOwner::NmLinkOwner(const QDBusConnection& bus, QObject* parent)
 {
     syncTimer_.setSingleShot(true);
     syncTimer_.setInterval(SyncDelayMs);
-    connect(&syncTimer_, &QTimer::timeout, this, [this] {
-        if (syncRunning_) {
-            syncAgain_ = true;
-        } else {
-            beginSync();
-        }
-    });
+    connect(
+        &syncTimer_, &QTimer::timeout, this,
+        [this] {
+            if (syncRunning_)
+                syncAgain_ = true;
+            else
+                beginSync();
+        });
     connect(watcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& newOwner) {
                 setPresent(!newOwner.isEmpty());
@@ -92,9 +93,8 @@ NmLinkOwner::~NmLinkOwner() = default;
 
 void NmLinkOwner::start(int timeoutMs)
 {
-    if (!bus_.isConnected()) {
+    if (!bus_.isConnected())
         return;
-    }
     bus_.connect(Service, QString(), PropertiesInterface, QStringLiteral("PropertiesChanged"), this,
                  SLOT(onBusSignal(QDBusMessage)));
 
@@ -106,9 +106,8 @@ void NmLinkOwner::start(int timeoutMs)
     const bool running = reply.type() == QDBusMessage::ReplyMessage &&
                          reply.signature() == QLatin1String("b") &&
                          reply.arguments().constFirst().toBool();
-    if (!running || present_) {
+    if (!running || present_)
         return;
-    }
     // The first reading before the first tick, so the banner names what runs
     // and the first hang-up knows the owner.
     QEventLoop wait;
@@ -148,9 +147,8 @@ void NmLinkOwner::onBusSignal(const QDBusMessage& /*message*/)
 
 void NmLinkOwner::requestSync()
 {
-    if (present_ && !syncTimer_.isActive()) {
+    if (present_ && !syncTimer_.isActive())
         syncTimer_.start();
-    }
 }
 
 void NmLinkOwner::beginSync()
@@ -172,9 +170,8 @@ void NmLinkOwner::getAll(const SyncPtr& sync, const QString& path, const QString
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, sync, path, onReply](QDBusPendingCallWatcher* w) {
                 w->deleteLater();
-                if (sync->generation == generation_) {
+                if (sync->generation == generation_)
                     (this->*onReply)(sync, path, w->reply());
-                }
                 finishCall(sync);
             });
 }
@@ -191,9 +188,8 @@ void NmLinkOwner::onManager(const SyncPtr& sync, const QString& /*path*/, const 
     sync->version =
         nm::printable(nm::stringProperty(*props, QStringLiteral("Version")).value_or(QString()),
                       MaxVersionLength);
-    for (const QDBusObjectPath& p : active->mid(0, MaxActiveConnections)) {
+    for (const QDBusObjectPath& p : active->mid(0, MaxActiveConnections))
         getAll(sync, p.path(), ActiveInterface, &NmLinkOwner::onActive);
-    }
 }
 
 void NmLinkOwner::onActive(const SyncPtr& sync, const QString& path, const QDBusMessage& reply)
@@ -201,31 +197,27 @@ void NmLinkOwner::onActive(const SyncPtr& sync, const QString& path, const QDBus
     // A connection whose answer is not whole is left out: its link then has
     // no owner here, and is ended the way any other is.
     const auto props = nm::propertiesOf(reply);
-    if (!props) {
+    if (!props)
         return;
-    }
     const auto state = nm::uintProperty(*props, QStringLiteral("State"));
     const auto flags = nm::uintProperty(*props, QStringLiteral("StateFlags"));
     const auto devices = nm::pathListProperty(*props, QStringLiteral("Devices"));
-    if (!state || !flags || !devices) {
+    if (!state || !flags || !devices)
         return;
-    }
     sync->activeByPath.insert(path, Link{QDBusObjectPath(path), *state, *flags});
     for (const QDBusObjectPath& d : devices->mid(0, MaxDevicesPerConnection)) {
         QStringList& owners = sync->connectionsOfDevice[d.path()];
         owners.append(path);
-        if (owners.size() == 1) {
+        if (owners.size() == 1)
             getAll(sync, d.path(), DeviceInterface, &NmLinkOwner::onDevice);
-        }
     }
 }
 
 void NmLinkOwner::onDevice(const SyncPtr& sync, const QString& path, const QDBusMessage& reply)
 {
     const auto props = nm::propertiesOf(reply);
-    if (!props) {
+    if (!props)
         return;
-    }
     // A PPP or modem device is the tty or the Ethernet card (Interface); the
     // link the traffic takes is its IpInterface.
     const QString ipInterface =
@@ -234,33 +226,28 @@ void NmLinkOwner::onDevice(const SyncPtr& sync, const QString& path, const QDBus
         nm::stringProperty(*props, QStringLiteral("Interface")).value_or(QString());
     for (const QString& active : sync->connectionsOfDevice.value(path)) {
         const Link link = sync->activeByPath.value(active);
-        if (!ipInterface.isEmpty()) {
+        if (!ipInterface.isEmpty())
             sync->byIpInterface.insert(ipInterface, link);
-        }
-        if (!interface.isEmpty()) {
+        if (!interface.isEmpty())
             sync->byInterface.insert(interface, link);
-        }
     }
 }
 
 void NmLinkOwner::finishCall(const SyncPtr& sync)
 {
-    if (--sync->pending > 0 || sync->generation != generation_) {
+    if (--sync->pending > 0 || sync->generation != generation_)
         return;
-    }
     links_.clear();
     if (!sync->failed) {
         links_ = sync->byInterface;
-        for (auto it = sync->byIpInterface.cbegin(); it != sync->byIpInterface.cend(); ++it) {
+        for (auto it = sync->byIpInterface.cbegin(); it != sync->byIpInterface.cend(); ++it)
             links_.insert(it.key(), it.value());
-        }
         version_ = sync->version;
     }
     syncRunning_ = false;
     emit updated();
-    if (syncAgain_) {
+    if (syncAgain_)
         requestSync();
-    }
 }
 
 const NmLinkOwner::Link* NmLinkOwner::find(const QString& interfaceName) const
@@ -271,9 +258,8 @@ const NmLinkOwner::Link* NmLinkOwner::find(const QString& interfaceName) const
 
 QString NmLinkOwner::description() const
 {
-    if (!present_) {
+    if (!present_)
         return {};
-    }
     return version_.isEmpty() ? QStringLiteral("NetworkManager")
                               : QStringLiteral("NetworkManager ") + version_;
 }
@@ -281,12 +267,10 @@ QString NmLinkOwner::description() const
 LinkOwner::Claim NmLinkOwner::claim(const char* interfaceName) const
 {
     const Link* link = present_ ? find(QString::fromLocal8Bit(interfaceName)) : nullptr;
-    if (link == nullptr) {
+    if (link == nullptr)
         return Claim::None;
-    }
-    if ((link->stateFlags & FlagExternal) != 0) {
+    if ((link->stateFlags & FlagExternal) != 0)
         return Claim::External;
-    }
     return link->state >= StateActivating && link->state <= StateDeactivating ? Claim::Owned
                                                                               : Claim::None;
 }
@@ -301,32 +285,28 @@ bool NmLinkOwner::endLink(const char* interfaceName, int timeoutMs)
 {
     ending_ = QDBusObjectPath();
     const Link* link = present_ ? find(QString::fromLocal8Bit(interfaceName)) : nullptr;
-    if (link == nullptr) {
+    if (link == nullptr)
         return false;
-    }
     QDBusMessage msg =
         methodCall(ManagerPath, ManagerInterface, QStringLiteral("DeactivateConnection"));
     msg << QVariant::fromValue(link->activeConnection);
     const QDBusMessage reply = bus_.call(msg, QDBus::Block, std::max(timeoutMs, 1));
-    if (reply.type() != QDBusMessage::ReplyMessage) {
+    if (reply.type() != QDBusMessage::ReplyMessage)
         return false;
-    }
     ending_ = link->activeConnection;
     return true;
 }
 
 bool NmLinkOwner::linkEnded(int timeoutMs)
 {
-    if (ending_.path().isEmpty()) {
+    if (ending_.path().isEmpty())
         return false;
-    }
     QDBusMessage msg = methodCall(ending_.path(), PropertiesInterface, QStringLiteral("Get"));
     msg << ActiveInterface << QStringLiteral("State");
     const QDBusMessage reply = bus_.call(msg, QDBus::Block, std::max(timeoutMs, 1));
     // Once deactivated, the connection's object soon leaves the bus.
-    if (isGoneError(reply)) {
+    if (isGoneError(reply))
         return true;
-    }
     const auto value = nm::propertyOf(reply);
     return value && nm::uintValue(*value) == StateDeactivated;
 }

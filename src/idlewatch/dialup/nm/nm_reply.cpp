@@ -18,13 +18,11 @@ bool isArgument(const QVariant& v)
 std::optional<QVariantMap> propertiesOf(const QDBusMessage& reply)
 {
     if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != QLatin1String("a{sv}") ||
-        reply.arguments().size() != 1) {
+        reply.arguments().size() != 1)
         return std::nullopt;
-    }
     const QVariant arg = reply.arguments().constFirst();
-    if (!isArgument(arg)) {
+    if (!isArgument(arg))
         return std::nullopt;
-    }
     QVariantMap map;
     arg.value<QDBusArgument>() >> map;
     return map;
@@ -33,30 +31,26 @@ std::optional<QVariantMap> propertiesOf(const QDBusMessage& reply)
 std::optional<QVariant> propertyOf(const QDBusMessage& reply)
 {
     if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != QLatin1String("v") ||
-        reply.arguments().size() != 1) {
+        reply.arguments().size() != 1)
         return std::nullopt;
-    }
     const QVariant arg = reply.arguments().constFirst();
-    if (arg.metaType() != QMetaType::fromType<QDBusVariant>()) {
+    if (arg.metaType() != QMetaType::fromType<QDBusVariant>())
         return std::nullopt;
-    }
     return arg.value<QDBusVariant>().variant();
 }
 
 std::optional<QString> stringProperty(const QVariantMap& props, const QString& name)
 {
     const auto it = props.constFind(name);
-    if (it == props.constEnd() || it->metaType() != QMetaType::fromType<QString>()) {
+    if (it == props.constEnd() || it->metaType() != QMetaType::fromType<QString>())
         return std::nullopt;
-    }
     return it->toString();
 }
 
 std::optional<uint> uintValue(const QVariant& value)
 {
-    if (value.metaType() != QMetaType::fromType<uint>()) {
+    if (value.metaType() != QMetaType::fromType<uint>())
         return std::nullopt;
-    }
     return value.toUInt();
 }
 
@@ -70,20 +64,16 @@ std::optional<QList<QDBusObjectPath>> pathListProperty(const QVariantMap& props,
                                                        const QString& name)
 {
     const auto it = props.constFind(name);
-    if (it == props.constEnd()) {
+    if (it == props.constEnd())
         return std::nullopt;
-    }
-    if (it->metaType() == QMetaType::fromType<QList<QDBusObjectPath>>()) {
+    if (it->metaType() == QMetaType::fromType<QList<QDBusObjectPath>>())
         return it->value<QList<QDBusObjectPath>>();
-    }
     // Inside a variant QtDBus leaves an array of paths as a raw argument.
-    if (!isArgument(*it)) {
+    if (!isArgument(*it))
         return std::nullopt;
-    }
     const QDBusArgument arg = it->value<QDBusArgument>();
-    if (arg.currentSignature() != QLatin1String("ao")) {
+    if (arg.currentSignature() != QLatin1String("ao"))
         return std::nullopt;
-    }
     QList<QDBusObjectPath> paths;
     arg >> paths;
     return paths;
@@ -93,12 +83,10 @@ QString printable(const QString& text, int maxLength)
 {
     QString out;
     for (const QChar c : text) {
-        if (out.size() >= maxLength) {
+        if (out.size() >= maxLength)
             break;
-        }
-        if (c.isPrint() && !c.isSurrogate()) {
+        if (c.isPrint() && !c.isSurrogate())
             out.append(c);
-        }
     }
     return out;
 }
