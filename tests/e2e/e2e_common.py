@@ -7,10 +7,12 @@ import shutil
 import sys
 
 from harness import LOG_PREFIX
+from regfile import write_reg
 
 BANNER = "Tevrin v1.0.0.14 by the Tevrin developers"
 NO_RAS = "RAS is not installed."
 TITLE = "Tevrin"
+OPTION = "HKEY_CURRENT_USER\\Software\\Garrund Software\\Tevrin\\Option"
 
 # Lines a sound run never writes: the C++ runtime, the sanitizers, Qt's own
 # complaints about objects torn down in the wrong order.
@@ -24,6 +26,14 @@ SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__f
 
 def has_pppd():
     return any(shutil.which("pppd", path=p) for p in ("/usr/sbin", "/sbin", "/usr/bin"))
+
+
+def write_line_options(path, web, byte_check, interval, hang_up):
+    """A settings file that keeps the line up through web and hangs it up after
+    hang_up idle minutes; byte_check Kb expected within interval seconds."""
+    write_reg(path, {OPTION: {"Web": web, "ByteCheck": str(byte_check),
+                              "Interval": str(interval), "Disconnect": str(hang_up),
+                              "Tevrin": 1, "HangUp": 1}})
 
 
 def crash_lines(text):

@@ -25,7 +25,8 @@ import tempfile
 import unittest
 from decimal import ROUND_HALF_UP, Decimal
 
-from e2e_common import BANNER, SOURCE_DIR, TITLE, crash_lines, has_pppd, parse_args
+from e2e_common import (BANNER, SOURCE_DIR, TITLE, crash_lines, has_pppd, parse_args,
+                        write_line_options)
 from harness import STAMPED, Desktop
 from nginx import Nginx
 
@@ -44,18 +45,6 @@ CONNECTED_OK = re.compile(r" - Connected: OK$")
 START_TIMEOUT = 20.0
 FETCH_TIMEOUT = 30.0
 HANG_UP_TIMEOUT = HANG_UP * 60 + 30.0
-
-HIVE = """\
-Windows Registry Editor Version 5.00
-
-[HKEY_CURRENT_USER\\Software\\Garrund Software\\Tevrin\\Option]
-"Web"="{url}"
-"ByteCheck"="{byte_check}"
-"Interval"="{interval}"
-"Disconnect"="{hang_up}"
-"Tevrin"=dword:00000001
-"HangUp"=dword:00000001
-"""
 
 # Where the boxes sit in the main window's client area.
 EDIT_INTERVAL = (428 + 15, 10 + 9)
@@ -155,11 +144,8 @@ class KeepAliveLineTest(unittest.TestCase):
 
     def write_hive(self):
         hive = self.desk.profile.hive
-        os.makedirs(os.path.dirname(hive), mode=0o700, exist_ok=True)
-        fd = os.open(hive, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o600)
-        with os.fdopen(fd, "w", encoding="utf-8") as f:
-            f.write(HIVE.format(url=self.url, byte_check=BYTE_CHECK, interval=INTERVAL,
-                                hang_up=HANG_UP))
+        self.assertFalse(os.path.exists(hive), "a fresh profile already has settings")
+        write_line_options(hive, self.url, BYTE_CHECK, INTERVAL, HANG_UP)
 
     def label(self, app, prefix):
         name = self.desk.accessible_name(app.pid, "label", re.compile("^" + re.escape(prefix)))

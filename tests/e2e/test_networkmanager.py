@@ -28,7 +28,8 @@ import sys
 import unittest
 from decimal import ROUND_HALF_UP, Decimal
 
-from e2e_common import BANNER, SOURCE_DIR, TITLE, binary_and_argv, crash_lines, has_pppd
+from e2e_common import (BANNER, SOURCE_DIR, TITLE, binary_and_argv, crash_lines, has_pppd,
+                        write_line_options)
 from harness import Desktop
 import netman
 
@@ -42,18 +43,6 @@ BANNER_LINE = re.compile(r"^pppd \S+, NetworkManager \d\S* \(Linux ")
 INTERVAL = 120  # the window holds the whole session, so it shows every byte of it
 START_TIMEOUT = 20.0
 HANG_UP_TIMEOUT = 60 + 30.0
-
-HIVE = """\
-Windows Registry Editor Version 5.00
-
-[HKEY_CURRENT_USER\\Software\\Garrund Software\\Tevrin\\Option]
-"Web"="http://127.0.0.1:9/"
-"ByteCheck"="0"
-"Interval"="{interval}"
-"Disconnect"="1"
-"Tevrin"=dword:00000001
-"HangUp"=dword:00000001
-"""
 
 
 def kb(total):
@@ -126,9 +115,7 @@ class Line:
 
     def launch(self, desk):
         profile = desk.new_profile("profile-" + self.tag)
-        os.makedirs(os.path.dirname(profile.hive), mode=0o700, exist_ok=True)
-        with open(profile.hive, "w", encoding="utf-8") as f:
-            f.write(HIVE.format(interval=INTERVAL))
+        write_line_options(profile.hive, "http://127.0.0.1:9/", 0, INTERVAL, 1)
         self.app = desk.launch(["ip", "netns", "exec", self.nm.ns, BINARY], profile=profile,
                                extra_env={"DBUS_SYSTEM_BUS_ADDRESS": self.nm.address})
         return self.app

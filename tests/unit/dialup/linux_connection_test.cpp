@@ -15,26 +15,14 @@
 namespace tevrin {
 namespace {
 
+using test::link;
 using test::NetFixture;
 
 LinuxDialUpConfig configFor(const NetFixture& net)
 {
-    LinuxDialUpConfig config;
-    config.classNetDir = net.classNet();
-    config.pidFileDirs = {net.root()};
+    LinuxDialUpConfig config = net.config();
     config.pppdSearchDirs = {};
     return config;
-}
-
-NetFixture::Link link(const char* name, std::uint32_t ifindex, int type = 512,
-                      const char* devType = "")
-{
-    NetFixture::Link l;
-    l.name = QString::fromLatin1(name);
-    l.ifindex = ifindex;
-    l.type = type;
-    l.devType = QString::fromLatin1(devType);
-    return l;
 }
 
 TEST(LinuxConnectionList, FirstPppLinkInIfindexOrder)

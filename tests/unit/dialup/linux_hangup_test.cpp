@@ -16,6 +16,7 @@
 namespace tevrin {
 namespace {
 
+using test::link;
 using test::LinkOwnedByChild;
 using test::NetFixture;
 using test::SleepingChild;
@@ -201,19 +202,9 @@ TEST(LinuxHangUp, SignalsTheOwnerFoundThroughItsPidFile)
 // ppp0 as ifindex 9, up unless the flags say otherwise.
 void addPpp0(NetFixture& net, unsigned flags = 0x1091)
 {
-    NetFixture::Link l;
-    l.name = QStringLiteral("ppp0");
-    l.ifindex = 9;
+    NetFixture::Link l = link("ppp0", 9);
     l.flags = flags;
     net.add(l);
-}
-
-LinuxDialUpConfig configFor(const NetFixture& net)
-{
-    LinuxDialUpConfig config;
-    config.classNetDir = net.classNet();
-    config.pidFileDirs = {net.root()};
-    return config;
 }
 
 TEST(LinuxHangUp, AZombieIsNotSignalled)
@@ -226,7 +217,7 @@ TEST(LinuxHangUp, AZombieIsNotSignalled)
     child.signal(SIGKILL);
     child.waitUntilZombie();
 
-    LinuxDialUpConfig config = configFor(net);
+    LinuxDialUpConfig config = net.config();
     config.ownerNames = {QStringLiteral("sleep")};
     LinuxDialUpConnection conn(config);
     conn.hangUp(9, 0, true);
@@ -238,7 +229,7 @@ TEST(LinuxHangUp, ReturnsAtOnceWhenTheLineIsDown)
 {
     NetFixture net;
     addPpp0(net, 0x1090);
-    LinuxDialUpConnection conn(configFor(net));
+    LinuxDialUpConnection conn(net.config());
     // Were it to wait for the time-out, the test would run into ctest's.
     conn.hangUp(9, 3'600'000, true);
     EXPECT_EQ(conn.stateCode(), 8193);
@@ -248,7 +239,7 @@ TEST(LinuxHangUp, GivesUpAfterTheTimeOut)
 {
     NetFixture net;
     addPpp0(net);
-    LinuxDialUpConnection conn(configFor(net));
+    LinuxDialUpConnection conn(net.config());
 
     const auto start = std::chrono::steady_clock::now();
     conn.hangUp(9, 120, true);
@@ -278,15 +269,10 @@ TEST(LinuxHangUp, PollsOnTheClockItIsGiven)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         NetFixture net;
-        NetFixture::Link l;
-        l.name = QStringLiteral("ppp0");
-        l.ifindex = 9;
-        net.add(l);
+        net.add(link("ppp0", 9));
         std::int64_t now = 1'000'000;
         std::vector<int> pauses;
-        LinuxDialUpConfig config;
-        config.classNetDir = net.classNet();
-        config.pidFileDirs = {net.root()};
+        LinuxDialUpConfig config = net.config();
         config.clock = [&now] { return now; };
         config.sleep = [&](int ms) {
             pauses.push_back(ms);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "idlewatch/dialup/linux_dialup_config.h"
+
 #include <QDir>
 #include <QFile>
 #include <QString>
@@ -31,6 +33,15 @@ public:
     {
         EXPECT_TRUE(dir_.isValid());
         QDir(dir_.path()).mkpath(QStringLiteral("net"));
+    }
+
+    // A connection's settings that look for links and pid files here only.
+    LinuxDialUpConfig config() const
+    {
+        LinuxDialUpConfig config;
+        config.classNetDir = classNet();
+        config.pidFileDirs = {root()};
+        return config;
     }
 
     QString root() const { return dir_.path(); }
@@ -95,5 +106,17 @@ public:
 private:
     QTemporaryDir dir_;
 };
+
+// A link with the usual flags, carrier and zero counters.
+inline NetFixture::Link link(const char* name, std::uint32_t ifindex, int type = 512,
+                             const char* devType = "")
+{
+    NetFixture::Link l;
+    l.name = QString::fromLatin1(name);
+    l.ifindex = ifindex;
+    l.type = type;
+    l.devType = QString::fromLatin1(devType);
+    return l;
+}
 
 } // namespace tevrin::test

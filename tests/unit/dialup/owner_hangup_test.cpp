@@ -10,6 +10,7 @@
 namespace tevrin {
 namespace {
 
+using test::link;
 using test::NetFixture;
 using test::SleepingChild;
 using Claim = LinkOwner::Claim;
@@ -79,21 +80,14 @@ TEST(OwnerHangUp, TheOwnerEndsWhatItOwnsAndPppdOnlyWhatItDoesNot)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         NetFixture net;
-        NetFixture::Link l;
-        l.name = QStringLiteral("link0");
-        l.ifindex = 9;
-        l.type = c.type;
-        l.devType = QString::fromLatin1(c.devType);
-        net.add(l);
+        net.add(link("link0", 9, c.type, c.devType));
         SleepingChild child;
         const QString pidFile = net.root() + QStringLiteral("/link0.pid");
         NetFixture::writeFile(pidFile, QStringLiteral("%1\nlink0\n").arg(child.pid()));
         ScriptedOwner owner;
         owner.claimed = c.claim;
         owner.ends = c.ends;
-        LinuxDialUpConfig config;
-        config.classNetDir = net.classNet();
-        config.pidFileDirs = {net.root()};
+        LinuxDialUpConfig config = net.config();
         config.ownerNames = {QStringLiteral("sleep")};
         LinuxDialUpConnection conn(config, &owner);
 
@@ -117,17 +111,10 @@ TEST(OwnerHangUp, TheOwnerEndsWhatItOwnsAndPppdOnlyWhatItDoesNot)
 TEST(OwnerHangUp, WaitsUntilTheOwnerSaysTheConnectionEnded)
 {
     NetFixture net;
-    NetFixture::Link l;
-    l.name = QStringLiteral("wwan0");
-    l.ifindex = 4;
-    l.type = 519;
-    net.add(l);
+    net.add(link("wwan0", 4, 519));
     ScriptedOwner owner;
     owner.claimed = Claim::Owned;
-    LinuxDialUpConfig config;
-    config.classNetDir = net.classNet();
-    config.pidFileDirs = {net.root()};
-    LinuxDialUpConnection conn(config, &owner);
+    LinuxDialUpConnection conn(net.config(), &owner);
 
     // Deactivated at the first question: no more polling, though the link is
     // still listed and up.

@@ -12,16 +12,29 @@
 namespace tevrin {
 namespace {
 
-TEST(ReadableWatch, SaysMaybeOnlyAfterSomethingCame)
-{
-    int p[2];
-    ASSERT_EQ(pipe2(p, O_CLOEXEC | O_NONBLOCK), 0);
-    ReadableWatch watch;
-    if (!watch.start(p[0])) {
-        close(p[0]);
-        close(p[1]);
-        GTEST_SKIP() << "io_uring is not available here";
+// A watch on the read end of a fresh non-blocking pipe.
+class WatchedPipe : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(pipe2(p, O_CLOEXEC | O_NONBLOCK), 0);
+        if (!watch.start(p[0]))
+            GTEST_SKIP() << "io_uring is not available here";
     }
+
+    void TearDown() override
+    {
+        for (int fd : p)
+            if (fd >= 0)
+                close(fd);
+    }
+
+    int p[2] = {-1, -1};
+    ReadableWatch watch;
+};
+
+TEST_F(WatchedPipe, SaysMaybeOnlyAfterSomethingCame)
+{
     char buf[8];
     const struct {
         const char* step;
@@ -53,7 +66,6 @@ TEST(ReadableWatch, SaysMaybeOnlyAfterSomethingCame)
         EXPECT_EQ(watch.maybeReadable(), s.maybe);
         EXPECT_TRUE(watch.active());
     }
-    close(p[0]);
 }
 
 long voluntarySwitches()
@@ -68,16 +80,8 @@ long voluntarySwitches()
 
 // What the watch learns must not wake the thread that sleeps meanwhile: it
 // waits for the thread's own next system call.
-TEST(ReadableWatch, WakesNoSleepingThread)
+TEST_F(WatchedPipe, WakesNoSleepingThread)
 {
-    int p[2];
-    ASSERT_EQ(pipe2(p, O_CLOEXEC | O_NONBLOCK), 0);
-    ReadableWatch watch;
-    if (!watch.start(p[0])) {
-        close(p[0]);
-        close(p[1]);
-        GTEST_SKIP() << "io_uring is not available here";
-    }
     std::thread writer([&] {
         for (int i = 0; i < 100; ++i) {
             ASSERT_EQ(write(p[1], "x", 1), 1);
@@ -94,8 +98,6 @@ TEST(ReadableWatch, WakesNoSleepingThread)
     writer.join();
     EXPECT_LT(woken, 10) << "the sleep was broken " << woken << " times";
     EXPECT_TRUE(watch.maybeReadable());
-    close(p[0]);
-    close(p[1]);
 }
 
 TEST(ReadableWatch, WithoutAStartEveryLookIsMaybe)
