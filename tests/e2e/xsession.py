@@ -32,6 +32,7 @@ class XSession:
         self.profile = None
         self.display = None
         self.xvfb = self.openbox = None
+        self._spawned_logs = {}
         self.apps = []
         self._x = None
         self._ping_serial = 0
@@ -101,6 +102,7 @@ class XSession:
 
     def _spawn(self, argv, name, **kwargs):
         with self._log_file(name) as log:
+            self._spawned_logs[name] = log.name
             return subprocess.Popen(argv, env=self.base_env(), stdin=subprocess.DEVNULL,
                                     stdout=log, stderr=log, cwd=self.root_dir, **kwargs)
 
@@ -138,7 +140,9 @@ class XSession:
 
     def _check_wm(self):
         if self.openbox.poll() is not None:
-            raise HarnessError(f"openbox ended ({self.openbox.returncode})")
+            with open(self._spawned_logs["openbox"], "rb") as log:
+                said = log.read()[-2000:].decode(errors="replace").strip()
+            raise HarnessError(f"openbox ended ({self.openbox.returncode}): {said}")
         out = self.xtool("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False)
         return "window id #" in out
 
