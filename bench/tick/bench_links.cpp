@@ -252,8 +252,7 @@ void BM_TickAtLinks(benchmark::State& state)
         const std::uint64_t before = bench::allocationCount();
         const double s = timeBatch(row.events, Batch, [&] { return events.tick(); });
         allocs += bench::allocationCount() - before;
-        timeBatch(
-            row.folder, folderBatch, [&] { return folder.tick(); });
+        timeBatch(row.folder, folderBatch, [&] { return folder.tick(); });
         timeBatch(row.stats64, Batch, [&] { return stats64.read(); });
         state.SetIterationTime(s / Batch);
     }

@@ -111,34 +111,21 @@ void TMainForm::connectHandlers()
     for (const EditBox& edit : editBoxes_)
         if (edit.changed)
             on(edit.box, &QLineEdit::textChanged, edit.changed);
-    on(
-        cbHangUp, &QCheckBox::clicked, [this] { cbHangUpClick(); });
-    on(
-        ButtonTest, &QPushButton::clicked, [this] { keepAlive_.ButtonTestClick(); });
-    on(
-        ButtonEnable, &QPushButton::clicked, [this] { keepAlive_.MenuTevrinClick(); });
-    on(
-        TimerStatus, &QTimer::timeout, [this] { TimerStatusTimer(); });
+    on(cbHangUp, &QCheckBox::clicked, [this] { cbHangUpClick(); });
+    on(ButtonTest, &QPushButton::clicked, [this] { keepAlive_.ButtonTestClick(); });
+    on(ButtonEnable, &QPushButton::clicked, [this] { keepAlive_.MenuTevrinClick(); });
+    on(TimerStatus, &QTimer::timeout, [this] { TimerStatusTimer(); });
 
-    on(
-        MenuShowWindow, &QAction::triggered, [this] { MenuShowWindowClick(); });
-    onCheckItem(
-        MenuStartMinimized, [this] { MenuStartMinimizedClick(); });
-    onCheckItem(
-        MenuLoadOnStartup, [this] { MenuLoadOnStartupClick(); });
-    onCheckItem(
-        MenuHangUp, [this] { MenuHangUpClick(); });
-    onCheckItem(
-        MenuTevrin, [this] { keepAlive_.MenuTevrinClick(); });
-    on(
-        MenuAboutQuillon, &QAction::triggered, [this] { MenuAboutQuillonClick(); });
-    on(
-        MenuExit, &QAction::triggered, [this] { MenuExitClick(); });
+    on(MenuShowWindow, &QAction::triggered, [this] { MenuShowWindowClick(); });
+    onCheckItem(MenuStartMinimized, [this] { MenuStartMinimizedClick(); });
+    onCheckItem(MenuLoadOnStartup, [this] { MenuLoadOnStartupClick(); });
+    onCheckItem(MenuHangUp, [this] { MenuHangUpClick(); });
+    onCheckItem(MenuTevrin, [this] { keepAlive_.MenuTevrinClick(); });
+    on(MenuAboutQuillon, &QAction::triggered, [this] { MenuAboutQuillonClick(); });
+    on(MenuExit, &QAction::triggered, [this] { MenuExitClick(); });
 
-    on(
-        Tray, &TrayIcon::defaultItemRequested, [this] { PopupMenu->defaultAction()->trigger(); });
-    on(
-        Tray, &TrayIcon::trayArrived, [this] { moveIntoArrivedTray(); });
+    on(Tray, &TrayIcon::defaultItemRequested, [this] { PopupMenu->defaultAction()->trigger(); });
+    on(Tray, &TrayIcon::trayArrived, [this] { moveIntoArrivedTray(); });
     on(this, &QWidget::customContextMenuRequested,
        [this](const QPoint& pos) { PopupMenu->popup(mapToGlobal(pos)); });
 

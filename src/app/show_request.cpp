@@ -144,8 +144,8 @@ void ShowRequests::acceptPeers()
             continue;
         auto* peer = new Peer(std::move(fd), this);
         ++peers_;
-        connect(
-            peer->notifier, &QSocketNotifier::activated, this, [this, peer] { readPeer(peer); });
+        connect(peer->notifier, &QSocketNotifier::activated, this,
+                [this, peer] { readPeer(peer); });
         QTimer::singleShot(PeerTimeout, peer, [this, peer] { dropPeer(peer); });
     }
 }

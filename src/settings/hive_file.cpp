@@ -208,8 +208,8 @@ private:
 
     std::vector<Entry>::iterator entry(const QString& path)
     {
-        return std::find_if(
-            entries_.begin(), entries_.end(), [&path](const Entry& e) { return e.path == path; });
+        return std::find_if(entries_.begin(), entries_.end(),
+                            [&path](const Entry& e) { return e.path == path; });
     }
 
     std::mutex mutex_;

@@ -61,9 +61,8 @@ bool ueventIsOf(std::string_view uevent, std::uint32_t ifindex)
 
 std::vector<NetLinkTable::Entry>::iterator NetLinkTable::lowerBound(std::uint32_t ifindex)
 {
-    return std::lower_bound(
-        entries_.begin(), entries_.end(), ifindex,
-        [](const Entry& e, std::uint32_t i) { return e.ifindex < i; });
+    return std::lower_bound(entries_.begin(), entries_.end(), ifindex,
+                            [](const Entry& e, std::uint32_t i) { return e.ifindex < i; });
 }
 
 int NetLinkTable::syncKernel()

@@ -169,8 +169,7 @@ void HttpClient::Impl::finish(bool ok, int code, const QString& description)
 HttpClient::HttpClient(int timeoutMs, QObject* parent)
     : QObject(parent), d(std::make_unique<Impl>(this, timeoutMs))
 {
-    connect(
-        &d->timer, &QTimer::timeout, this, [this] { d->timedOut(); });
+    connect(&d->timer, &QTimer::timeout, this, [this] { d->timedOut(); });
 }
 
 HttpClient::~HttpClient()

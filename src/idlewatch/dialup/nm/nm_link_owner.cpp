@@ -75,14 +75,12 @@ NmLinkOwner::NmLinkOwner(const QDBusConnection& bus, QObject* parent)
 {
     syncTimer_.setSingleShot(true);
     syncTimer_.setInterval(SyncDelayMs);
-    connect(
-        &syncTimer_, &QTimer::timeout, this,
-        [this] {
-            if (syncRunning_)
-                syncAgain_ = true;
-            else
-                beginSync();
-        });
+    connect(&syncTimer_, &QTimer::timeout, this, [this] {
+        if (syncRunning_)
+            syncAgain_ = true;
+        else
+            beginSync();
+    });
     connect(watcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& newOwner) {
                 setPresent(!newOwner.isEmpty());
