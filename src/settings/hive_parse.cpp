@@ -13,6 +13,7 @@ namespace tevrin {
 using hive_syntax::hasControlByte;
 using hive_syntax::isValidUtf8;
 using hive_syntax::RootName;
+using hive_syntax::utf8Text;
 
 namespace {
 
@@ -232,7 +233,7 @@ bool Parser::parseSection(std::string_view line)
         const size_t start = sep + 1;
         sep = path.find('\\', start);
         const std::string_view part = path.substr(start, sep - start);
-        QString name = QString::fromUtf8(part.data(), static_cast<qsizetype>(part.size()));
+        QString name = utf8Text(QByteArrayView(part.data(), static_cast<qsizetype>(part.size())));
         if (!isValidKeyName(name) || names.size() >= static_cast<size_t>(MaxKeyDepth))
             return false;
         names.push_back(std::move(name));
@@ -260,10 +261,10 @@ std::optional<HiveValue> Parser::parseValue(size_t first, size_t& next)
         // be refused.
         if (hasControlByte(line.substr(name->begin, name->end - name->begin)))
             return std::nullopt;
-        value.name =
-            name->length == name->end - name->begin
-                ? QString::fromUtf8(line.data() + name->begin, static_cast<qsizetype>(name->length))
-                : QString::fromUtf8(unquote(line, *name));
+        value.name = name->length == name->end - name->begin
+                         ? utf8Text(QByteArrayView(line.data() + name->begin,
+                                                   static_cast<qsizetype>(name->length)))
+                         : utf8Text(unquote(line, *name));
     }
     while (pos < line.size() && isBlank(line[pos]))
         ++pos;

@@ -1,5 +1,7 @@
 #include "settings/my_reg.h"
 
+#include "settings/hive_syntax.h"
+
 #include <utility>
 
 namespace tevrin {
@@ -113,7 +115,7 @@ QString TMyReg::ReadString(const QString& section, const QString& name, const QS
             throw RegistryError(QStringLiteral("Not a text value"));
         }
         const qsizetype zero = data.indexOf('\0');
-        result = QString::fromUtf8(zero < 0 ? data : data.first(zero));
+        result = hive_syntax::utf8Text(zero < 0 ? data : data.first(zero));
     });
     try {
         if (!registry_ || !registry_->valueInfo(name))

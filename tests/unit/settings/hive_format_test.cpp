@@ -153,6 +153,20 @@ TEST(HiveFormat, WritesEveryKeyParentsFirstInTreeOrder)
     EXPECT_TRUE(back.root.sameAs(root));
 }
 
+TEST(HiveFormat, NamesStartingWithUFeffReadBackTheSame)
+{
+    // Found by the fuzzer: a key or value name that starts with U+FEFF lost
+    // it when read, so the next write changed the hive.
+    HiveKey root;
+    root.addSubkey(QStringLiteral("\ufeffKey"))
+        .setValue(QStringLiteral("\ufeffv"), RegSz, QByteArray("\xef\xbb\xbfx", 5));
+    const QByteArray text = serializeHive(root);
+    const HiveParse back = parseHive(text);
+    ASSERT_TRUE(back.clean());
+    EXPECT_TRUE(back.root.sameAs(root));
+    EXPECT_EQ(serializeHive(back.root), text);
+}
+
 // --- reading what a person wrote ---
 
 TEST(HiveFormat, HandEditedFileLoads)

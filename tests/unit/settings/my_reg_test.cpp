@@ -139,6 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
                    12345, true},
         StoredCase{"zero inside text cuts it", RegSz, QByteArray("ab\0cd", 6), "ab", 12345, true},
         StoredCase{"text without terminator", RegSz, QByteArray("abc"), "abc", 12345, true},
+        StoredCase{"a leading U+FEFF is text, not a mark to drop", RegSz,
+                   QByteArray("\xef\xbb\xbfhi", 6), QStringLiteral("\ufeffhi"), 12345, true},
         StoredCase{"text with no data", RegSz, QByteArray(), "", 12345, true},
         StoredCase{"expand string unexpanded", RegExpandSz, QByteArray("%HOME%/x", 9), "%HOME%/x",
                    12345, true},
