@@ -2,6 +2,7 @@
 #include "app/command_line.h"
 #include "app/display_check.h"
 #include "app/exit_save.h"
+#include "app/font_warm_up.h"
 #include "app/main_form.h"
 #include "app/platform_services.h"
 #include "app/session_end.h"
@@ -9,6 +10,7 @@
 #include "app/single_instance.h"
 #include "tray/about_form.h"
 
+#include <QScopeGuard>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -44,9 +46,14 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // The font configuration is read while the display connection is made.
+    tevrin::FontWarmUp fonts;
     auto displayGuard = std::make_unique<tevrin::DisplayConnectGuard>();
     tevrin::TApplication app(argc, argv);
     displayGuard.reset();
+    fonts.fillFontList();
+    // Ended before the application object, however start-up ends.
+    const auto fontsDone = qScopeGuard([&fonts] { fonts.wait(); });
     // Catches the end of the session from here on: the tray icon comes up
     // while the window is still being built, and a SIGTERM from then on must
     // end the program the orderly way, once start-up is through.
@@ -54,6 +61,7 @@ int main(int argc, char** argv)
     tevrin::PlatformServices services = tevrin::PlatformServices::forThisMachine();
 
     tevrin::TMainForm form(services.platform(), app.hook());
+    fonts.wait();
     // The display going away ends the program through exit(1) from inside Qt.
     tevrin::SaveAtExit saveAtExit([&form] { form.saveSettingsAtExit(); });
     QObject::connect(&sessionEnd, &tevrin::SessionEnd::endRequested, &form,

@@ -2,6 +2,7 @@
 
 #include "app/main_form_settings.h"
 #include "app/status_log.h"
+#include "app/window_font.h"
 #include "app/x11_flush.h"
 #include "base/errors.h"
 #include "base/exception_hook.h"
@@ -17,7 +18,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -49,14 +49,7 @@ TMainForm::TMainForm(const Platform& platform, ExceptionHook& hook)
     Tray = new TrayIcon(this, ImageList[StatusIconIdle], QStringLiteral("Tevrin"), this);
 
     setWindowIcon(programIcon());
-    QFont font;
-    font.setFamilies({QStringLiteral("Microsoft Sans Serif"), QStringLiteral("DejaVu Sans")});
-    font.setPixelSize(11);
-    // DejaVu Sans runs about a fifth wider than the face the layout was drawn
-    // for; narrowed to match, every text fits the place it was given.
-    if (!QFontDatabase::hasFamily(QStringLiteral("Microsoft Sans Serif")))
-        font.setStretch(83);
-    setFont(font);
+    setFont(mainWindowFont());
     setFixedSize(515, 396);
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);

@@ -1,5 +1,7 @@
 #include "tray/program_icon.h"
 
+#include <QIconEngine>
+#include <QPainter>
 #include <QPixmap>
 #include <algorithm>
 #include <cmath>
@@ -99,12 +101,57 @@ QImage programIconImage(int size)
     return image;
 }
 
+namespace {
+
+// Draws the icon's sizes the first time any of them is asked for: a program
+// that starts in the tray shows its window icon only once the window is opened.
+class ProgramIconEngine final : public QIconEngine {
+public:
+    ProgramIconEngine() = default;
+    ProgramIconEngine(const ProgramIconEngine& other) : QIconEngine(other), drawn_(other.drawn_) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        drawn().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return drawn().pixmap(size, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return drawn().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        // As an icon made of the pixmaps would answer: only the pictures as drawn.
+        QList<QSize> sizes;
+        if (mode == QIcon::Normal && state == QIcon::Off)
+            for (const int size : ProgramIconSizes)
+                sizes.append(QSize(size, size));
+        return sizes;
+    }
+    QIconEngine* clone() const override { return new ProgramIconEngine(*this); }
+    QString key() const override { return QStringLiteral("tevrin-program-icon"); }
+    bool isNull() override { return false; }
+
+private:
+    const QIcon& drawn()
+    {
+        if (drawn_.isNull())
+            for (const int size : ProgramIconSizes)
+                drawn_.addPixmap(QPixmap::fromImage(programIconImage(size)));
+        return drawn_;
+    }
+
+    QIcon drawn_;
+};
+
+} // namespace
+
 QIcon programIcon()
 {
-    QIcon icon;
-    for (const int size : ProgramIconSizes)
-        icon.addPixmap(QPixmap::fromImage(programIconImage(size)));
-    return icon;
+    return QIcon(new ProgramIconEngine);
 }
 
 } // namespace tevrin

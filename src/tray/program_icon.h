@@ -16,7 +16,7 @@ inline constexpr QRgb ProgramIconInk = 0xFF202020; // outline, eyes and mouth
 // opaque or fully transparent).
 QImage programIconImage(int size);
 
-// The program's icon with all of ProgramIconSizes.
+// The program's icon with all of ProgramIconSizes, drawn when first asked for.
 QIcon programIcon();
 
 } // namespace tevrin
