@@ -9,9 +9,15 @@ folders per run, it measures
     been idle for a second;
   - in runs of their own, the time from exec to the first idle pass of the
     event loop: the main thread's first poll() that then waits IDLE_POLL or
-    longer with nothing to do. strace sees it from outside (only execve and
-    poll stop the program), so the program carries no hook for it;
-and prints the medians of several runs and tevrin's ratio to the floor. It also
+    longer with nothing to do. It is seen from outside, so the program carries
+    no hook for it: through `perf trace`, which reads the kernel's system-call
+    tracepoints and never stops the program, where perf can run; else through
+    strace, whose stops (only at execve and poll) still serialise the
+    program's threads and so weigh on one that works on several;
+and prints the medians of several runs and tevrin's ratio to the floor. A
+window that is shown needs the font configuration read and a face loaded,
+which a tray icon does not, so the shown window is measured beside the floor
+showing the least window with text (minimal_tray --window). It also
 times, from exec to exit, a second start of tevrin beside a running one (which
 only asks the first for its window) and `tevrin --version`.
 
@@ -40,6 +46,17 @@ TIMEOUT = 20.0
 STRACE = ["strace", "-f", "--seccomp-bpf", "-qq", "-ttt", "-T", "-e", "trace=execve,poll,ppoll"]
 TRACE_LINE = re.compile(r"^(\d+) +(\d+\.\d+) (.*)$")
 DURATION = re.compile(r"<(\d+\.\d+)>$")
+# The program's first brk() is the loader's first call, microseconds after exec.
+PERF = ["perf", "trace", "-T", "-e", "brk,poll,ppoll"]
+PERF_LINE = re.compile(r"^\s*(\d+\.\d+) \(\s*(\d+\.\d+) ms\): .+?/(\d+) (\w+)\(")
+
+
+def perf_usable():
+    try:
+        return subprocess.run(PERF + ["--", "true"], stdin=subprocess.DEVNULL,
+                              capture_output=True, timeout=TIMEOUT).returncode == 0
+    except (OSError, subprocess.TimeoutExpired):
+        return False
 
 
 def rss_kib(pid):
@@ -100,6 +117,25 @@ def first_idle_ms(trace_path):
     return None
 
 
+def first_idle_ms_perf(trace_path, pid):
+    """From a perf trace -T log: the program's first brk to the entry of its main
+    thread's first poll that waited IDLE_POLL or longer, in ms; None when there is none."""
+    start = None
+    with open(trace_path, encoding="utf-8", errors="replace") as f:
+        for row in f:
+            m = PERF_LINE.match(row)
+            if not m or int(m.group(3)) != pid:
+                continue
+            at, waited, call = float(m.group(1)), float(m.group(2)), m.group(4)
+            if start is None:
+                if call == "brk":
+                    start = at
+                continue
+            if call in ("poll", "ppoll") and waited >= IDLE_POLL * 1000.0:
+                return at - start
+    return None
+
+
 def runs(pid, path):
     try:
         return os.path.realpath(f"/proc/{pid}/exe") == os.path.realpath(path)
@@ -107,12 +143,14 @@ def runs(pid, path):
         return False
 
 
-def idle_run(desk, watch, argv, n, hive=None):
-    """Exec to the first idle pass of the event loop, in ms, of one start under strace."""
+def idle_run(desk, watch, argv, n, hive=None, perf=False):
+    """Exec to the first idle pass of the event loop, in ms, of one start under
+    perf trace (perf) or strace."""
     profile = fresh_profile(desk, f"idle-{n}", hive)
-    trace = os.path.join(profile.root, "strace.log")
+    trace = os.path.join(profile.root, "trace.log")
     watch.drain()
-    tracer = desk.launch(STRACE + ["-o", trace] + argv, profile=profile)
+    command = PERF + ["-o", trace, "--"] if perf else STRACE + ["-o", trace]
+    tracer = desk.launch(command + argv, profile=profile)
     try:
         children = f"/proc/{tracer.pid}/task/{tracer.pid}/children"
         deadline = time.monotonic() + TIMEOUT
@@ -132,7 +170,7 @@ def idle_run(desk, watch, argv, n, hive=None):
         if tracer.running():
             tracer.stop()
         desk.apps.remove(tracer)
-    return first_idle_ms(trace)
+    return first_idle_ms_perf(trace, program) if perf else first_idle_ms(trace)
 
 
 def start_minimized_hive(desk, watch, argv):
@@ -193,14 +231,16 @@ def main():
     with Desktop(tray=True) as desk:
         watch = IconWatch(desk.display)
         try:
-            # (name, argv, settings file); the first is the floor.
+            # (name, argv, settings file); the first two are the floors.
             programs = [("minimal_tray (floor)", floor, None),
+                        ("minimal_tray --window", floor + ["--window"], None),
                         ("tevrin, window shown", tevrin, None)]
             hive = start_minimized_hive(desk, watch, tevrin)
             if hive is not None:
                 programs.append(("tevrin, in the tray", tevrin, hive))
             else:
                 print("note: tevrin saved no StartMinimized setting; minimised start not measured")
+            perf = perf_usable()
             results = {name: [] for name, _, _ in programs}
             idle = {name: [] for name, _, _ in programs}
             # One unmeasured start each fills the page cache and font caches.
@@ -211,7 +251,7 @@ def main():
                 for k, (name, argv, hive) in enumerate(programs):
                     results[name].append(one_run(desk, watch, argv, f"{n}-{k}", hive))
                 for k, (name, argv, hive) in enumerate(programs):
-                    idle[name].append(idle_run(desk, watch, argv, f"{n}-{k}", hive))
+                    idle[name].append(idle_run(desk, watch, argv, f"{n}-{k}", hive, perf))
             second, version = beside_a_running_copy(desk, watch, tevrin, args.runs)
         finally:
             watch.close()
@@ -226,7 +266,8 @@ def main():
         print(f"  {name:22s} {medians[name][0]:7.1f} ms ({min(times):.1f}..{max(times):.1f})"
               f"   {medians[name][1] / 1024:6.1f} MiB ({min(rss) / 1024:.1f}..{max(rss) / 1024:.1f})")
     print(f"start-up to the first idle pass of the event loop (a poll that waits "
-          f"{IDLE_POLL * 1000:g} ms or more), under strace; median of {args.runs} runs (min..max)")
+          f"{IDLE_POLL * 1000:g} ms or more), under {'perf trace' if perf else 'strace'}; "
+          f"median of {args.runs} runs (min..max)")
     idle_medians = {}
     for name, _, _ in programs:
         times = [t for t in idle[name] if t is not None]
@@ -235,12 +276,14 @@ def main():
             continue
         idle_medians[name] = statistics.median(times)
         print(f"  {name:22s} {idle_medians[name]:7.1f} ms ({min(times):.1f}..{max(times):.1f})")
-    base = medians[programs[0][0]]
-    idle_base = idle_medians.get(programs[0][0])
-    for name, _, _ in programs[1:]:
+    # A shown window beside the floor that shows one, the tray beside the bare floor.
+    for name, _, _ in programs[2:]:
+        floor_name = programs[1 if "shown" in name else 0][0]
+        base = medians[floor_name]
+        idle_base = idle_medians.get(floor_name)
         to_idle = (f", to the first idle pass {idle_medians[name] / idle_base:.3f}x"
                    if idle_base and name in idle_medians else "")
-        print(f"  {name} / floor: time {medians[name][0] / base[0]:.3f}x, "
+        print(f"  {name} / {floor_name}: time {medians[name][0] / base[0]:.3f}x, "
               f"memory {medians[name][1] / base[1]:.3f}x{to_idle}")
 
     print(f"beside a running copy, exec to exit; median of {args.runs} runs (min..max)")

@@ -4,6 +4,8 @@
 On a private Xvfb + openbox + trayer desktop, with a fake modem's PPP link up,
 it runs side by side for the same stretch of time:
   - minimal_tray, the floor;
+  - minimal_tray --clock-title, the floor for a shown window whose title
+    changes once a second, as tevrin's clock in the title does;
   - tevrin with its window shown (and focused, as the window manager leaves it);
   - tevrin shown once and then closed into the tray;
   - tevrin started in the tray ("Start Minimized").
@@ -204,6 +206,9 @@ def main():
         app = desk.launch([floor])
         programs.append(("minimal_tray (floor)", app,
                          desk.wait_for_tray_icon("minimal_tray", app.pid, TIMEOUT)))
+        app = desk.launch([floor, "--clock-title"])
+        programs.append(("minimal_tray --clock-title", app,
+                         desk.wait_for_tray_icon("minimal_tray", app.pid, TIMEOUT)))
         app, icon, _ = start_tevrin("tray", True)
         programs.append(("tevrin, started in the tray", app, icon))
         app, icon, win = start_tevrin("closed", False)
@@ -238,10 +243,13 @@ def main():
         print(f"  {name:30s} requests {summary(rec.requests, seconds)}")
         print(f"  {'':30s} events   {summary(rec.events, seconds)}")
     print(f"  (the shown window's title at the end: {titles['shown']!r})")
-    base = rates["minimal_tray (floor)"]
-    for name in list(rates)[1:]:
-        ratio = f"{rates[name] / base:.1f}x the floor" if base > 0 else "the floor is 0"
-        print(f"  {name}: {rates[name]:.2f} wake-ups/s, {ratio} ({base:.2f}/s), "
+    # The shown window beside the floor whose title changes as often, the rest
+    # beside the bare floor.
+    for name in list(rates)[2:]:
+        floor_name = "minimal_tray --clock-title" if "shown" in name else "minimal_tray (floor)"
+        base = rates[floor_name]
+        ratio = f"{rates[name] / base:.1f}x" if base > 0 else "(the floor is 0)"
+        print(f"  {name}: {rates[name]:.2f} wake-ups/s, {ratio} {floor_name} ({base:.2f}/s), "
               f"{rates[name] - base:+.2f}/s over it")
 
 

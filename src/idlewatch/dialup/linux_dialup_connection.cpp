@@ -43,6 +43,15 @@ LinuxDialUpConnection::LinuxDialUpConnection(const LinuxDialUpConfig& config, Li
              encodeNames(config.ownerNames)),
       linkOwner_(owner), text_(errorText(StateNoConnection))
 {
+    // Deferred, that is done at the first ask, when no thread can be started.
+    pppdProbe_ = std::async(std::launch::async | std::launch::deferred,
+                            [dirs = pppdSearchDirs_, timeoutMs = versionTimeoutMs_] {
+                                PppdFound found;
+                                found.path = findPppd(dirs);
+                                if (!found.path.isEmpty())
+                                    found.version = installedPppdVersion(found.path, timeoutMs);
+                                return found;
+                            });
 }
 
 bool LinuxDialUpConnection::rasInstalled()
@@ -55,9 +64,9 @@ void LinuxDialUpConnection::probePppd()
     if (probed_)
         return;
     probed_ = true;
-    pppdPath_ = findPppd(pppdSearchDirs_);
-    if (!pppdPath_.isEmpty())
-        pppdVersion_ = installedPppdVersion(pppdPath_, versionTimeoutMs_);
+    PppdFound found = pppdProbe_.get();
+    pppdPath_ = std::move(found.path);
+    pppdVersion_ = std::move(found.version);
 }
 
 QString LinuxDialUpConnection::DUNInfo()

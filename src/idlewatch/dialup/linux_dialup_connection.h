@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,13 @@ private:
     LinkOwner* linkOwner_;
 
     bool probed_ = false;
+    // pppd's place and version, learnt on a thread of its own from the
+    // start (reading its file takes a while), taken by the first ask.
+    struct PppdFound {
+        QString path;
+        QString version;
+    };
+    std::future<PppdFound> pppdProbe_;
     QString pppdPath_;
     QString pppdVersion_;
 

@@ -2,9 +2,11 @@
 #include "idlewatch/dialup/linux_dialup_connection.h"
 #include "idlewatch/dialup/pppd_probe.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
@@ -193,6 +195,23 @@ TEST(LinuxConnectionInfo, PppdIsAskedOnce)
     QFile runs(counter);
     ASSERT_TRUE(runs.open(QIODevice::ReadOnly));
     EXPECT_EQ(runs.readAll(), QByteArray("run\n"));
+}
+
+TEST(LinuxConnectionInfo, PppdIsAskedAheadOfTheFirstQuestion)
+{
+    QTemporaryDir dir;
+    const QString counter = dir.filePath(QStringLiteral("runs"));
+    const FakePppd pppd(
+        QStringLiteral("echo run >> '%1'; echo \"pppd version 2.4.9\"").arg(counter));
+    LinuxDialUpConfig config;
+    config.pppdSearchDirs = {pppd.dir()};
+    LinuxDialUpConnection conn(config);
+    // Learnt on a thread of its own from the start, before anybody asks.
+    const QDeadlineTimer deadline(10000);
+    while (!QFile::exists(counter) && !deadline.hasExpired())
+        QThread::msleep(5);
+    EXPECT_TRUE(QFile::exists(counter));
+    EXPECT_EQ(conn.DUNInfo(), QStringLiteral("pppd 2.4.9"));
 }
 
 } // namespace
