@@ -7,10 +7,18 @@
 #include <QStringList>
 #include <fontconfig/fontconfig.h>
 #include <pthread.h>
+#include <system_error>
 
 namespace tevrin {
 
-FontWarmUp::FontWarmUp() : thread_([this] { run(); }) {}
+FontWarmUp::FontWarmUp()
+{
+    try {
+        thread_ = std::thread([this] { run(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: Qt reads it all itself when first asked.
+    }
+}
 
 FontWarmUp::~FontWarmUp()
 {

@@ -14,7 +14,8 @@ namespace tevrin {
 // application object stands, while the UI thread builds the tray icon.
 //
 // Made before the application object; fillFontList() once that stands, and
-// wait() before it goes.
+// wait() before it goes. Where no thread can be started, nothing is done
+// ahead and Qt does it all when first asked.
 class FontWarmUp {
 public:
     FontWarmUp();
