@@ -181,23 +181,7 @@ TEST(LinuxConnectionInfo, InstalledAndVersionTexts)
     }
 }
 
-TEST(LinuxConnectionInfo, PppdIsAskedOnce)
-{
-    QTemporaryDir dir;
-    const QString counter = dir.filePath(QStringLiteral("runs"));
-    const FakePppd pppd(
-        QStringLiteral("echo run >> '%1'; echo \"pppd version 2.4.9\"").arg(counter));
-    LinuxDialUpConfig config;
-    config.pppdSearchDirs = {pppd.dir()};
-    LinuxDialUpConnection conn(config);
-    EXPECT_EQ(conn.DUNInfo(), QStringLiteral("pppd 2.4.9"));
-    EXPECT_EQ(conn.DUNInfo(), QStringLiteral("pppd 2.4.9"));
-    QFile runs(counter);
-    ASSERT_TRUE(runs.open(QIODevice::ReadOnly));
-    EXPECT_EQ(runs.readAll(), QByteArray("run\n"));
-}
-
-TEST(LinuxConnectionInfo, PppdIsAskedAheadOfTheFirstQuestion)
+TEST(LinuxConnectionInfo, PppdIsAskedOnceAndAheadOfTheFirstQuestion)
 {
     QTemporaryDir dir;
     const QString counter = dir.filePath(QStringLiteral("runs"));
@@ -212,6 +196,10 @@ TEST(LinuxConnectionInfo, PppdIsAskedAheadOfTheFirstQuestion)
         QThread::msleep(5);
     EXPECT_TRUE(QFile::exists(counter));
     EXPECT_EQ(conn.DUNInfo(), QStringLiteral("pppd 2.4.9"));
+    EXPECT_EQ(conn.DUNInfo(), QStringLiteral("pppd 2.4.9"));
+    QFile runs(counter);
+    ASSERT_TRUE(runs.open(QIODevice::ReadOnly));
+    EXPECT_EQ(runs.readAll(), QByteArray("run\n"));
 }
 
 } // namespace
