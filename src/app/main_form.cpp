@@ -35,7 +35,13 @@ TMainForm::TMainForm(const Platform& platform, ExceptionHook& hook)
       platform_(platform), hook_(hook), traffic_(*this, QLocale::system()),
       keepAlive_(*this, *this, *platform.http, traffic_, hook),
       tick_(*this, *this, *platform.connection, *platform.statistics, traffic_, keepAlive_,
-            platform.clock)
+            platform.clock),
+      editBoxes_{{
+          {QString(), {}},
+          {QStringLiteral("150"), [this] { traffic_.EditByteCheckChange(); }},
+          {QStringLiteral("300"), [this] { traffic_.EditIntervalChange(); }},
+          {QStringLiteral("298"), [this] { traffic_.EditIntervalChange(); }},
+      }}
 {
     setObjectName(QStringLiteral("MainForm"));
     title_ = QStringLiteral("Tevrin");
@@ -54,7 +60,6 @@ TMainForm::TMainForm(const Platform& platform, ExceptionHook& hook)
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
 
-    buildControls();
     buildMenu();
 
     TimerStatus = new QTimer(this);
@@ -65,12 +70,6 @@ TMainForm::TMainForm(const Platform& platform, ExceptionHook& hook)
     Tray->setPopupMenu(PopupMenu);
     setContextMenuPolicy(Qt::CustomContextMenu);
 
-    editBoxes_ = {{
-        {EditWeb, {}},
-        {EditByteCheck, [this] { traffic_.EditByteCheckChange(); }},
-        {EditInterval, [this] { traffic_.EditIntervalChange(); }},
-        {EditHangUp, [this] { traffic_.EditIntervalChange(); }},
-    }};
     settings_ = std::make_unique<MainFormSettings>(settingsControls(), platform_);
     connectHandlers();
 }
@@ -83,15 +82,63 @@ TMainForm::~TMainForm()
 
 MainFormControls TMainForm::settingsControls()
 {
-    return {
-        this, DataLog, editBoxes_, {MenuStartMinimized, MenuLoadOnStartup, MenuHangUp, MenuTevrin}};
+    return {this,
+            &logLines_,
+            {&editBoxes_[0], &editBoxes_[1], &editBoxes_[2], &editBoxes_[3]},
+            {MenuStartMinimized, MenuLoadOnStartup, MenuHangUp, MenuTevrin}};
+}
+
+EditBox& TMainForm::editBox(SettingsView::Edit edit)
+{
+    return editBoxes_.at(static_cast<std::size_t>(edit));
+}
+
+const EditBox& TMainForm::editBox(SettingsView::Edit edit) const
+{
+    return editBoxes_.at(static_cast<std::size_t>(edit));
+}
+
+void TMainForm::setVisible(bool visible)
+{
+    // A window that starts in the tray lays out no text, and loads no face,
+    // until the user first asks for it.
+    if (visible && !DataLog)
+        makeControls();
+    QWidget::setVisible(visible);
+}
+
+void TMainForm::makeControls()
+{
+    buildControls();
+    editBox(SettingsView::Edit::Web).attach(EditWeb);
+    editBox(SettingsView::Edit::ByteCheck).attach(EditByteCheck);
+    editBox(SettingsView::Edit::Interval).attach(EditInterval);
+    editBox(SettingsView::Edit::HangUp).attach(EditHangUp);
+    // From here on the page is the view's alone.
+    DataWeb->setPlainText(shown_.page);
+    shown_.page.clear();
+    showHangUpMark();
+    connectControls();
+}
+
+template <typename Sender, typename Signal, typename Handler>
+void TMainForm::on(Sender* sender, Signal signal, Handler handler)
+{
+    connect(sender, signal, this, hook_.guard(handler));
+}
+
+void TMainForm::connectControls()
+{
+    for (const EditBox& edit : editBoxes_)
+        if (edit.changed())
+            on(edit.box(), &QLineEdit::textChanged, edit.changed());
+    on(cbHangUp, &QCheckBox::clicked, [this] { cbHangUpClick(); });
+    on(ButtonTest, &QPushButton::clicked, [this] { keepAlive_.ButtonTestClick(); });
+    on(ButtonEnable, &QPushButton::clicked, [this] { keepAlive_.MenuTevrinClick(); });
 }
 
 void TMainForm::connectHandlers()
 {
-    const auto on = [this](auto* sender, auto signal, auto handler) {
-        connect(sender, signal, this, hook_.guard(handler));
-    };
     // Check items flip their own marks in their handlers, so undo Qt's flip first.
     const auto onCheckItem = [this](QAction* item, auto handler) {
         connect(item, &QAction::triggered, this, hook_.guard([item, handler](bool checked) {
@@ -101,12 +148,6 @@ void TMainForm::connectHandlers()
         }));
     };
 
-    for (const EditBox& edit : editBoxes_)
-        if (edit.changed)
-            on(edit.box, &QLineEdit::textChanged, edit.changed);
-    on(cbHangUp, &QCheckBox::clicked, [this] { cbHangUpClick(); });
-    on(ButtonTest, &QPushButton::clicked, [this] { keepAlive_.ButtonTestClick(); });
-    on(ButtonEnable, &QPushButton::clicked, [this] { keepAlive_.MenuTevrinClick(); });
     on(TimerStatus, &QTimer::timeout, [this] { TimerStatusTimer(); });
 
     on(MenuShowWindow, &QAction::triggered, [this] { MenuShowWindowClick(); });
@@ -143,9 +184,9 @@ void TMainForm::FormCreate()
 {
     tick_.resetConnState();
 
-    DataLog->clearLog();
-    DataWeb->clear();
-    DataLog->logLine(Banner);
+    logLines_.clearLog();
+    setDataWeb(QString());
+    logLines_.logLine(Banner);
 
     hook_.bind([this](const std::exception& e) { OnException(e); });
 
@@ -153,7 +194,7 @@ void TMainForm::FormCreate()
     hook_.run([this] {
         settings_->LoadSettings();
         traffic_.InitTrafficWindow();
-        cbHangUp->setChecked(MenuHangUp->isChecked());
+        showHangUpMark();
         ApplyStartMinimized();
         keepAlive_.ShowSwitchState();
         tick_.StartStatusTick();
@@ -302,7 +343,13 @@ void TMainForm::MenuLoadOnStartupClick()
 void TMainForm::MenuHangUpClick()
 {
     MenuHangUp->setChecked(!MenuHangUp->isChecked());
-    cbHangUp->setChecked(MenuHangUp->isChecked());
+    showHangUpMark();
+}
+
+void TMainForm::showHangUpMark()
+{
+    if (cbHangUp)
+        cbHangUp->setChecked(MenuHangUp->isChecked());
 }
 
 void TMainForm::cbHangUpClick()
@@ -325,35 +372,39 @@ void TMainForm::TimerStatusTimer()
 
 QString TMainForm::editByteCheckText() const
 {
-    return EditByteCheck->text();
+    return editBox(SettingsView::Edit::ByteCheck).text();
 }
 QString TMainForm::editIntervalText() const
 {
-    return EditInterval->text();
+    return editBox(SettingsView::Edit::Interval).text();
 }
 void TMainForm::setGroupBoxCaption(const QString& text)
 {
-    GroupBox->setTitle(text);
+    shown_.groupBoxCaption = text;
+    if (GroupBox)
+        GroupBox->setTitle(text);
 }
 void TMainForm::setLabelExpectData(const QString& text)
 {
-    setLabelText(LabelExpectData, text);
+    setLabelText(LabelExpectData, shown_.labelExpectData = text);
 }
 void TMainForm::setLabelExpectBandwidth(const QString& text)
 {
-    setLabelText(LabelExpectBandwidth, text);
+    setLabelText(LabelExpectBandwidth, shown_.labelExpectBandwidth = text);
 }
 void TMainForm::setLabelCurrentData(const QString& text)
 {
-    setLabelText(LabelCurrentData, text);
+    setLabelText(LabelCurrentData, shown_.labelCurrentData = text);
 }
 void TMainForm::setLabelCurrentBandwidth(const QString& text)
 {
-    setLabelText(LabelCurrentBandwidth, text);
+    setLabelText(LabelCurrentBandwidth, shown_.labelCurrentBandwidth = text);
 }
 
 void TMainForm::setLabelText(QLabel* label, const QString& text)
 {
+    if (!label)
+        return;
     // Labels size themselves to their text.
     label->setText(text);
     label->adjustSize();
@@ -361,7 +412,7 @@ void TMainForm::setLabelText(QLabel* label, const QString& text)
 
 void TMainForm::logLine(const QString& line)
 {
-    DataLog->logLine(line);
+    logLines_.logLine(line);
 }
 void TMainForm::setTitle(const QString& title)
 {
@@ -380,7 +431,7 @@ bool TMainForm::hangUpChecked() const
 }
 QString TMainForm::editHangUpText() const
 {
-    return EditHangUp->text();
+    return editBox(SettingsView::Edit::HangUp).text();
 }
 void TMainForm::startStatusTimer()
 {
@@ -389,7 +440,7 @@ void TMainForm::startStatusTimer()
 
 QString TMainForm::editWebText() const
 {
-    return EditWeb->text();
+    return editBox(SettingsView::Edit::Web).text();
 }
 bool TMainForm::keepAliveChecked() const
 {
@@ -401,7 +452,9 @@ void TMainForm::setKeepAliveChecked(bool checked)
 }
 void TMainForm::setButtonEnableCaption(const QString& caption)
 {
-    ButtonEnable->setText(caption);
+    shown_.buttonEnableCaption = caption;
+    if (ButtonEnable)
+        ButtonEnable->setText(caption);
 }
 void TMainForm::setTrayTip(const QString& tip)
 {
@@ -413,7 +466,10 @@ QString TMainForm::trayTip() const
 }
 void TMainForm::setDataWeb(const QString& text)
 {
-    DataWeb->setPlainText(text);
+    if (DataWeb)
+        DataWeb->setPlainText(text);
+    else
+        shown_.page = text;
 }
 QString TMainForm::timestamp() const
 {

@@ -2,11 +2,13 @@
 
 #include "app/main_form_settings.h"
 #include "app/platform.h"
+#include "app/status_log.h"
 #include "app/version.h"
 #include "idlewatch/keep_alive.h"
 #include "idlewatch/log_view.h"
 #include "idlewatch/status_tick.h"
 #include "idlewatch/traffic_window.h"
+#include "settings/settings.h"
 
 #include <QIcon>
 #include <QWidget>
@@ -26,8 +28,6 @@ namespace tevrin {
 
 class ExceptionHook;
 class HttpClient;
-class PlainTextView;
-class StatusLog;
 class TAboutForm;
 class TrayIcon;
 
@@ -50,6 +50,8 @@ public:
     void FormCreate();
     // Whether the event loop should show the window when it starts.
     bool showAtStart() const { return showAtStart_; }
+    // Makes the controls the first time the window shows.
+    void setVisible(bool visible) override;
     void setAboutForm(TAboutForm* about) { aboutForm_ = about; }
 
     // Handlers.
@@ -71,7 +73,8 @@ public:
     void MenuAboutQuillonClick();
     void TimerStatusTimer();
 
-    // Controls and components, named as the program knows them.
+    // Controls and components, named as the program knows them. The
+    // window's controls are made when it first shows, and are null until then.
     QLabel* Label1 = nullptr;
     QLineEdit* EditWeb = nullptr;
     QLabel* Label2 = nullptr;
@@ -109,6 +112,8 @@ public:
 
     // What the settings read and write of this window.
     MainFormControls settingsControls();
+    // The status log's lines, which DataLog shows.
+    const LogDocument& logLines() const { return logLines_; }
     TrafficWindow& traffic() { return traffic_; }
     StatusTick& tick() { return tick_; }
     KeepAlive& keepAlive() { return keepAlive_; }
@@ -121,9 +126,18 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Makes the window's controls, showing what they would have shown had
+    // they been there all along.
+    void makeControls();
     void buildControls();
     void buildMenu();
     void connectHandlers();
+    void connectControls();
+    template <typename Sender, typename Signal, typename Handler>
+    void on(Sender* sender, Signal signal, Handler handler);
+    EditBox& editBox(SettingsView::Edit edit);
+    const EditBox& editBox(SettingsView::Edit edit) const;
+    void showHangUpMark();
     void ApplyStartMinimized();
     void FormCloseQuery();
     void FormClose();
@@ -164,8 +178,20 @@ private:
     TrafficWindow traffic_;
     KeepAlive keepAlive_;
     StatusTick tick_;
-    // The edit boxes and their change handling, for typing and the settings' load.
+    // The edit boxes and their change handling, for typing and the settings'
+    // load, in the order of SettingsView::Edit.
     std::array<EditBox, 4> editBoxes_;
+    LogDocument logLines_;
+    // What the other controls show, kept for the moment they are made.
+    struct Shown {
+        QString groupBoxCaption;
+        QString labelExpectData;
+        QString labelExpectBandwidth;
+        QString labelCurrentData;
+        QString labelCurrentBandwidth;
+        QString buttonEnableCaption = QStringLiteral("Enable");
+        QString page;
+    } shown_;
     std::unique_ptr<MainFormSettings> settings_;
     TAboutForm* aboutForm_ = nullptr;
 

@@ -25,17 +25,16 @@ QLabel* makeLabel(QWidget* parent, const QString& text, int left, int top, int w
     return label;
 }
 
-QLineEdit* makeEdit(QWidget* parent, const QString& text, int left, int top, int width, int height,
+QLineEdit* makeEdit(QWidget* parent, int left, int top, int width, int height,
                     const QString& accessibleName)
 {
-    // Made empty and filled after: a QLineEdit lays out the text it is made
-    // with in the application's font, before it takes its parent's, and that
-    // would load and shape a face the window never draws with.
+    // Made empty, and given its text by its EditBox: a QLineEdit lays out
+    // the text it is made with in the application's font, before it takes
+    // its parent's, and that would shape text the window never draws.
     auto* edit = new QLineEdit(parent);
     // No limit of its own (Qt's default cuts at 32767): what is stored or
     // pasted must come back out unchanged.
     edit->setMaxLength(std::numeric_limits<int>::max());
-    edit->setText(text);
     edit->setGeometry(left, top, width, height);
     edit->setAccessibleName(accessibleName);
     return edit;
@@ -46,39 +45,36 @@ QLineEdit* makeEdit(QWidget* parent, const QString& text, int left, int top, int
 void TMainForm::buildControls()
 {
     Label1 = makeLabel(this, QStringLiteral("Webpage"), 13, 12, 47, 13);
-    EditWeb = makeEdit(this, QString(), 64, 10, 197, 19, QStringLiteral("Webpage"));
+    EditWeb = makeEdit(this, 64, 10, 197, 19, QStringLiteral("Webpage"));
     Label2 = makeLabel(this, QStringLiteral("Expect data"), 266, 12, 57, 13);
-    EditByteCheck =
-        makeEdit(this, QStringLiteral("150"), 328, 10, 30, 19, QStringLiteral("Expect data"));
+    EditByteCheck = makeEdit(this, 328, 10, 30, 19, QStringLiteral("Expect data"));
     Label3 = makeLabel(this, QStringLiteral("Kb within last"), 361, 12, 62, 13);
-    EditInterval =
-        makeEdit(this, QStringLiteral("300"), 428, 10, 30, 19, QStringLiteral("Kb within last"));
+    EditInterval = makeEdit(this, 428, 10, 30, 19, QStringLiteral("Kb within last"));
     Label4 = makeLabel(this, QStringLiteral("seconds"), 462, 12, 40, 13);
     cbHangUp = new QCheckBox(QStringLiteral("Auto disconnect modem after"), this);
     cbHangUp->setGeometry(13, 46, 164, 15);
-    EditHangUp = makeEdit(this, QStringLiteral("298"), 174, 44, 30, 19,
-                          QStringLiteral("Auto disconnect modem after"));
+    EditHangUp = makeEdit(this, 174, 44, 30, 19, QStringLiteral("Auto disconnect modem after"));
     Label5 = makeLabel(this, QStringLiteral("minutes"), 208, 46, 36, 13);
 
     Label1->setBuddy(EditWeb);
     Label2->setBuddy(EditByteCheck);
     Label3->setBuddy(EditInterval);
 
-    GroupBox = new QGroupBox(this);
+    GroupBox = new QGroupBox(shown_.groupBoxCaption, this);
     GroupBox->setGeometry(11, 82, 377, 73);
-    LabelExpectData = makeLabel(GroupBox, QString(), 30, 22, 82, 13);
-    LabelCurrentData = makeLabel(GroupBox, QString(), 30, 44, 83, 13);
-    LabelExpectBandwidth = makeLabel(GroupBox, QString(), 170, 22, 109, 13);
-    LabelCurrentBandwidth = makeLabel(GroupBox, QString(), 170, 44, 110, 13);
+    LabelExpectData = makeLabel(GroupBox, shown_.labelExpectData, 30, 22, 82, 13);
+    LabelCurrentData = makeLabel(GroupBox, shown_.labelCurrentData, 30, 44, 83, 13);
+    LabelExpectBandwidth = makeLabel(GroupBox, shown_.labelExpectBandwidth, 170, 22, 109, 13);
+    LabelCurrentBandwidth = makeLabel(GroupBox, shown_.labelCurrentBandwidth, 170, 44, 110, 13);
 
     ButtonTest = new QPushButton(QStringLiteral("Test"), this);
     ButtonTest->setGeometry(402, 95, 100, 22);
-    ButtonEnable = new QPushButton(QStringLiteral("Enable"), this);
+    ButtonEnable = new QPushButton(shown_.buttonEnableCaption, this);
     ButtonEnable->setGeometry(402, 126, 100, 22);
     for (QPushButton* button : {ButtonTest, ButtonEnable})
         button->setAutoDefault(false);
 
-    DataLog = new StatusLog(this);
+    DataLog = new StatusLog(&logLines_, this);
     DataLog->setGeometry(11, 168, 492, 102);
     DataLog->setAccessibleName(QStringLiteral("Status log"));
     DataWeb = new PlainTextView(this);

@@ -16,6 +16,33 @@
 
 namespace tevrin {
 
+EditBox::EditBox(QString text, std::function<void()> changed)
+    : text_(std::move(text)), changed_(std::move(changed))
+{
+}
+
+QString EditBox::text() const
+{
+    return box_ ? box_->text() : text_;
+}
+
+void EditBox::setText(const QString& text)
+{
+    if (!box_) {
+        text_ = text;
+        return;
+    }
+    const QSignalBlocker blocker(box_);
+    box_->setText(text);
+}
+
+void EditBox::attach(QLineEdit* box)
+{
+    box->setText(text_);
+    text_.clear();
+    box_ = box;
+}
+
 // The main window as the persisted settings see it.
 class MainFormSettingsView : public SettingsView {
 public:
@@ -42,21 +69,18 @@ public:
         window()->move(placeOnScreens(stored_, window()->frameGeometry().size(), screens));
     }
 
-    QString editText(Edit edit) const override { return box(edit).box->text(); }
+    QString editText(Edit edit) const override { return box(edit).text(); }
 
     void loadEditText(Edit edit, const QString& text) override
     {
-        const EditBox& target = box(edit);
-        if (target.box->text() == text)
+        EditBox& target = box(edit);
+        if (target.text() == text)
             return;
         // The change handling runs here, not from the signal, so that its
         // failure leaves the load (and the start-up) at this value.
-        {
-            const QSignalBlocker blocker(target.box);
-            target.box->setText(text);
-        }
-        if (target.changed)
-            target.changed();
+        target.setText(text);
+        if (target.changed())
+            target.changed()();
     }
 
     bool mark(Mark which) const override { return item(which)->isChecked(); }
@@ -64,10 +88,7 @@ public:
 
 private:
     QWidget* window() const { return controls_.window; }
-    const EditBox& box(Edit edit) const
-    {
-        return controls_.edits.at(static_cast<std::size_t>(edit));
-    }
+    EditBox& box(Edit edit) const { return *controls_.edits.at(static_cast<std::size_t>(edit)); }
     QAction* item(Mark which) const { return controls_.marks.at(static_cast<std::size_t>(which)); }
 
     MainFormControls controls_;
@@ -83,7 +104,7 @@ struct MainFormSettings::Impl {
         applyDesignValues(reg);
     }
 
-    StatusLog* log;
+    LogDocument* log;
     TMyReg reg;
     MainFormSettingsView view;
     PersistedSettings settings;

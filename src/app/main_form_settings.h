@@ -2,6 +2,7 @@
 
 #include "app/platform.h"
 
+#include <QString>
 #include <array>
 #include <functional>
 #include <memory>
@@ -12,21 +13,37 @@ class QWidget;
 
 namespace tevrin {
 
-class StatusLog;
+class LogDocument;
 
-// An edit box with the handling that its change runs (none for EditWeb):
-// typing runs it through the box's signal, the settings' load directly.
-struct EditBox {
-    QLineEdit* box = nullptr;
-    std::function<void()> changed;
+// An edit box's text, with the handling that its change runs (none for
+// EditWeb): typing runs it through the box's signal, the settings' load
+// directly. Until the window first shows there is no box, and the text is
+// kept here; from then on the box holds it.
+class EditBox {
+public:
+    EditBox(QString text, std::function<void()> changed);
+
+    QString text() const;
+    // Sets the text without the change handling.
+    void setText(const QString& text);
+    const std::function<void()>& changed() const { return changed_; }
+
+    // The box made for it takes the text.
+    void attach(QLineEdit* box);
+    QLineEdit* box() const { return box_; }
+
+private:
+    QLineEdit* box_ = nullptr;
+    QString text_;
+    std::function<void()> changed_;
 };
 
 // What the settings read and write of the main window.
 struct MainFormControls {
-    QWidget* window = nullptr; // its place on the screen
-    StatusLog* log = nullptr;  // where a save or an autostart entry that failed says so
+    QWidget* window = nullptr;  // its place on the screen
+    LogDocument* log = nullptr; // where a save or an autostart entry that failed says so
     // In the order of SettingsView::Edit and SettingsView::Mark.
-    std::array<EditBox, 4> edits;
+    std::array<EditBox*, 4> edits{};
     std::array<QAction*, 4> marks{};
 };
 

@@ -3,6 +3,7 @@
 #include "base/shown_text.h"
 
 #include <QLoggingCategory>
+#include <QPlainTextDocumentLayout>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -14,8 +15,13 @@ Q_LOGGING_CATEGORY(tevrinLog, "tevrin.log", QtInfoMsg)
 
 namespace tevrin {
 
-PlainTextView::PlainTextView(QWidget* parent) : QPlainTextEdit(parent)
+PlainTextView::PlainTextView(QWidget* parent) : PlainTextView(nullptr, parent) {}
+
+PlainTextView::PlainTextView(QTextDocument* shown, QWidget* parent) : QPlainTextEdit(parent)
 {
+    // First, for what follows is set on the document shown.
+    if (shown)
+        setDocument(shown);
     setReadOnly(true);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -28,15 +34,19 @@ PlainTextView::PlainTextView(QWidget* parent) : QPlainTextEdit(parent)
     setTabChangesFocus(true);
 }
 
-StatusLog::StatusLog(QWidget* parent) : PlainTextView(parent) {}
+LogDocument::LogDocument(QObject* parent) : QTextDocument(parent)
+{
+    setDocumentLayout(new QPlainTextDocumentLayout(this));
+    setUndoRedoEnabled(false);
+}
 
-void StatusLog::clearLog()
+void LogDocument::clearLog()
 {
     clear();
     empty_ = true;
 }
 
-void StatusLog::logLine(const QString& text)
+void LogDocument::logLine(const QString& text)
 {
     // Each line bounded, so that no line costs the layout more than a short
     // one, and the copy keeps more of it for whoever reads the terminal.
@@ -60,8 +70,7 @@ void StatusLog::logLine(const QString& text)
 
     // Two small changes, not one edit block: a block spanning top and bottom
     // would make the layout redo the whole document on every line.
-    QTextDocument* doc = document();
-    QTextCursor cursor(doc);
+    QTextCursor cursor(this);
     if (empty_) {
         cursor.insertText(shown);
         empty_ = false;
@@ -70,15 +79,41 @@ void StatusLog::logLine(const QString& text)
         cursor.insertText(shown + QLatin1Char('\n'));
     }
     // Past the cap the oldest lines, at the bottom, go.
-    const int excess = doc->blockCount() - MaxLines;
+    const int excess = blockCount() - MaxLines;
     if (excess > 0) {
-        QTextCursor tail(doc->findBlockByNumber(MaxLines - 1));
+        QTextCursor tail(findBlockByNumber(MaxLines - 1));
         tail.movePosition(QTextCursor::EndOfBlock);
         tail.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
         tail.removeSelectedText();
     }
-    releaseHiddenLayouts();
+    emit lineLogged();
+}
 
+QStringList LogDocument::lines() const
+{
+    QStringList out;
+    if (empty_)
+        return out;
+    for (QTextBlock b = begin(); b.isValid(); b = b.next())
+        out << b.text();
+    return out;
+}
+
+StatusLog::StatusLog(QWidget* parent) : StatusLog(new LogDocument, parent)
+{
+    // Its own lines go with it.
+    lines_->setParent(this);
+}
+
+StatusLog::StatusLog(LogDocument* lines, QWidget* parent)
+    : PlainTextView(lines, parent), lines_(lines)
+{
+    connect(lines_, &LogDocument::lineLogged, this, &StatusLog::followNewLine);
+}
+
+void StatusLog::followNewLine()
+{
+    releaseHiddenLayouts();
     // The newest line stays in sight.
     verticalScrollBar()->setValue(0);
 }
@@ -99,17 +134,6 @@ void StatusLog::releaseHiddenLayouts()
         layout->beginLayout();
         layout->endLayout();
     }
-}
-
-QStringList StatusLog::lines() const
-{
-    QStringList out;
-    const QTextDocument* doc = document();
-    if (empty_)
-        return out;
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
-        out << b.text();
-    return out;
 }
 
 } // namespace tevrin

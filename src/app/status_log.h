@@ -3,6 +3,7 @@
 #include <QLoggingCategory>
 #include <QPlainTextEdit>
 #include <QString>
+#include <QTextDocument>
 
 // "tevrin.log": the status log's lines, copied to standard error.
 Q_DECLARE_LOGGING_CATEGORY(tevrinLog)
@@ -15,13 +16,19 @@ class PlainTextView : public QPlainTextEdit {
     Q_OBJECT
 public:
     explicit PlainTextView(QWidget* parent = nullptr);
+
+protected:
+    // Shows shown in place of a document of its own.
+    PlainTextView(QTextDocument* shown, QWidget* parent);
 };
 
-// The status log: newest line on top. Keeps at most MaxLines lines, dropping
-// the oldest, and copies every line to the "tevrin.log" logging category.
-// A line shows at most MaxLineChars characters, its copy MaxCopyLineChars;
-// of a text only the first MaxReadChars characters are looked at.
-class StatusLog : public PlainTextView {
+// The status log's lines: newest on top. Keeps at most MaxLines lines,
+// dropping the oldest, and copies every line to the "tevrin.log" logging
+// category. A line shows at most MaxLineChars characters, its copy
+// MaxCopyLineChars; of a text only the first MaxReadChars characters are
+// looked at. It lays nothing out itself, so it costs no font work until a
+// StatusLog shows it.
+class LogDocument : public QTextDocument {
     Q_OBJECT
 public:
     static constexpr int MaxLines = 10'000;
@@ -29,7 +36,7 @@ public:
     static constexpr qsizetype MaxCopyLineChars = 16 * 1024;
     static constexpr qsizetype MaxReadChars = 4 * MaxCopyLineChars;
 
-    explicit StatusLog(QWidget* parent = nullptr);
+    explicit LogDocument(QObject* parent = nullptr);
 
     // Inserts text above all older lines; a text with line breaks takes as
     // many lines, in their own order. Other control characters show as
@@ -39,10 +46,35 @@ public:
     // The lines, newest first.
     QStringList lines() const;
 
+signals:
+    void lineLogged();
+
 private:
+    bool empty_ = true;
+};
+
+// The status log's control: shows a LogDocument, of its own or one given.
+class StatusLog : public PlainTextView {
+    Q_OBJECT
+public:
+    static constexpr int MaxLines = LogDocument::MaxLines;
+    static constexpr qsizetype MaxLineChars = LogDocument::MaxLineChars;
+    static constexpr qsizetype MaxCopyLineChars = LogDocument::MaxCopyLineChars;
+    static constexpr qsizetype MaxReadChars = LogDocument::MaxReadChars;
+
+    explicit StatusLog(QWidget* parent = nullptr);
+    // Shows lines, which the caller keeps, and which outlive this control.
+    StatusLog(LogDocument* lines, QWidget* parent);
+
+    void logLine(const QString& text) { lines_->logLine(text); }
+    void clearLog() { lines_->clearLog(); }
+    QStringList lines() const { return lines_->lines(); }
+
+private:
+    void followNewLine();
     void releaseHiddenLayouts();
 
-    bool empty_ = true;
+    LogDocument* lines_;
 };
 
 } // namespace tevrin

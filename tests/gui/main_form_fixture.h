@@ -50,7 +50,7 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    QStringList log() const { return form_->DataLog->lines(); }
+    QStringList log() const { return form_->logLines().lines(); }
 
     QTemporaryDir dir_;
     FakeDialUp dialup_;
