@@ -1,5 +1,8 @@
 // The main window as created: controls, texts, order, start-up log.
 #include "main_form_fixture.h"
+#include "tray/tray_icon.h"
+#include "unit/http/loopback_server.h"
+#include "unit/http/qt_printers.h"
 
 #include <QAction>
 #include <QApplication>
@@ -9,10 +12,29 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
 #include <QTimer>
 
 namespace tevrin::test {
 namespace {
+
+// The text a control shows: a label's, an edit box's, a button's, a group's
+// caption or a view's whole text.
+QString controlText(const QWidget* widget)
+{
+    if (const auto* label = qobject_cast<const QLabel*>(widget))
+        return label->text();
+    if (const auto* edit = qobject_cast<const QLineEdit*>(widget))
+        return edit->text();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+        return button->text();
+    if (const auto* box = qobject_cast<const QGroupBox*>(widget))
+        return box->title();
+    if (const auto* view = qobject_cast<const QPlainTextEdit*>(widget))
+        return view->toPlainText();
+    return {};
+}
 
 struct ControlRow {
     const char* name;
@@ -56,19 +78,105 @@ TEST_F(MainFormTest, ControlsStandWhereTheyBelongWithTheirTexts)
             EXPECT_EQ(widget->size(), row.geometry.size());
         if (!row.text)
             continue;
-        QString text;
-        if (auto* label = qobject_cast<QLabel*>(widget))
-            text = label->text();
-        else if (auto* edit = qobject_cast<QLineEdit*>(widget))
-            text = edit->text();
-        else if (auto* button = qobject_cast<QAbstractButton*>(widget))
-            text = button->text();
-        else if (auto* box = qobject_cast<QGroupBox*>(widget))
-            text = box->title();
-        else if (auto* view = qobject_cast<QPlainTextEdit*>(widget))
-            text = view->toPlainText();
-        EXPECT_EQ(text, QString::fromUtf8(row.text));
+        EXPECT_EQ(controlText(widget), QString::fromUtf8(row.text));
     }
+}
+
+// Each control of the window as one line: its place and size, its text with
+// the times taken out, its mark, and whether it holds the focus.
+QStringList shownControls(const TMainForm& f)
+{
+    static const QRegularExpression time(QStringLiteral("^[0-9/: APM]+ - "),
+                                         QRegularExpression::MultilineOption);
+    const std::pair<const char*, const QWidget*> controls[] = {
+        {"Label1", f.Label1},
+        {"EditWeb", f.EditWeb},
+        {"Label2", f.Label2},
+        {"EditByteCheck", f.EditByteCheck},
+        {"Label3", f.Label3},
+        {"EditInterval", f.EditInterval},
+        {"Label4", f.Label4},
+        {"cbHangUp", f.cbHangUp},
+        {"EditHangUp", f.EditHangUp},
+        {"Label5", f.Label5},
+        {"GroupBox", f.GroupBox},
+        {"LabelExpectData", f.LabelExpectData},
+        {"LabelCurrentData", f.LabelCurrentData},
+        {"LabelExpectBandwidth", f.LabelExpectBandwidth},
+        {"LabelCurrentBandwidth", f.LabelCurrentBandwidth},
+        {"ButtonTest", f.ButtonTest},
+        {"ButtonEnable", f.ButtonEnable},
+        {"DataLog", f.DataLog},
+        {"DataWeb", f.DataWeb},
+    };
+    QStringList out;
+    for (const auto& [name, w] : controls) {
+        const auto* button = qobject_cast<const QAbstractButton*>(w);
+        QString text = controlText(w);
+        text.replace(time, QStringLiteral("<time> - "));
+        out << QStringLiteral("%1 %2,%3 %4x%5 [%6]%7%8")
+                   .arg(QString::fromUtf8(name))
+                   .arg(w->x())
+                   .arg(w->y())
+                   .arg(w->width())
+                   .arg(w->height())
+                   .arg(text)
+                   .arg(button && button->isChecked() ? QStringLiteral(" checked") : QString())
+                   .arg(f.focusWidget() == w ? QStringLiteral(" focus") : QString());
+    }
+    return out;
+}
+
+// A window that starts in the tray makes no controls until it first shows;
+// then they show what they would have shown had they been there from the
+// start: the stored settings, the marks and the switch set from the tray,
+// the figures of the ticks, the log and the page fetched meanwhile.
+TEST_F(MainFormTest, ControlsMadeAtTheFirstShowShowAllThatCameBefore)
+{
+    LoopbackServer server(
+        {"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 5\r\n\r\nhello"});
+    writeHive("Windows Registry Editor Version 5.00\r\n\r\n"
+              "[HKEY_CURRENT_USER\\Software\\Garrund Software\\Tevrin\\Option]\r\n"
+              "\"Web\"=\"" +
+              server.url().toUtf8() +
+              "\"\r\n\"ByteCheck\"=\"64\"\r\n\"Interval\"=\"120\"\r\n"
+              "\"Disconnect\"=\"77\"\r\n");
+    dialup_.addConnection({.handle = 7});
+    QStringList seen[2];
+    for (const bool fromTheStart : {true, false}) {
+        SCOPED_TRACE(fromTheStart ? "made at the start" : "made at the first show");
+        form_ = std::make_unique<TMainForm>(platform_, hook_);
+        TMainForm& f = *form_;
+        if (fromTheStart)
+            f.show();
+        MainFormSettings(f.settingsControls(), platform_).LoadSettings();
+        f.traffic().InitTrafficWindow();
+        f.keepAlive().ShowSwitchState();
+        f.MenuHangUp->trigger();
+        f.TimerStatusTimer();
+        dialup_.addTraffic(7, 1'000, 250'000);
+        nowMs_ += 1'000;
+        f.TimerStatusTimer();
+        f.keepAlive().ButtonTestClick();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !http_.Busy(); }, 10'000));
+        ASSERT_TRUE(f.Tray->Hint().contains("Received")) << f.Tray->Hint().toStdString();
+        f.MenuTevrin->trigger();
+        EXPECT_EQ(f.DataLog != nullptr, fromTheStart);
+        f.show();
+        seen[fromTheStart] = shownControls(f);
+        EXPECT_EQ(f.logLines().lines().size(), f.DataLog->lines().size());
+    }
+    EXPECT_EQ(seen[false], seen[true]);
+    // What they show is what came, not what both would show for nothing.
+    EXPECT_EQ(seen[false].join('\n').count(QStringLiteral("<time> - Received: 5 bytes")), 1)
+        << seen[false].join('\n').toStdString();
+    for (const QString& shown :
+         {QStringLiteral("EditWeb 64,10 197x19 [%1]").arg(server.url()),
+          QStringLiteral("EditByteCheck 328,10 30x19 [64]"),
+          QStringLiteral("ButtonEnable 402,126 100x22 [Disable] focus"),
+          QStringLiteral("cbHangUp 13,46 164x15 [Auto disconnect modem after] checked"),
+          QStringLiteral("DataWeb 11,282 492x103 [Content-Type: text/plain")})
+        EXPECT_TRUE(seen[false].join('\n').contains(shown)) << shown.toStdString();
 }
 
 TEST_F(MainFormTest, WindowIsFixedSizeWithoutMaximiseAndUsesTheSmallFont)
