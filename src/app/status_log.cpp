@@ -36,8 +36,17 @@ PlainTextView::PlainTextView(QTextDocument* shown, QWidget* parent) : QPlainText
 
 LogDocument::LogDocument(QObject* parent) : QTextDocument(parent)
 {
-    setDocumentLayout(new QPlainTextDocumentLayout(this));
     setUndoRedoEnabled(false);
+}
+
+LogDocument* LogDocument::readyForView()
+{
+    // Not before: a layout lays out a lone first line as it is written, in
+    // the application's font, and that loads a face nobody sees.
+    if (!laidOut_)
+        setDocumentLayout(new QPlainTextDocumentLayout(this));
+    laidOut_ = true;
+    return this;
 }
 
 void LogDocument::clearLog()
@@ -106,7 +115,7 @@ StatusLog::StatusLog(QWidget* parent) : StatusLog(new LogDocument, parent)
 }
 
 StatusLog::StatusLog(LogDocument* lines, QWidget* parent)
-    : PlainTextView(lines, parent), lines_(lines)
+    : PlainTextView(lines->readyForView(), parent), lines_(lines)
 {
     connect(lines_, &LogDocument::lineLogged, this, &StatusLog::followNewLine);
 }

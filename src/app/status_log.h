@@ -26,8 +26,8 @@ protected:
 // dropping the oldest, and copies every line to the "tevrin.log" logging
 // category. A line shows at most MaxLineChars characters, its copy
 // MaxCopyLineChars; of a text only the first MaxReadChars characters are
-// looked at. It lays nothing out itself, so it costs no font work until a
-// StatusLog shows it.
+// looked at. It has no layout until a StatusLog shows it, and so costs no
+// font work before.
 class LogDocument : public QTextDocument {
     Q_OBJECT
 public:
@@ -45,12 +45,15 @@ public:
     void clearLog();
     // The lines, newest first.
     QStringList lines() const;
+    // Given the plain-text layout a view needs, once; returns itself.
+    LogDocument* readyForView();
 
 signals:
     void lineLogged();
 
 private:
     bool empty_ = true;
+    bool laidOut_ = false;
 };
 
 // The status log's control: shows a LogDocument, of its own or one given.

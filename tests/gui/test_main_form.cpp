@@ -4,6 +4,7 @@
 #include "unit/http/loopback_server.h"
 #include "unit/http/qt_printers.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -162,6 +163,8 @@ TEST_F(MainFormTest, ControlsMadeAtTheFirstShowShowAllThatCameBefore)
         ASSERT_TRUE(f.Tray->Hint().contains("Received")) << f.Tray->Hint().toStdString();
         f.MenuTevrin->trigger();
         EXPECT_EQ(f.DataLog != nullptr, fromTheStart);
+        // Nor is a line laid out for a log nobody sees.
+        EXPECT_EQ(f.logLines().findChild<QAbstractTextDocumentLayout*>() != nullptr, fromTheStart);
         f.show();
         seen[fromTheStart] = shownControls(f);
         EXPECT_EQ(f.logLines().lines().size(), f.DataLog->lines().size());
