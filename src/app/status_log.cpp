@@ -19,9 +19,12 @@ PlainTextView::PlainTextView(QWidget* parent) : PlainTextView(nullptr, parent) {
 
 PlainTextView::PlainTextView(QTextDocument* shown, QWidget* parent) : QPlainTextEdit(parent)
 {
-    // First, for what follows is set on the document shown.
-    if (shown)
+    // First, for what follows is set on the document shown; a document of
+    // its own would have taken the control's font as well.
+    if (shown) {
         setDocument(shown);
+        shown->setDefaultFont(font());
+    }
     setReadOnly(true);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -198,6 +198,9 @@ TEST_F(MainFormTest, WindowIsFixedSizeWithoutMaximiseAndUsesTheSmallFont)
         EXPECT_EQ(view->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         EXPECT_EQ(view->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         EXPECT_EQ(view->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        EXPECT_EQ(view->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+        // The text is drawn in the window's font.
+        EXPECT_EQ(view->document()->defaultFont(), f.font());
         EXPECT_FALSE(view->focusPolicy() & Qt::TabFocus);
     }
     EXPECT_EQ(f.Label1->buddy(), f.EditWeb);
