@@ -30,7 +30,7 @@ POSITION = KEY + "\\Position"
 OPTION = KEY + "\\Option"
 
 # Down presses from the top of the menu.
-START_MINIMIZED, LOAD_ON_STARTUP, EXIT = 2, 3, 7
+SHOW_WINDOW, START_MINIMIZED, LOAD_ON_STARTUP, EXIT = 1, 2, 3, 7
 
 # Client places of the main window's controls: (x, y, width, height).
 EDIT_WEB = (64, 10, 197, 19)
@@ -192,6 +192,40 @@ class RoundTripTest(SettingsCase):
         app.send_signal(signum)
         self.assertEqual(app.wait(), 0 if signum != signal.SIGKILL else -signum, app.stderr())
         self.assertEqual(crash_lines(app.stderr()), [], app.stderr())
+
+
+class FirstShowTest(SettingsCase):
+    STORED = {POSITION: STORED[POSITION],
+              OPTION: dict(STORED[OPTION], StartMinimized=1, HangUp=1, Tevrin=1)}
+
+    def test_window_first_opened_from_the_tray_shows_what_came_before(self):
+        """A start into the tray makes the window's controls only when the window
+        first opens; they come up with the stored settings, the switches and the
+        log of the start."""
+        with Desktop(tray=True, accessibility=True) as desk:
+            write_reg(desk.profile.hive, self.STORED)
+            app, _, icon = self.start(desk, shown=False)
+            desk.choose(desk.open_tray_menu(icon, pid=app.pid), SHOW_WINDOW)
+            win = desk.wait_for_window(TITLE, pid=app.pid)
+            desk.sync(win)
+            option = self.STORED[OPTION]
+            for box, name in (("Webpage", "Web"), ("Expect data", "ByteCheck"),
+                              ("Kb within last", "Interval"),
+                              ("Auto disconnect modem after", "Disconnect")):
+                self.assertEqual(desk.accessible_text(app.pid, "text", box), option[name], box)
+            log = desk.accessible_text(app.pid, "text", "Status log").split("\n")
+            self.assertEqual(log[-1], BANNER, log)
+            self.assertEqual(log, app.log_lines()[::-1])
+            for role, name, state in (("check box", "Auto disconnect modem after", "checked"),
+                                      ("push button", "Disable", None),
+                                      ("label", "Expect data 64 Kb", None),
+                                      ("label", "Expect bandwidth average 0.32 Kb/s", None)):
+                node = desk.accessible(app.pid, role, name, text_limit=0)
+                self.assertIsNotNone(node, f"no {role} {name!r}")
+                if state:
+                    self.assertIn(state, node["states"], name)
+            self.exit_program(desk, app, icon)
+            self.assertEqual(settings(read_reg(desk.profile.hive)), self.STORED)
 
 
 class BadNumberTest(SettingsCase):
