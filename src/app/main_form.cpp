@@ -386,19 +386,23 @@ void TMainForm::setGroupBoxCaption(const QString& text)
 }
 void TMainForm::setLabelExpectData(const QString& text)
 {
-    setLabelText(LabelExpectData, shown_.labelExpectData = text);
+    shown_.labelExpectData = text;
+    setLabelText(LabelExpectData, text);
 }
 void TMainForm::setLabelExpectBandwidth(const QString& text)
 {
-    setLabelText(LabelExpectBandwidth, shown_.labelExpectBandwidth = text);
+    shown_.labelExpectBandwidth = text;
+    setLabelText(LabelExpectBandwidth, text);
 }
 void TMainForm::setLabelCurrentData(const QString& text)
 {
-    setLabelText(LabelCurrentData, shown_.labelCurrentData = text);
+    shown_.labelCurrentData = text;
+    setLabelText(LabelCurrentData, text);
 }
 void TMainForm::setLabelCurrentBandwidth(const QString& text)
 {
-    setLabelText(LabelCurrentBandwidth, shown_.labelCurrentBandwidth = text);
+    shown_.labelCurrentBandwidth = text;
+    setLabelText(LabelCurrentBandwidth, text);
 }
 
 void TMainForm::setLabelText(QLabel* label, const QString& text)
