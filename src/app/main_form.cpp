@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QTimer>
 #include <QWindow>
 
@@ -78,6 +79,9 @@ TMainForm::~TMainForm()
 {
     // The hook outlives the window; nothing may report into a destroyed one.
     hook_.bind(nullptr);
+    // The log's control goes before the lines it shows, which are a member:
+    // holding the focus, it reads them as the window goes.
+    delete DataLog;
 }
 
 MainFormControls TMainForm::settingsControls()
@@ -114,6 +118,8 @@ void TMainForm::makeControls()
     editBox(SettingsView::Edit::ByteCheck).attach(EditByteCheck);
     editBox(SettingsView::Edit::Interval).attach(EditInterval);
     editBox(SettingsView::Edit::HangUp).attach(EditHangUp);
+    // Where a control that had logged every line would have its caret.
+    DataLog->moveCursor(QTextCursor::End);
     // From here on the page is the view's alone.
     DataWeb->setPlainText(shown_.page);
     shown_.page.clear();

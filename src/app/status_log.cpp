@@ -2,6 +2,7 @@
 
 #include "base/shown_text.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QLoggingCategory>
 #include <QPlainTextDocumentLayout>
 #include <QScrollBar>
@@ -20,10 +21,11 @@ PlainTextView::PlainTextView(QWidget* parent) : PlainTextView(nullptr, parent) {
 PlainTextView::PlainTextView(QTextDocument* shown, QWidget* parent) : QPlainTextEdit(parent)
 {
     // First, for what follows is set on the document shown; a document of
-    // its own would have taken the control's font as well.
+    // its own would have taken the control's font and screen as well.
     if (shown) {
         setDocument(shown);
         shown->setDefaultFont(font());
+        shown->documentLayout()->setPaintDevice(viewport());
     }
     setReadOnly(true);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

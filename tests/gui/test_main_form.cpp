@@ -84,7 +84,7 @@ TEST_F(MainFormTest, ControlsStandWhereTheyBelongWithTheirTexts)
 }
 
 // Each control of the window as one line: its place and size, its text with
-// the times taken out, its mark, and whether it holds the focus.
+// the times taken out, its mark, whether it holds the focus, and a view's caret.
 QStringList shownControls(const TMainForm& f)
 {
     static const QRegularExpression time(QStringLiteral("^[0-9/: APM]+ - "),
@@ -113,17 +113,24 @@ QStringList shownControls(const TMainForm& f)
     QStringList out;
     for (const auto& [name, w] : controls) {
         const auto* button = qobject_cast<const QAbstractButton*>(w);
+        const auto* view = qobject_cast<const QPlainTextEdit*>(w);
         QString text = controlText(w);
         text.replace(time, QStringLiteral("<time> - "));
-        out << QStringLiteral("%1 %2,%3 %4x%5 [%6]%7%8")
-                   .arg(QString::fromUtf8(name))
-                   .arg(w->x())
-                   .arg(w->y())
-                   .arg(w->width())
-                   .arg(w->height())
-                   .arg(text)
-                   .arg(button && button->isChecked() ? QStringLiteral(" checked") : QString())
-                   .arg(f.focusWidget() == w ? QStringLiteral(" focus") : QString());
+        // Put together piece by piece: a text may hold a % of its own.
+        QString line = QStringLiteral("%1 %2,%3 %4x%5 [")
+                           .arg(QString::fromUtf8(name))
+                           .arg(w->x())
+                           .arg(w->y())
+                           .arg(w->width())
+                           .arg(w->height()) +
+                       text + QLatin1Char(']');
+        if (button && button->isChecked())
+            line += QStringLiteral(" checked");
+        if (f.focusWidget() == w)
+            line += QStringLiteral(" focus");
+        if (view)
+            line += QStringLiteral(" caret %1").arg(view->textCursor().position());
+        out << line;
     }
     return out;
 }
@@ -167,7 +174,6 @@ TEST_F(MainFormTest, ControlsMadeAtTheFirstShowShowAllThatCameBefore)
         EXPECT_EQ(f.logLines().findChild<QAbstractTextDocumentLayout*>() != nullptr, fromTheStart);
         f.show();
         seen[fromTheStart] = shownControls(f);
-        EXPECT_EQ(f.logLines().lines().size(), f.DataLog->lines().size());
     }
     EXPECT_EQ(seen[false], seen[true]);
     // What they show is what came, not what both would show for nothing.
@@ -198,7 +204,8 @@ TEST_F(MainFormTest, WindowIsFixedSizeWithoutMaximiseAndUsesTheSmallFont)
         EXPECT_EQ(view->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         EXPECT_EQ(view->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         EXPECT_EQ(view->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-        EXPECT_EQ(view->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+        EXPECT_EQ(view->document()->defaultTextOption().wrapMode(),
+                  QTextOption::WrapAtWordBoundaryOrAnywhere);
         // The text is drawn in the window's font.
         EXPECT_EQ(view->document()->defaultFont(), f.font());
         EXPECT_FALSE(view->focusPolicy() & Qt::TabFocus);

@@ -249,6 +249,22 @@ TEST_F(MainFormTest, TheSwitchShowsItsStateInTheTrayAndOnTheButton)
     }
 }
 
+// A window that goes while shown, active and with the focus in its log takes
+// the log's control with it before the lines the control shows; the
+// sanitizer build catches a control that reads lines already gone.
+TEST_F(MainFormTest, AWindowThatGoesWithTheFocusInItsLogGoesCleanly)
+{
+    TMainForm& f = create();
+    f.OnException(Error(QStringLiteral("a line to select")));
+    QApplication::setActiveWindow(&f);
+    f.DataLog->setFocus();
+    f.DataLog->selectAll();
+    ASSERT_TRUE(f.DataLog->hasFocus());
+    ASSERT_TRUE(f.DataLog->textCursor().hasSelection());
+    form_.reset();
+    EXPECT_EQ(QApplication::focusWidget(), nullptr);
+}
+
 TEST_F(MainFormTest, TheCloseBoxHidesTheWindowAndSavesNothing)
 {
     TMainForm& f = create();
