@@ -114,10 +114,6 @@ void TMainForm::setVisible(bool visible)
 void TMainForm::makeControls()
 {
     buildControls();
-    editBox(SettingsView::Edit::Web).attach(EditWeb);
-    editBox(SettingsView::Edit::ByteCheck).attach(EditByteCheck);
-    editBox(SettingsView::Edit::Interval).attach(EditInterval);
-    editBox(SettingsView::Edit::HangUp).attach(EditHangUp);
     // Where a control that had logged every line would have its caret.
     DataLog->moveCursor(QTextCursor::End);
     // From here on the page is the view's alone.

@@ -25,7 +25,7 @@ QLabel* makeLabel(QWidget* parent, const QString& text, int left, int top, int w
     return label;
 }
 
-QLineEdit* makeEdit(QWidget* parent, int left, int top, int width, int height,
+QLineEdit* makeEdit(QWidget* parent, EditBox& text, int left, int top, int width, int height,
                     const QString& accessibleName)
 {
     // Made empty, and given its text by its EditBox: a QLineEdit lays out
@@ -37,6 +37,7 @@ QLineEdit* makeEdit(QWidget* parent, int left, int top, int width, int height,
     edit->setMaxLength(std::numeric_limits<int>::max());
     edit->setGeometry(left, top, width, height);
     edit->setAccessibleName(accessibleName);
+    text.attach(edit);
     return edit;
 }
 
@@ -45,15 +46,19 @@ QLineEdit* makeEdit(QWidget* parent, int left, int top, int width, int height,
 void TMainForm::buildControls()
 {
     Label1 = makeLabel(this, QStringLiteral("Webpage"), 13, 12, 47, 13);
-    EditWeb = makeEdit(this, 64, 10, 197, 19, QStringLiteral("Webpage"));
+    EditWeb = makeEdit(this, editBox(SettingsView::Edit::Web), 64, 10, 197, 19,
+                       QStringLiteral("Webpage"));
     Label2 = makeLabel(this, QStringLiteral("Expect data"), 266, 12, 57, 13);
-    EditByteCheck = makeEdit(this, 328, 10, 30, 19, QStringLiteral("Expect data"));
+    EditByteCheck = makeEdit(this, editBox(SettingsView::Edit::ByteCheck), 328, 10, 30, 19,
+                             QStringLiteral("Expect data"));
     Label3 = makeLabel(this, QStringLiteral("Kb within last"), 361, 12, 62, 13);
-    EditInterval = makeEdit(this, 428, 10, 30, 19, QStringLiteral("Kb within last"));
+    EditInterval = makeEdit(this, editBox(SettingsView::Edit::Interval), 428, 10, 30, 19,
+                            QStringLiteral("Kb within last"));
     Label4 = makeLabel(this, QStringLiteral("seconds"), 462, 12, 40, 13);
     cbHangUp = new QCheckBox(QStringLiteral("Auto disconnect modem after"), this);
     cbHangUp->setGeometry(13, 46, 164, 15);
-    EditHangUp = makeEdit(this, 174, 44, 30, 19, QStringLiteral("Auto disconnect modem after"));
+    EditHangUp = makeEdit(this, editBox(SettingsView::Edit::HangUp), 174, 44, 30, 19,
+                          QStringLiteral("Auto disconnect modem after"));
     Label5 = makeLabel(this, QStringLiteral("minutes"), 208, 46, 36, 13);
 
     Label1->setBuddy(EditWeb);
