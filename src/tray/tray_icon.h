@@ -44,11 +44,16 @@ public:
     void showMainWindow();
 
     void setPopupMenu(QMenu* menu);
-    // What the tray shows as the tip.
+    // What the tray shows as the tip: the first 127 UTF-16 units, less the
+    // start of a character (a surrogate pair, a letter with its accents) that
+    // would not fit whole.
     QString shownTip() const;
-    // The tip as it is handed to the tray: plain text to a bus host, which
-    // shows markup literally or not at all; rich text kept plain to XEmbed.
+    // The tip as it is handed to the tray: to a bus host a title that every
+    // host shows literally; rich text kept plain to XEmbed.
     QString trayToolTip() const;
+    // A bus host's tip title that shows text as it stands, on hosts that read
+    // markup into it and on hosts that do not.
+    static QString statusNotifierTitle(const QString& text);
     // True when a tray host is there to show the icon.
     bool trayAvailable() const;
     // True when the icon is a StatusNotifierItem; false for XEmbed or no icon yet.
