@@ -65,6 +65,7 @@ void TrayIcon::create(bool statusNotifier)
         return;
     statusNotifier_ = statusNotifier;
     tray_ = new QSystemTrayIcon(this);
+    sent_.reset();
     connect(tray_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
                 // The middle button does nothing, nor does a left single click
@@ -133,8 +134,15 @@ void TrayIcon::refresh()
 {
     if (tray_ == nullptr)
         return;
-    tray_->setIcon(icon_);
-    tray_->setToolTip(trayToolTip());
+    // A bus host hears of each setting Qt is given (NewIcon, NewToolTip) and
+    // reads the item again; a change of state sets the tip and then the icon,
+    // so only what differs from what the tray has is handed on.
+    const QString tip = trayToolTip();
+    if (!sent_ || sent_->iconKey != icon_.cacheKey())
+        tray_->setIcon(icon_);
+    if (!sent_ || sent_->tip != tip)
+        tray_->setToolTip(tip);
+    sent_ = Sent{icon_.cacheKey(), tip};
 }
 
 void TrayIcon::setPopupMenu(QMenu* menu)

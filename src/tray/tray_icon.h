@@ -3,6 +3,7 @@
 #include <QIcon>
 #include <QObject>
 #include <QString>
+#include <optional>
 
 class QMenu;
 class QSystemTrayIcon;
@@ -38,7 +39,8 @@ public:
     // Replaces the icon; reaches the tray only with the next refresh().
     void setIcon(const QIcon& icon) { icon_ = icon; }
     QIcon icon() const { return icon_; }
-    // Sends the current icon and tip to the tray.
+    // Sends the current icon and tip to the tray: each only when it is not
+    // what the tray has already.
     void refresh();
     // Visible, restored to its normal state when minimised, in the foreground.
     void showMainWindow();
@@ -78,6 +80,12 @@ private:
     bool statusNotifier_ = false;
     QIcon icon_;
     QString hint_;
+    // What the tray was last given.
+    struct Sent {
+        qint64 iconKey;
+        QString tip;
+    };
+    std::optional<Sent> sent_;
 };
 
 } // namespace tevrin
