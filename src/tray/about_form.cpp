@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -136,6 +137,19 @@ void TAboutForm::followMouse(const QMouseEvent& mouse)
         dragging_ = true;
     }
     move(dragStartWindow_ + moved);
+}
+
+// A window with no title bar has no close box: Escape is the keyboard's way
+// out, as the double-click is the mouse's.
+void TAboutForm::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        pressed_ = false;
+        dragging_ = false;
+        hide();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 bool TAboutForm::eventFilter(QObject* watched, QEvent* event)

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 
+class QKeyEvent;
 class QLabel;
 class QMouseEvent;
 
@@ -13,7 +14,7 @@ namespace tevrin {
 
 // The About window: a borderless 500 x 350 picture that floats above other
 // windows, has no taskbar entry, is dragged with the left mouse button and
-// hides on a double-click. Made once, hidden, right after the main window;
+// hides on a double-click or Escape. Made once, hidden, right after the main window;
 // it belongs to no other window. Its size is in screen pixels: a scaled
 // desktop does not enlarge it.
 class TAboutForm : public QWidget {
@@ -46,6 +47,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void decodePicture();

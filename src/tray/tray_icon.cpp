@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <QTimer>
 #include <QWidget>
@@ -64,6 +65,7 @@ void TrayIcon::create(bool statusNotifier)
         return;
     statusNotifier_ = statusNotifier;
     tray_ = new QSystemTrayIcon(this);
+    sent_.reset();
     connect(tray_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
                 // The middle button does nothing, nor does a left single click
@@ -90,13 +92,41 @@ void TrayIcon::setHint(const QString& hint)
 
 QString TrayIcon::shownTip() const
 {
-    return hint_.left(MaxTipLength);
+    if (hint_.size() <= MaxTipLength)
+        return hint_;
+    // Cut where a character as the user sees it ends: half a surrogate pair
+    // would show as a replacement mark, a lone accent on the wrong letter.
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, hint_);
+    graphemes.setPosition(MaxTipLength);
+    if (!graphemes.isAtBoundary())
+        graphemes.toPreviousBoundary();
+    if (graphemes.position() > 0)
+        return hint_.left(graphemes.position());
+    // One character longer than the whole tip: at least no half pair.
+    return hint_.left(hint_.at(MaxTipLength - 1).isHighSurrogate() ? MaxTipLength - 1
+                                                                   : MaxTipLength);
+}
+
+QString TrayIcon::statusNotifierTitle(const QString& text)
+{
+    // lxqt-panel shows the title as a Qt tooltip, rich text whenever its first
+    // tag looks like HTML; xfce4-panel and Plasma show it as it is, so
+    // entities would show there as "&lt;". A word joiner after each "<" and
+    // "&" is drawn as nothing and makes no tag or entity of what follows.
+    QString title;
+    title.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        title.append(c);
+        if (c == QLatin1Char('<') || c == QLatin1Char('&'))
+            title.append(QChar(0x2060));
+    }
+    return title;
 }
 
 QString TrayIcon::trayToolTip() const
 {
     // Markup from a server or an exception is shown, never interpreted.
-    return statusNotifier_ ? shownTip()
+    return statusNotifier_ ? statusNotifierTitle(shownTip())
                            : Qt::convertFromPlainText(shownTip(), Qt::WhiteSpaceNormal);
 }
 
@@ -104,8 +134,15 @@ void TrayIcon::refresh()
 {
     if (tray_ == nullptr)
         return;
-    tray_->setIcon(icon_);
-    tray_->setToolTip(trayToolTip());
+    // A bus host hears of each setting Qt is given (NewIcon, NewToolTip) and
+    // reads the item again; a change of state sets the tip and then the icon,
+    // so only what differs from what the tray has is handed on.
+    const QString tip = trayToolTip();
+    if (!sent_ || sent_->iconKey != icon_.cacheKey())
+        tray_->setIcon(icon_);
+    if (!sent_ || sent_->tip != tip)
+        tray_->setToolTip(tip);
+    sent_ = Sent{icon_.cacheKey(), tip};
 }
 
 void TrayIcon::setPopupMenu(QMenu* menu)

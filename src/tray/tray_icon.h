@@ -3,6 +3,7 @@
 #include <QIcon>
 #include <QObject>
 #include <QString>
+#include <optional>
 
 class QMenu;
 class QSystemTrayIcon;
@@ -38,17 +39,23 @@ public:
     // Replaces the icon; reaches the tray only with the next refresh().
     void setIcon(const QIcon& icon) { icon_ = icon; }
     QIcon icon() const { return icon_; }
-    // Sends the current icon and tip to the tray.
+    // Sends the current icon and tip to the tray: each only when it is not
+    // what the tray has already.
     void refresh();
     // Visible, restored to its normal state when minimised, in the foreground.
     void showMainWindow();
 
     void setPopupMenu(QMenu* menu);
-    // What the tray shows as the tip.
+    // What the tray shows as the tip: the first 127 UTF-16 units, less the
+    // start of a character (a surrogate pair, a letter with its accents) that
+    // would not fit whole.
     QString shownTip() const;
-    // The tip as it is handed to the tray: plain text to a bus host, which
-    // shows markup literally or not at all; rich text kept plain to XEmbed.
+    // The tip as it is handed to the tray: to a bus host a title that every
+    // host shows literally; rich text kept plain to XEmbed.
     QString trayToolTip() const;
+    // A bus host's tip title that shows text as it stands, on hosts that read
+    // markup into it and on hosts that do not.
+    static QString statusNotifierTitle(const QString& text);
     // True when a tray host is there to show the icon.
     bool trayAvailable() const;
     // True when the icon is a StatusNotifierItem; false for XEmbed or no icon yet.
@@ -73,6 +80,12 @@ private:
     bool statusNotifier_ = false;
     QIcon icon_;
     QString hint_;
+    // What the tray was last given.
+    struct Sent {
+        qint64 iconKey;
+        QString tip;
+    };
+    std::optional<Sent> sent_;
 };
 
 } // namespace tevrin

@@ -50,7 +50,8 @@ class Desktop(TrayHosts, Accessibility, Clipboard, Windows, XSession):
 
     def __init__(self, tray=True, screen="1024x768x24", accessibility=False, panel=False,
                  bus=False):
-        # panel: xfce4-panel with its status tray, a D-Bus (StatusNotifierItem) host.
+        # panel: a D-Bus (StatusNotifierItem) host, xfce4-panel with its status tray
+        # (True), or the panel named ("xfce4-panel", "lxqt-panel").
         super().__init__(screen=screen, accessibility=accessibility, bus=bus or panel)
         self.want_tray = tray
         self.want_panel = panel

@@ -78,6 +78,14 @@ class SessionBus:
 class Item:
     def __init__(self, bus, service, path):
         self.bus, self.service, self.path = bus, service, path
+        self.signals = []  # names of the item's signals (NewIcon, NewToolTip, ...) in order
+        bus.conn.signal_subscribe(service, ITEM, None, path, None, Gio.DBusSignalFlags.NONE,
+                                  lambda *args: self.signals.append(args[4]))
+
+    def settle(self):
+        """A round trip: every signal sent before its answer has been received."""
+        self.prop("Status")
+        self.bus.pump()
 
     def prop(self, name):
         return self.bus.call(self.service, self.path, PROPERTIES, "Get",

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The About window as a user meets it: chosen from the tray menu it floats above the
 other windows without a taskbar entry, whatever state the main window is in; it is
-dragged with the left button only, hides on a double-click and comes back where it was.
+dragged with the left button only, hides on a double-click or Escape and comes back
+where it was.
 
     /usr/bin/python3 test_about.py --binary build/src/app/tevrin [unittest options]
 
@@ -159,6 +160,20 @@ class MouseTest(AboutCase):
         self.assertEqual(self.show_about(desk, app, icon), about)
         self.assertEqual(desk.geometry(about)[:2], dragged_to)
         self.assertFloatsWithoutTaskbarEntry(desk, about)
+
+
+class KeyboardTest(AboutCase):
+    def test_escape_hides_it(self):
+        desk = self.desktop()
+        app, win, icon = self.start(desk)
+        about = self.show_about(desk, app, icon)
+        desk.wait_until(lambda: desk.active_window() == about, "the About window active")
+        desk.key("Escape")
+        desk.wait_until(lambda: desk.presence(about) == "withdrawn", "the About window hidden")
+        desk.sync(win)
+        self.assertEqual(desk.presence(win), "shown")
+        self.assertTrue(app.running())
+        self.assertEqual(self.show_about(desk, app, icon), about)
 
 
 if __name__ == "__main__":

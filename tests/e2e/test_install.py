@@ -95,6 +95,18 @@ class InstallTest(unittest.TestCase):
         res = subprocess.run(["groff", "-man", "-Tutf8", "-ww", "-z"], input=source,
                              capture_output=True, text=True)
         self.assertEqual((res.returncode, res.stderr), (0, ""))
+        # It names the kinds of link the README's "What it watches" names, and how a
+        # GNOME tray opens the window.
+        with open(os.path.join(SOURCE_DIR, "README.md"), encoding="utf-8") as f:
+            readme = " ".join(f.read().split())
+        shown = subprocess.run(["groff", "-man", "-Tutf8", "-rLL=2000n", "-P-cbou"],
+                               input=source, capture_output=True, text=True).stdout
+        shown = " ".join(shown.replace("\u2010", "-").split())
+        for term in ("512", "type 519", "mobile broadband", "DEVTYPE=wwan", "qmi_wwan",
+                     "MBIM", "PPPoE", "AppIndicator extension a single click opens the menu"):
+            with self.subTest(term):
+                self.assertTrue(term in readme, "the README does not say it")
+                self.assertTrue(term in shown, "the manual page does not say it")
         # It tells of every option the program's help lists.
         options = re.findall(r"^ +(-\w), (--[\w-]+)", self.run_installed("--help"), re.M)
         self.assertNotEqual(options, [])

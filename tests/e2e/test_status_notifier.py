@@ -2,7 +2,8 @@
 """The program on a D-Bus tray: xfce4-panel's status tray, a real StatusNotifierItem
 host, shows its icon; a click on it and the menu the host reads over D-Bus work as
 the XEmbed tray's double-click and menu do; a panel that starts after the program
-still gets the icon.
+still gets the icon; xfce4-panel and lxqt-panel show a tip with markup in it as it
+stands; a change of state tells the host once.
 
     /usr/bin/python3 test_status_notifier.py --binary build/src/app/tevrin [unittest options]
 """
@@ -100,6 +101,54 @@ class PanelIconTest(StatusNotifierCase):
         item.context_menu(300, 200)
         desk.choose(desk.wait_for_popup(pid=app.pid), 1)
         self.assertShown(desk, win)
+
+
+class ItemSignalsTest(StatusNotifierCase):
+    def test_a_change_of_state_sends_one_new_icon_and_one_new_tip(self):
+        desk = self.desktop()
+        app, _win = self.start(desk)
+        item = self.bus.wait_for_item(app.pid)
+        menu = item.menu()
+        # Keep-alive on, then off: each sets the tip, then shows its status icon.
+        for tip in ("Tevrin - Enable", "Tevrin - Disable"):
+            with self.subTest(tip):
+                item.settle()
+                item.signals.clear()
+                menu.click(menu.find("Tevrin...")["id"])
+                desk.wait_until(lambda: item.tooltip_title() == tip, f"the tip {tip!r}")
+                item.settle()
+                self.assertEqual(sorted(item.signals), ["NewIcon", "NewToolTip"])
+
+
+class TipMarkupTest(StatusNotifierCase):
+    # A window length that is no number ends its handler in an exception whose text,
+    # in the tip, carries it; "<br>" is a line break to a host that reads markup
+    # into the tip.
+    MARKUP = "8<br>9"
+    EDIT_INTERVAL = (428 + 15, 10 + 9)  # the middle of the window length's box
+
+    def test_markup_in_the_tip_shows_as_it_stands(self):
+        for panel in ("xfce4-panel", "lxqt-panel"):
+            with self.subTest(panel):
+                desk = self.desktop(panel=panel)
+                app, win = self.start(desk)
+                item = self.bus.wait_for_item(app.pid)
+                x, y, w, h = self.wait_for_panel_icon(desk)
+                self.assertEqual(item.tooltip_title(), "Tevrin - Disable")
+                plain_tip = desk.panel_tip(x + w // 2, y + h // 2)
+
+                desk.click(win, *self.EDIT_INTERVAL)
+                desk.key("ctrl+a")
+                desk.type_text(self.MARKUP)
+                exception = f"Exception '{self.MARKUP}' is not a valid integer value"
+                desk.wait_until(lambda: item.tooltip_title().replace("\u2060", "")
+                                .endswith(exception), "the exception in the tip")
+                markup_tip = desk.panel_tip(x + w // 2, y + h // 2)
+                # The markup's text on one line, as the plain tip's, and longer.
+                self.assertEqual(markup_tip[3], plain_tip[3], (markup_tip, plain_tip))
+                self.assertGreater(markup_tip[2], plain_tip[2], (markup_tip, plain_tip))
+                app.stop()
+                desk.close()
 
 
 class DBusMenuTest(StatusNotifierCase):

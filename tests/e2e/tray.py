@@ -1,5 +1,6 @@
-"""Tray hosts on a desktop (trayer for XEmbed, xfce4-panel for StatusNotifierItem),
-the icons docked in them, and the menus a program opens."""
+"""Tray hosts on a desktop (trayer for XEmbed; xfce4-panel or lxqt-panel for
+StatusNotifierItem), the icons docked in them, the tips they show and the menus a
+program opens."""
 
 import os
 import re
@@ -62,6 +63,26 @@ class TrayHosts:
 
     # ----- the D-Bus tray host -----
 
+    # The panels that host StatusNotifierItems: on GTK and on Qt. For each, the
+    # class of the window that spans the screen and of the windows its tips show in
+    # (xfce4-panel runs its tray in a wrapper process of its own).
+    PANELS = {
+        "xfce4-panel": {"window": "xfce4-panel", "tips": "wrapper-2.0"},
+        "lxqt-panel": {"window": "lxqt-panel", "tips": "lxqt-panel"},
+    }
+
+    LXQT_PANEL_CONFIG = """[General]
+__userfile__=true
+
+[panel1]
+plugins=statusnotifier
+position=Top
+desktop=0
+
+[statusnotifier]
+type=statusnotifier
+"""
+
     PANEL_CONFIG = """<?xml version="1.0" encoding="UTF-8"?>
 <channel name="xfce4-panel" version="1.0">
   <property name="configver" type="int" value="2"/>
@@ -82,19 +103,31 @@ class TrayHosts:
 </channel>
 """
 
+    def panel_kind(self):
+        """Which panel start_panel starts: xfce4-panel unless the desktop names another."""
+        return self.want_panel if self.want_panel in self.PANELS else "xfce4-panel"
+
     def start_panel(self, icon_size=16):
-        """Starts xfce4-panel along the screen's top edge with only its status tray in
-        it, and waits until the tray is the bus's StatusNotifierItem host."""
+        """Starts the panel (xfce4-panel, or lxqt-panel) along the screen's top edge with
+        only its status tray in it, and waits until the tray is the bus's
+        StatusNotifierItem host."""
         if self.panel is not None:
             raise HarnessError("a panel is already running")
         if not self.bus_address:
             raise HarnessError("a panel needs the desktop's session bus")
-        folder = os.path.join(self.profile.config, "xfce4", "xfconf", "xfce-perchannel-xml")
-        os.makedirs(folder, mode=0o700, exist_ok=True)
-        with open(os.path.join(folder, "xfce4-panel.xml"), "w", encoding="utf-8") as f:
-            f.write(self.PANEL_CONFIG.format(size=icon_size + 10, icon_size=icon_size))
-        self.panel = self._spawn(["xfce4-panel"], "xfce4-panel")
-        wait_until(self.status_notifier_host, "xfce4-panel to host status notifier items")
+        kind = self.panel_kind()
+        if kind == "lxqt-panel":
+            folder = os.path.join(self.profile.config, "lxqt")
+            os.makedirs(folder, mode=0o700, exist_ok=True)
+            with open(os.path.join(folder, "panel.conf"), "w", encoding="utf-8") as f:
+                f.write(self.LXQT_PANEL_CONFIG)
+        else:
+            folder = os.path.join(self.profile.config, "xfce4", "xfconf", "xfce-perchannel-xml")
+            os.makedirs(folder, mode=0o700, exist_ok=True)
+            with open(os.path.join(folder, "xfce4-panel.xml"), "w", encoding="utf-8") as f:
+                f.write(self.PANEL_CONFIG.format(size=icon_size + 10, icon_size=icon_size))
+        self.panel = self._spawn([kind], kind)
+        wait_until(self.status_notifier_host, f"{kind} to host status notifier items")
 
     def stop_panel(self):
         if self.panel is not None:
@@ -105,7 +138,7 @@ class TrayHosts:
     def status_notifier_host(self):
         """True when the session bus has a StatusNotifierWatcher with a host registered."""
         if self.panel is not None and self.panel.poll() is not None:
-            raise HarnessError(f"xfce4-panel ended ({self.panel.returncode})")
+            raise HarnessError(f"{self.panel_kind()} ended ({self.panel.returncode})")
         out = self.xtool("gdbus", "call", "--session", "--dest", "org.kde.StatusNotifierWatcher",
                          "--object-path", "/StatusNotifierWatcher", "--method",
                          "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierWatcher",
@@ -113,11 +146,12 @@ class TrayHosts:
         return "true" in out
 
     def panel_window(self):
-        wins = self.search("--onlyvisible", "--classname", "^xfce4-panel$")
+        kind = self.panel_kind()
+        wins = self.search("--onlyvisible", "--classname", f"^{self.PANELS[kind]['window']}$")
         for win in wins:
             if self.geometry(win)[2] == self.geometry(self.root_window())[2]:
                 return win
-        raise HarnessError("no xfce4-panel window spans the screen")
+        raise HarnessError(f"no {kind} window spans the screen")
 
     def panel_spots(self, colours):
         """Where the panel shows pixels of any of colours (0xRRGGBB): their bounding box
@@ -134,6 +168,32 @@ class TrayHosts:
         if not xs:
             return None
         return (left + min(xs), top + min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1)
+
+    def panel_tips(self):
+        """The panel's tip windows on the screen."""
+        return self.popups(classname=self.PANELS[self.panel_kind()]["tips"])
+
+    def panel_tip(self, x, y):
+        """Rests the pointer on (x, y) of the screen until the panel shows its tip
+        there, and returns the tip window's geometry (x, y, width, height). The pointer
+        first leaves the panel and its tip goes, so the tip is one shown anew."""
+        self.xtool("xdotool", "mousemove", "--sync", str(x), str(y + 300))
+        wait_until(lambda: not self.panel_tips(), "the panel's tip to go")
+        # Two steps: a tip comes for the pointer's motion over the icon.
+        self.xtool("xdotool", "mousemove", "--sync", str(x - 1), str(y))
+        self.xtool("xdotool", "mousemove", "--sync", str(x), str(y))
+        tip = wait_until(lambda: (self.panel_tips() or [None])[-1], "the panel's tip")
+        # A tip may grow once its text is laid out; read it when it has settled.
+        last = []
+
+        def settled():
+            now = self.geometry(tip)
+            if last and last[-1] == now:
+                return now
+            last.append(now)
+            return None
+
+        return wait_until(settled, "the tip's size to settle")
 
     # ----- icons and menus -----
 

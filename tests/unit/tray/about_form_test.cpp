@@ -98,6 +98,41 @@ TEST(AboutForm, PictureFillsTheWindowUnderAHandCursor)
     EXPECT_NEAR(band.blue(), 0xC0, 4);
 }
 
+// The author's note in the grey band, its last line included, ends above the
+// picture's bottom edge: the bottom rows hold none of its dark letters.
+TEST(AboutForm, TheBandsLastLineIsWhollyInThePicture)
+{
+    TAboutForm form;
+    form.showAbout();
+    const QImage picture = form.Image()->pixmap().toImage();
+    ASSERT_EQ(picture.size(), QSize(500, 350));
+    constexpr int bandTop = 279;
+    int lastTextRow = -1;
+    for (int y = bandTop; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            if (qGray(picture.pixel(x, y)) < 0x70) {
+                lastTextRow = y;
+                break;
+            }
+        }
+    }
+    ASSERT_GT(lastTextRow, bandTop + 40) << "the band holds its lines";
+    EXPECT_LE(lastTextRow, picture.height() - 5) << "the last line is cut at the edge";
+}
+
+TEST(AboutForm, EscapeClosesIt)
+{
+    TAboutForm form;
+    form.showAbout();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QTest::keyClick(&form, Qt::Key_Return);
+    EXPECT_TRUE(form.isVisible()) << "other keys leave it";
+    QTest::keyClick(&form, Qt::Key_Escape);
+    EXPECT_FALSE(form.isVisible());
+    form.showAbout();
+    EXPECT_TRUE(form.isVisible()) << "it can be shown again";
+}
+
 TEST(AboutForm, FirstShowingIsCentredAndLaterOnesKeepTheLastPlace)
 {
     TAboutForm form;
