@@ -52,26 +52,51 @@ void appendShown(QString& out, char16_t c)
     out.append(reinterpret_cast<const QChar*>(code), std::size(code));
 }
 
-// line as by outsideLine, cut as by elided to maxChars (at least 1), never
-// inside a code or a surrogate pair. Reads no further than the cut.
-QString outsideLineElided(QStringView line, qsizetype maxChars)
+// Appends line as by outsideLine, cut as by elided to maxChars (at least 1),
+// never inside a code or a surrogate pair. Reads no further than the cut.
+void appendOutsideLineElided(QString& out, QStringView line, qsizetype maxChars)
 {
-    QString out;
-    out.reserve(std::min(line.size(), maxChars));
-    // The longest whole beginning of out that leaves room for the ellipsis.
-    qsizetype fits = 0;
+    // Each character shows as one, unless there is a code before the cut.
+    const bool cut = line.size() > maxChars;
+    const QStringView kept = cut ? line.left(wholeCharacters(line, maxChars - 1)) : line;
+    // Most lines are printable ASCII, copied as they are: a loop that needs
+    // no branch per character.
+    bool printable = true;
+    for (const QChar c : kept)
+        printable &= static_cast<char16_t>(c.unicode() - 0x20) < 0x5F;
+    if (printable) {
+        out += kept;
+        if (cut)
+            out += QChar(Ellipsis);
+        return;
+    }
+    const qsizetype start = out.size();
+    out.resize(start + kept.size());
+    char16_t* dst = reinterpret_cast<char16_t*>(out.data()) + start;
+    bool coded = false;
+    for (const QChar c : kept) {
+        coded |= shownByCode(c.unicode());
+        *dst++ = shownAs(c.unicode());
+    }
+    if (!coded) {
+        if (cut)
+            out += QChar(Ellipsis);
+        return;
+    }
+    out.truncate(start);
+    // The longest whole beginning of the line's text that leaves room for the ellipsis.
+    qsizetype fits = start;
     for (qsizetype i = 0; i < line.size(); ++i) {
         const bool insidePair = i > 0 && line[i].isLowSurrogate() && line[i - 1].isHighSurrogate();
-        if (!insidePair && out.size() < maxChars)
+        if (!insidePair && out.size() - start < maxChars)
             fits = out.size();
         appendShown(out, line[i].unicode());
-        if (out.size() > maxChars) {
+        if (out.size() - start > maxChars) {
             out.truncate(fits);
             out += QChar(Ellipsis);
-            return out;
+            return;
         }
     }
-    return out;
 }
 
 } // namespace
@@ -138,7 +163,7 @@ QString boundedLines(QStringView text, qsizetype maxLineChars, qsizetype maxChar
     out.reserve(std::min(text.size(), maxChars));
     LineReader lines(text);
     while (!lines.atEnd() && out.size() < maxChars) {
-        out += outsideLineElided(lines.next(), maxLineChars);
+        appendOutsideLineElided(out, lines.next(), maxLineChars);
         out += lines.lineEnd();
     }
     out.truncate(wholeCharacters(out, maxChars));

@@ -154,6 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
         LinesCase{"controls_and_codes_in_their_lines",
                   whole(u"X-A: a\0b\u200B\r\n\r\n\u202Egnp.exe\x07"), 100, 100,
                   QStringLiteral(u"X-A: a\u2400b<U+200B>\r\n\r\n<U+202E>gnp.exe\u2407")},
+        LinesCase{"controls_before_the_cut", QStringLiteral(u"a\x01\u00E9cdef\n\x7F"), 4, 100,
+                  QStringLiteral(u"a\u2401\u00E9\u2026\n\u2421")},
         LinesCase{"line_cut_after_its_codes", QStringLiteral(u"ab\u202Ecde\nef"), 12, 100,
                   QStringLiteral("ab<U+202E>c") + Ellipsis + "\nef"},
         LinesCase{"line_cut_never_inside_a_code", QStringLiteral(u"ab\u202Ecd\nef"), 9, 100,
