@@ -56,7 +56,8 @@ void appendShown(QString& out, char16_t c)
 // never inside a code or a surrogate pair. Reads no further than the cut.
 void appendOutsideLineElided(QString& out, QStringView line, qsizetype maxChars)
 {
-    // Each character shows as one, unless there is a code before the cut.
+    // Unless a code comes before the cut, each character shows as one and
+    // the cut falls where elided puts it.
     const bool cut = line.size() > maxChars;
     const QStringView kept = cut ? line.left(wholeCharacters(line, maxChars - 1)) : line;
     // Most lines are printable ASCII, copied as they are: a loop that needs
