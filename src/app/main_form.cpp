@@ -225,7 +225,7 @@ void TMainForm::ApplyStartMinimized()
 void TMainForm::OnException(const std::exception& e)
 {
     // One line, whatever the message quotes (a server's status line, a file).
-    const QString line = Timestamp() + QStringLiteral(" - Exception ") + oneLine(messageOf(e));
+    const QString line = Timestamp() + QStringLiteral(" - Exception ") + outsideLine(messageOf(e));
     setTrayTip(line);
     showStatusIcon(KeepAliveState::Error);
     logLine(Tray->Hint());

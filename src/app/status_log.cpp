@@ -67,7 +67,9 @@ void LogDocument::logLine(const QString& text)
     const bool copying = tevrinLog().isInfoEnabled();
     QString shown;
     QString copied;
-    // However long the text, only its first part is read.
+    // However long the text, only its first part is read. Direction marks
+    // stay: the timestamp has its locale's (ar_EG's date); text from outside
+    // has its marks written as codes where it comes in (outsideLine).
     LineReader lines(QStringView(text).left(MaxReadChars));
     while (!lines.atEnd()) {
         const QStringView line = lines.next();

@@ -15,6 +15,14 @@ namespace tevrin {
 // U+2028, U+2029 and Qt's frame marks U+FFFD). The length stays the same.
 QString oneLine(QStringView text);
 
+// A text from outside (a server's reply, a message that quotes one) as one
+// line: as oneLine, and every character that turns the direction of the text
+// around it or shows nothing at all is written as its code, "<U+202E>", so
+// that it can neither reorder nor hide what is shown. These are the bidi
+// controls U+202A..U+202E, U+2066..U+2069, U+200E, U+200F and U+061C, and
+// U+200B..U+200D, U+2060 and U+FEFF. Each of those makes the text longer.
+QString outsideLine(QStringView text);
+
 // text, or when it is longer than maxChars (at least 1), its first
 // maxChars - 1 characters and "…". Never splits a surrogate pair.
 QString elided(QStringView text, qsizetype maxChars);
@@ -40,9 +48,10 @@ private:
     QStringView lineEnd_;
 };
 
-// text with each of its lines (ended by LF, CR or CR LF, which are kept) cut
-// as by Elided to maxLineChars, and in all no longer than maxChars: what comes
-// past that is left off without a mark. Only the first ReadFactor * maxChars
+// text from outside with each of its lines (ended by LF, CR or CR LF, which
+// are kept) shown as by outsideLine and cut as by elided to maxLineChars,
+// never inside a code, and in all no longer than maxChars: what comes past
+// that is left off without a mark. Only the first ReadFactor * maxChars
 // characters of text are read.
 constexpr qsizetype ReadFactor = 4;
 QString boundedLines(QStringView text, qsizetype maxLineChars, qsizetype maxChars);

@@ -67,14 +67,25 @@ QString shortDatePattern(const QLocale& locale)
     return pattern.isEmpty() ? QStringLiteral("M/d/yy") : pattern;
 }
 
-// A clock field in the locale's own digits, so the time matches the date that
-// QLocale wrote (Arabic-Indic digits in ar_EG, for one).
-QString clockField(const QLocale& locale, int value, bool twoDigits)
+// The figures beside the log are written with ASCII digits; so is the
+// timestamp, in the locale's own patterns and separators (ar_EG and fa_IR
+// would otherwise write Arabic-Indic or Persian ones).
+QString asciiDigits(const QString& text)
 {
-    QString field = locale.toString(value);
-    if (twoDigits && value < 10)
-        field.prepend(locale.zeroDigit());
-    return field;
+    QString out;
+    out.reserve(text.size());
+    for (const char32_t c : text.toUcs4()) {
+        if (QChar::category(c) == QChar::Number_DecimalDigit)
+            out += QLatin1Char(static_cast<char>('0' + QChar::digitValue(c)));
+        else
+            out += QStringView(QChar::fromUcs4(c));
+    }
+    return out;
+}
+
+QString clockField(int value, bool twoDigits)
+{
+    return QStringLiteral("%1").arg(value, twoDigits ? 2 : 1, 10, QLatin1Char('0'));
 }
 
 } // namespace
@@ -83,7 +94,7 @@ QString Timestamp(const QDateTime& localTime, const QLocale& locale)
 {
     const QDate date = localTime.date();
     const QTime time = localTime.time();
-    QString out = locale.toString(date, shortDatePattern(locale));
+    QString out = asciiDigits(locale.toString(date, shortDatePattern(locale)));
 
     const int hour = time.hour();
     const int minute = time.minute();
@@ -101,9 +112,9 @@ QString Timestamp(const QDateTime& localTime, const QLocale& locale)
             marker = hour < 12 ? QStringLiteral("am") : QStringLiteral("pm");
     }
 
-    QString clock = clockField(locale, shownHour, style.leadingZero);
-    clock += style.separator + clockField(locale, minute, true);
-    clock += style.separator + clockField(locale, second, true);
+    QString clock = clockField(shownHour, style.leadingZero);
+    clock += style.separator + clockField(minute, true);
+    clock += style.separator + clockField(second, true);
 
     out += QLatin1Char(' ');
     if (!style.twelveHour)

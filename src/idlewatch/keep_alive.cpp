@@ -138,7 +138,8 @@ void KeepAlive::InterruptAtClose()
 void KeepAlive::HTTP1Connected(int /*statusCode*/, const QString& description)
 {
     view_.showStatusIcon(KeepAliveState::Fetching);
-    log_.logLine(QStringLiteral("%1 - Connected: %2").arg(log_.timestamp(), oneLine(description)));
+    log_.logLine(
+        QStringLiteral("%1 - Connected: %2").arg(log_.timestamp(), outsideLine(description)));
     view_.setDataWeb(QString());
 }
 
@@ -146,7 +147,7 @@ void KeepAlive::HTTP1Disconnected(int /*statusCode*/, const QString& description
 {
     view_.showStatusIcon(KeepAliveState::On);
     log_.logLine(
-        QStringLiteral("%1 - Disconnected: %2").arg(log_.timestamp(), oneLine(description)));
+        QStringLiteral("%1 - Disconnected: %2").arg(log_.timestamp(), outsideLine(description)));
 }
 
 void KeepAlive::HTTP1EndTransfer(int /*direction*/)
@@ -160,7 +161,8 @@ void KeepAlive::HTTP1EndTransfer(int /*direction*/)
 
 void KeepAlive::HTTP1Error(int /*errorCode*/, const QString& description)
 {
-    view_.setTrayTip(QStringLiteral("%1 - Error: %2").arg(log_.timestamp(), oneLine(description)));
+    view_.setTrayTip(
+        QStringLiteral("%1 - Error: %2").arg(log_.timestamp(), outsideLine(description)));
     view_.showStatusIcon(KeepAliveState::Error);
     log_.logLine(view_.trayTip());
 }
@@ -171,7 +173,7 @@ void KeepAlive::fetchFinished(bool ok, int code, const QString& description)
     reportFailure_ = false;
     if (!ok && report)
         // The description may quote the server's status line.
-        hook_.report(HttpError(code, oneLine(description)));
+        hook_.report(HttpError(code, outsideLine(description)));
 }
 
 } // namespace tevrin

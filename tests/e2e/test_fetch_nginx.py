@@ -17,6 +17,7 @@ import unittest
 from e2e_common import BANNER, TITLE, binary_and_argv, crash_lines
 from harness import STAMPED, Desktop, wait_until
 from nginx import Nginx, free_port
+from sni import SessionBus
 
 BINARY = None
 # Where the boxes and buttons sit in the main window's client area.
@@ -86,6 +87,20 @@ HOSTILE = {
     "header": b"HTTP/1.0 200 OK\r\nX-Long: " + b"h" * 10_000_000 + b"\r\nX-After: 1\r\n\r\nok",
     "body": b"HTTP/1.0 200 OK\r\n\r\n" + b"b" * (256 * 1024),
 }
+
+
+# Characters that turn the direction of the text after them or show nothing.
+TURNING = ("\u202a\u202b\u202c\u202d\u202e\u2066\u2067\u2068\u2069\u200e\u200f\u061c"
+           "\u200b\u200c\u200d\u2060\ufeff")
+# A reason that would read "500 Bad exe.png", and a zero character in a header.
+TURNING_REPLIES = {
+    "reason": b"HTTP/1.0 500 Bad \xe2\x80\xaegnp.exe\r\nX-Zero: a\x00b\r\n\r\nbody",
+}
+# A page, and a header nginx adds, with isolates and zero-width characters.
+TURNING_PAGE = "see \u2067txt.exe\u2069 and a\u200bb\ufeff\n".encode()
+TURNING_LOCATIONS = """
+        location = /turning.txt { add_header X-Name "file\u202etxt.exe"; }
+"""
 
 
 def texts(lines):
@@ -201,6 +216,80 @@ class TestButtonTest(unittest.TestCase):
         app.send_signal(signal.SIGTERM)
         self.assertEqual(app.wait(), 0, app.stderr()[-2000:])
         self.assertEqual(crash_lines(app.stderr()), [], app.stderr()[-2000:])
+
+    def test_what_would_turn_or_hide_text_shows_as_codes(self):
+        web = self.enterContext(Nginx({"turning.txt": TURNING_PAGE}, TURNING_LOCATIONS))
+        server = self.enterContext(HostileServer(TURNING_REPLIES))
+        # A panel with a D-Bus tray, whose host reads the tip as the program sets it.
+        desk = self.enterContext(Desktop(tray=False, panel=True, accessibility=True))
+        app = desk.launch([BINARY])
+        win = desk.wait_for_window(TITLE, pid=app.pid)
+        app.wait_for_log(BANNER)
+        desk.sync(win)
+        item = SessionBus(desk.bus_address).wait_for_item(app.pid)
+        # name, url, the last event's line, what the page view shows after the header lines
+        # ("" when only the lines named are checked)
+        cases = [
+            ("nginx page", web.url("/turning.txt"), "Disconnected: OK",
+             "see <U+2067>txt.exe<U+2069> and a<U+200B>b<U+FEFF>\n"),
+            ("reason", server.url("reason"), "Exception 151: 500 Bad <U+202E>gnp.exe",
+             "X-Zero: a\u2400b\n\nbody"),
+        ]
+        for name, url, last, page in cases:
+            with self.subTest(name):
+                self.type_url(desk, app, win, url)
+                start = len(app.log_lines())
+                desk.click(win, *BUTTON_TEST)
+                app.wait_for_log(re.compile(" - " + re.escape(last) + "$"), FETCH_TIMEOUT, start)
+                desk.sync(win)
+                copied = app.log_lines()[start:]
+                self.assertEqual(texts(copied)[-1], last, copied)
+                log = desk.accessible_text(app.pid, "text", "Status log").split("\n")
+                self.assertEqual(log[:len(copied)], copied[::-1], "the window shows the copy")
+                shown = desk.accessible_text(app.pid, "text", "Last fetched page")
+                shown = shown.replace("\r", "")
+                self.assertTrue(shown.endswith(page), shown)
+                if name == "nginx page":
+                    self.assertIn("X-Name: file<U+202E>txt.exe", shown.split("\n"))
+                else:
+                    self.assertEqual(shown, page)
+                    tip = wait_until(lambda: item.tooltip_title() if "Exception" in
+                                     item.tooltip_title() else None, "the exception in the tip")
+                    self.assertEqual(texts([tip]), [last])
+                for where, text in [("log", "\n".join(log)), ("copy", app.stderr()),
+                                    ("page view", shown), ("tip", item.tooltip_title())]:
+                    self.assertEqual([c for c in TURNING if c in text], [], where)
+        app.send_signal(signal.SIGTERM)
+        self.assertEqual(app.wait(), 0, app.stderr())
+        self.assertEqual(crash_lines(app.stderr()), [], app.stderr())
+
+    def test_timestamps_have_ascii_digits_in_every_locale(self):
+        web = self.enterContext(Nginx(PAGES, LOCATIONS))
+        desk = self.enterContext(Desktop(tray=True, accessibility=True))
+        # locale, how its Connected line reads: the locale's patterns, separators and
+        # markers (ar_EG orders its date with U+200F), and the digits of the figures
+        cases = [
+            ("ar_EG.UTF-8", "[0-9]{1,2}\u200f/[0-9]{1,2}\u200f/[0-9]{4}"
+                            "(?: [0-9]{1,2}:[0-9]{2}:[0-9]{2} [\u0635\u0645])?"),
+            ("fa_IR.UTF-8", "[0-9]{4}/[0-9]{1,2}/[0-9]{1,2}(?: [0-9]{1,2}:[0-9]{2}:[0-9]{2})?"),
+        ]
+        for name, stamp in cases:
+            with self.subTest(name):
+                app = desk.launch([BINARY], extra_env={"LC_ALL": name, "LANG": name})
+                win = desk.wait_for_window(TITLE, pid=app.pid)
+                app.wait_for_log(BANNER)
+                desk.sync(win)
+                self.type_url(desk, app, win, web.url("/page.html"))
+                start = len(app.log_lines())
+                desk.click(win, *BUTTON_TEST)
+                app.wait_for_log(re.compile(" - Disconnected: OK$"), FETCH_TIMEOUT, start)
+                connected = app.log_lines()[start]
+                log = desk.accessible_text(app.pid, "text", "Status log").split("\n")
+                # Stopped first, so that the next locale's copy is not the second one.
+                app.send_signal(signal.SIGTERM)
+                self.assertEqual(app.wait(), 0, app.stderr())
+                self.assertRegex(connected, "^" + stamp + " - Connected: OK$")
+                self.assertIn(connected, log)
 
     def type_url(self, desk, app, win, url):
         desk.click(win, *EDIT_WEB)

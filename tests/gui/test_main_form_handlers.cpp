@@ -4,6 +4,7 @@
 #include "idlewatch/http/http_client.h"
 #include "main_form_fixture.h"
 #include "tray/tray_icon.h"
+#include "unit/http/loopback_server.h"
 #include "unit/settings/hive_test_util.h"
 
 #include <QAction>
@@ -19,6 +20,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 
 namespace tevrin::test {
 namespace {
@@ -305,6 +307,81 @@ public:
 private:
     CapturedMessages captured_{"tevrin.log"};
 };
+
+// The characters that turn the direction of the text after them or show
+// nothing: none may reach what the user or the journal reads.
+const char16_t Turning[] = u"\u202A\u202B\u202C\u202D\u202E\u2066\u2067\u2068\u2069\u200E\u200F"
+                           u"\u061C\u200B\u200C\u200D\u2060\uFEFF";
+
+QString turningIn(const QString& text)
+{
+    QString found;
+    for (const QChar c : QStringView(Turning))
+        if (text.contains(c))
+            found += QStringLiteral("U+%1 ").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+    return found;
+}
+
+// A server's reason that would read "500 Bad exe.png", a zero character and
+// a zero-width space in a header, and a page with isolates and a ZWNBSP: the
+// log, its copy on standard error, the tray tip and the page view show each
+// as its code, and the zero character as the log shows it.
+TEST_F(MainFormTest, TextFromOutsideShowsWhatWouldTurnOrHideItAsCodes)
+{
+    static const char reply[] = "HTTP/1.0 500 Bad \xE2\x80\xAEgnp.exe\r\nX-Name: a\0b\xE2\x80\x8B"
+                                "c\r\n\r\nsee \xE2\x81\xA7txt.exe\xE2\x81\xA9 \xEF\xBB\xBF!";
+    LoopbackServer server({QByteArray(reply, sizeof reply - 1)});
+    TMainForm& f = create();
+    f.EditWeb->setText(server.url());
+    const StandardErrorLog stderrLog;
+    const qsizetype before = log().size();
+    f.keepAlive().ButtonTestClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log().size() == before + 4; }, 10'000))
+        << log().join('|').toStdString();
+
+    const QString reason = QStringLiteral("Exception 151: 500 Bad <U+202E>gnp.exe");
+    EXPECT_EQ(eventText(log().first()), reason);
+    EXPECT_EQ(eventText(f.Tray->Hint()), reason);
+    QStringList copied = stderrLog.lines();
+    std::reverse(copied.begin(), copied.end());
+    EXPECT_EQ(copied.mid(0, 4), log().mid(0, 4));
+    EXPECT_EQ(
+        f.DataWeb->toPlainText(),
+        QStringLiteral(u"X-Name: a\u2400b<U+200B>c\n\nsee <U+2067>txt.exe<U+2069> <U+FEFF>!"));
+    const struct {
+        const char* where;
+        QString text;
+    } shown[] = {
+        {"log", log().join('\n')},
+        {"standard error", stderrLog.lines().join('\n')},
+        {"tray tip", f.Tray->trayToolTip()},
+        {"page view", f.DataWeb->toPlainText()},
+    };
+    for (const auto& [where, text] : shown) {
+        SCOPED_TRACE(where);
+        EXPECT_EQ(turningIn(text), QString());
+        EXPECT_FALSE(text.contains(QChar(0)));
+    }
+}
+
+// Codes count in the log's bounds as the characters do: a line shows 400
+// characters, its copy 16 KiB.
+TEST_F(MainFormTest, CodesCountInTheBoundsOfALogLine)
+{
+    create();
+    const QString ellipsis(QChar(u'\u2026'));
+    const StandardErrorLog stderrLog;
+    hook_.report(Error(QString(StatusLog::MaxCopyLineChars, QChar(u'\u202E'))));
+    const QString line = log().first();
+    const QString copied = stderrLog.lines().last();
+    EXPECT_TRUE(eventText(line).startsWith(QStringLiteral("Exception <U+202E><U+202E>")))
+        << line.left(80).toStdString();
+    EXPECT_EQ(line.size(), StatusLog::MaxLineChars);
+    EXPECT_TRUE(line.endsWith(ellipsis));
+    EXPECT_TRUE(copied.startsWith(line.chopped(1)));
+    EXPECT_EQ(copied.size(), StatusLog::MaxCopyLineChars);
+    EXPECT_TRUE(copied.endsWith(ellipsis));
+}
 
 // A close that cannot save says so once, naming the file and the system's
 // reason: in the log, whose lines go to standard error too, or on standard

@@ -69,9 +69,16 @@ INSTANTIATE_TEST_SUITE_P(
         StampCase{"fi_FI", Afternoon, "1.7.2003 16.23.30"},
         StampCase{"fi_FI", Morning, "1.7.2003 4.05.06"},
         StampCase{"da_DK", Morning, "01.07.2003 04.05.06"},
-        // The locale's own digits, in the date and in the time alike.
-        StampCase{"ar_EG", Afternoon, "١‏/٧‏/٢٠٠٣ ٤:٢٣:٣٠ م"},
-        StampCase{"ar_EG", Morning, "١‏/٧‏/٢٠٠٣ ٤:٠٥:٠٦ ص"}));
+        // Locales that write digits of their own: the locale's patterns,
+        // separators and markers (and the marks that order ar_EG's date),
+        // with ASCII digits, as the figures beside the log have.
+        StampCase{"ar_EG", Afternoon, "1\u200F/7\u200F/2003 4:23:30 م"},
+        StampCase{"ar_EG", Morning, "1\u200F/7\u200F/2003 4:05:06 ص"},
+        StampCase{"ar_EG", JustAfterMidnight, "1\u200F/7\u200F/2003 12:00:01 ص"},
+        StampCase{"fa_IR", Afternoon, "2003/7/1 16:23:30"},
+        StampCase{"fa_IR", Morning, "2003/7/1 4:05:06"},
+        StampCase{"fa_IR", JustAfterMidnight, "2003/7/1 0:00:01"},
+        StampCase{"fa_IR", Midnight, "2003/7/1"}));
 
 } // namespace
 } // namespace tevrin

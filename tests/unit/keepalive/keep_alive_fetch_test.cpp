@@ -179,6 +179,18 @@ const FetchCase Cases[] = {
      KeepAliveState::Error,
      "TS - Exception 151: 404 Not\u240DFound\u241B[2J\uFFFD",
      "\r\nmissing"},
+    // Nor can a character that turns or hides text disguise what the server
+    // sent, in the reason or in the page view: each shows as its code, and a
+    // zero character in a header line as the log shows it.
+    {"direction_and_invisible_characters_by_test_button",
+     {bytes("HTTP/1.0 500 Bad \xE2\x80\xAEgnp.exe\r\nX-Name: a\0b\xE2\x80\x8B"
+            "c\r\n\r\nsee \xE2\x81\xA7txt.exe\xE2\x81\xA9 \xEF\xBB\xBF!")},
+     Starter::TestButton,
+     {"TS - Exception 151: 500 Bad <U+202E>gnp.exe", "TS - Disconnected: OK",
+      "TS - Received: 22 bytes", "TS - Connected: OK"},
+     KeepAliveState::Error,
+     "TS - Exception 151: 500 Bad <U+202E>gnp.exe",
+     QStringLiteral(u"X-Name: a\u2400b<U+200B>c\r\n\r\nsee <U+2067>txt.exe<U+2069> <U+FEFF>!")},
     {"redirect_by_tick",
      {"HTTP/1.0 301 Moved Permanently\r\nLocation: http://127.0.0.1:1/\r\n\r\n"},
      Starter::Tick,
