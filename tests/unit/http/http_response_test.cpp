@@ -279,6 +279,26 @@ TEST(ResponseLimit, CountsTheWholeBodyWhateverItKeeps)
     }
 }
 
+// The count is 64-bit: a page past 4 GiB (fed from one chunk, kept only at
+// its start) is counted to the byte.
+TEST(ResponseLimit, CountsABodyPast4GiB)
+{
+    ResponseParser parser(1 << 20);
+    parser.setBodyKept(16);
+    const QByteArray head = "HTTP/1.0 200 OK\r\n\r\n";
+    EXPECT_EQ(parser.feed(head.constData(), head.size()), ResponseParser::NoOverflow);
+    const QByteArray chunk(1 << 20, 'c');
+    const qint64 chunks = (qint64{1} << 32) / chunk.size() + 1;
+    unsigned raised = 0;
+    for (qint64 i = 0; i < chunks; ++i)
+        raised |= parser.feed(chunk.constData(), chunk.size());
+    parser.feed("tail", 4);
+    parser.finish();
+    EXPECT_EQ(raised, ResponseParser::BodyOverflow);
+    EXPECT_EQ(parser.bodyLength(), chunks * chunk.size() + 4);
+    EXPECT_EQ(parser.body(), QByteArray(16, 'c'));
+}
+
 // The body's buffer serves the next page, but never holds far more than the
 // page it has: a large page followed by small ones must give its memory back.
 struct BufferCase {
