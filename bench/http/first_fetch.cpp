@@ -5,8 +5,10 @@
 //   first_fetch URL [FETCHES]
 //
 // Prints one line per fetch, "fetch <n> <ms> <ms to OnConnected> <body bytes>
-// <minor page faults>", and exits 1 when a fetch fails.
+// <minor page faults>", and exits 1 when a fetch fails. The client keeps of
+// the page what the keep-alive keeps of it.
 #include "idlewatch/http/http_client.h"
+#include "idlewatch/keep_alive.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -37,6 +39,7 @@ int main(int argc, char** argv)
     const int fetches = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
 
     tevrin::HttpClient client;
+    client.KeptTransferredData = tevrin::KeepAlive::KeptPageBytes;
     QElapsedTimer clock;
     double connectedMs = 0;
     long faults = 0;
@@ -58,7 +61,7 @@ int main(int argc, char** argv)
                              return;
                          }
                          std::printf("fetch %d %.3f %.3f %lld %ld\n", done + 1, ms, connectedMs,
-                                     static_cast<long long>(client.TransferredData().size()),
+                                     static_cast<long long>(client.TransferredDataLength()),
                                      minorFaults() - faults);
                          if (++done == fetches) {
                              QCoreApplication::exit(0);

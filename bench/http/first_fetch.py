@@ -13,6 +13,9 @@ the medians and the first fetch's ratio to curl.
 
     /usr/bin/python3 bench/http/first_fetch.py --driver build/bench/http/first_fetch [--runs 21]
 
+Given --driver more than once (say a build before a change and one after),
+it runs them all in the same rounds, in turns, and prints a row for each.
+
 It prints what it measured; it does not judge.
 """
 
@@ -59,29 +62,32 @@ def curl(url):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--driver", required=True, help="the first_fetch program")
+    parser.add_argument("--driver", required=True, action="append",
+                        help="the first_fetch program (may be given more than once)")
     parser.add_argument("--runs", type=int, default=21)
     args = parser.parse_args()
-    driver = os.path.abspath(args.driver)
+    drivers = [os.path.abspath(d) for d in args.driver]
 
     with Nginx({PAGE.lstrip("/"): os.urandom(PAGE_BYTES)}) as web:
         hosts = {"localhost": web.url(PAGE).replace(web.address, "localhost", 1),
                  "127.0.0.1": web.url(PAGE)}
-        results = {host: {"first": [], "connected": [], "faults": [], "rest": [], "curl": []}
-                   for host in hosts}
-        steps = [(host, tool) for host in hosts for tool in ("ours", "curl")]
-        # One round unmeasured: the page and both programs into the caches.
+        results = {(host, driver): {"first": [], "connected": [], "faults": [], "rest": []}
+                   for host in hosts for driver in drivers}
+        curls = {host: [] for host in hosts}
+        steps = [(host, tool) for host in hosts for tool in drivers + ["curl"]]
+        # One round unmeasured: the page and the programs into the caches.
         for host, url in hosts.items():
-            ours(driver, url)
+            for driver in drivers:
+                ours(driver, url)
             curl(url)
         for n in range(args.runs):
             # Alternate the order, so neither side always runs right after the other.
             for host, tool in (steps if n % 2 == 0 else list(reversed(steps))):
-                r = results[host]
                 if tool == "curl":
-                    r["curl"].append(curl(hosts[host]))
+                    curls[host].append(curl(hosts[host]))
                     continue
-                fetches = ours(driver, hosts[host])
+                r = results[(host, tool)]
+                fetches = ours(tool, hosts[host])
                 r["first"].append(fetches[0][0])
                 r["connected"].append(fetches[0][1])
                 r["faults"].append(fetches[0][2])
@@ -91,11 +97,13 @@ def main():
     print(f"The first 10 MiB fetch in a fresh process beside curl, nginx on loopback, "
           f"medians of {args.runs} runs")
     print(f"{'address':<11} {'first fetch':>12} {'(connected)':>12} {'(faults)':>9} "
-          f"{'fetches 2-' + str(FETCHES):>12} {'curl':>9} {'first/curl':>11}")
-    for host, r in results.items():
+          f"{'fetches 2-' + str(FETCHES):>12} {'curl':>9} {'first/curl':>11}"
+          + ("  driver" if len(drivers) > 1 else ""))
+    for (host, driver), r in results.items():
+        c = med(curls[host])
         print(f"{host:<11} {med(r['first']):9.2f} ms {med(r['connected']):9.2f} ms "
-              f"{med(r['faults']):9.0f} {med(r['rest']):9.2f} ms {med(r['curl']):6.2f} ms "
-              f"{med(r['first']) / med(r['curl']):10.2f}x")
+              f"{med(r['faults']):9.0f} {med(r['rest']):9.2f} ms {c:6.2f} ms "
+              f"{med(r['first']) / c:10.2f}x" + (f"  {driver}" if len(drivers) > 1 else ""))
 
 
 if __name__ == "__main__":

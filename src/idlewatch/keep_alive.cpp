@@ -54,6 +54,7 @@ KeepAlive::KeepAlive(KeepAliveView& view, LogView& log, HttpClient& http, Traffi
                      const ExceptionHook& hook)
     : view_(view), log_(log), http_(http), traffic_(traffic), hook_(hook)
 {
+    http_.KeptTransferredData = KeptPageBytes;
     // Each handler runs under the same guard as every other handler Qt calls.
     const auto on = [this](auto signal, auto handler) {
         return QObject::connect(&http_, signal, &http_, hook_.guard([this, handler](auto... args) {
@@ -154,8 +155,8 @@ void KeepAlive::HTTP1EndTransfer(int /*direction*/)
 {
     const QByteArray& body = http_.TransferredData();
     view_.setDataWeb(pageViewText(http_.ReceivedHeaders(), body));
-    view_.setTrayTip(
-        QStringLiteral("%1 - Received: %2 bytes").arg(log_.timestamp(), formatD(body.size())));
+    view_.setTrayTip(QStringLiteral("%1 - Received: %2 bytes")
+                         .arg(log_.timestamp(), formatD(http_.TransferredDataLength())));
     log_.logLine(view_.trayTip());
 }
 

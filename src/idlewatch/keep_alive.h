@@ -46,6 +46,9 @@ public:
     // line of them; the received count covers the whole page.
     static constexpr qsizetype MaxPageViewBytes = 256 * 1024;
     static constexpr qsizetype MaxPageViewLineChars = 4096;
+    // What the fetch keeps of a page: what the view can show, and the byte
+    // after it, which tells whether a UTF-8 sequence is cut there.
+    static constexpr qsizetype KeptPageBytes = MaxPageViewBytes + 1;
 
     // Handles http's events from now until destroyed; what they throw, and
     // the failures of the Test button's fetches, go to the hook.

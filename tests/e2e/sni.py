@@ -8,6 +8,7 @@ session bus with Gio (python3-gi, in Debian's /usr/bin/python3).
     menu = item.menu(); menu.layout(); menu.click(menu.find("Show Window")["id"])
 """
 
+import re
 import time
 
 import gi
@@ -94,6 +95,11 @@ class Item:
     def tooltip_title(self):
         # (icon name, icon pixmaps, title, description)
         return self.prop("ToolTip")[2]
+
+    def tooltip_text(self):
+        """The tip's title as a host shows it: without the word joiners the program puts
+        after '<' and '&' so that no host reads markup into it."""
+        return re.sub("([<&])\u2060", r"\1", self.tooltip_title())
 
     def icon_sizes(self):
         return sorted((w, h) for w, h, _ in self.prop("IconPixmap"))

@@ -1,8 +1,10 @@
 #!/usr/bin/python3
 """The Test button against a real nginx on loopback: the page typed into the
 Webpage box is fetched, and the status log and the page view tell what came
-back (a page, a 404, a redirect that is not followed, a large file, a refused
-connection).
+back (a page, a 404, a redirect that is not followed, a large file, one past
+what the program holds, a refused connection); and against a raw server on
+loopback, replies nginx does not send (interim replies, no status line, long
+lines).
 
     /usr/bin/python3 test_fetch_nginx.py --binary build/src/app/tevrin [unittest options]
 """
@@ -32,6 +34,8 @@ BIG = 2 * 1024 * 1024
 BIG_BODY = (b"%063d\n" % 0) * (BIG // 64)
 
 PAGES = {"page.html": PAGE, "404.html": MISSING, "big.txt": BIG_BODY}
+# Far past what the program holds of a page (64 MiB): a sparse file of zeros.
+HUGE = 200 * 1024 * 1024
 LOCATIONS = """
         error_page 404 /404.html;
         location = /404.html { internal; }
@@ -101,6 +105,16 @@ TURNING_PAGE = "see \u2067txt.exe\u2069 and a\u200bb\ufeff\n".encode()
 TURNING_LOCATIONS = """
         location = /turning.txt { add_header X-Name "file\u202etxt.exe"; }
 """
+# Replies that nginx does not send: interim (1xx) replies before the final
+# one, an unasked upgrade, and bytes with no status line at all.
+INTERIM_AND_UNFRAMED = {
+    "interim": b"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </s.css>\r\n\r\n"
+               b"HTTP/1.1 200 OK\r\nServer: raw\r\nContent-Length: 22\r\n\r\n"
+               b"<p>the final reply</p>",
+    "switching": b"HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n\r\nframes",
+    "table_cell": b"<td> 2 items</td>",
+    "http09": b"<html>\r\n<p>HTTP/0.9 page</p>\r\n\r\n</html>\r\n",
+}
 
 
 def texts(lines):
@@ -125,6 +139,8 @@ def body_length(web, path):
 class TestButtonTest(unittest.TestCase):
     def test_fetches_what_the_webpage_box_names(self):
         web = self.enterContext(Nginx(PAGES, LOCATIONS))
+        with open(web.path("html/huge.bin"), "wb") as f:
+            f.truncate(HUGE)
         redirect_length = body_length(web, "/old.html")
         closed = free_port()
 
@@ -141,43 +157,31 @@ class TestButtonTest(unittest.TestCase):
               "Exception 151: 301 Moved Permanently"], None, 1),
             ("2 MiB", web.url("/big.txt"),
              ["Connected: OK", f"Received: {BIG} bytes", "Disconnected: OK"], None, 1),
+            # Counted whole, though only its first 64 MiB would be held.
+            ("200 MiB", web.url("/huge.bin"),
+             ["Connected: OK", "Error: Error appending to TransferredData.",
+              f"Received: {HUGE} bytes", "Disconnected: OK"], None, 1),
             ("refused", f"http://127.0.0.1:{closed}/page.html",
              ["Connected: [10061] Connection refused",
               "Exception 10061: [10061] Connection refused"], b"", 0),
         ]
 
-        desk = self.enterContext(Desktop(tray=True, accessibility=True))
-        app = desk.launch([BINARY])
-        win = desk.wait_for_window(TITLE, pid=app.pid)
-        app.wait_for_log(BANNER)
-        desk.sync(win)
+        desk, app, win = self.start_program()
         for name, url, expected, page, requests in cases:
             with self.subTest(name):
-                self.type_url(desk, app, win, url)
-                start = len(app.log_lines())
                 served = len(web.access_log())
-                desk.click(win, *BUTTON_TEST)
-                app.wait_for_log(re.compile(" - " + re.escape(expected[-1]) + "$"),
-                                 FETCH_TIMEOUT, start)
-                # Whatever the fetch's end still sets off has run after this.
-                desk.sync(win)
-                self.assertEqual(texts(app.log_lines()[start:]), expected, app.stderr())
+                lines = self.fetch(desk, app, win, url, " - " + re.escape(expected[-1]) + "$")
+                self.assertEqual(lines, expected, app.stderr())
                 self.assertEqual(len(web.access_log()) - served, requests, web.access_log())
                 if page is not None:
                     self.assertPageView(desk, app, page)
         # The program's own request, after the test's reference fetch.
         self.assertRegex(web.access_log()[1], r'"GET /page\.html HTTP/1\.0" 200 %d ' % len(PAGE))
-        app.send_signal(signal.SIGTERM)
-        self.assertEqual(app.wait(), 0, app.stderr())
-        self.assertEqual(crash_lines(app.stderr()), [], app.stderr())
+        self.end_program(app)
 
     def test_long_lines_keep_the_window_answering_and_one_line_per_event(self):
         server = self.enterContext(HostileServer(HOSTILE))
-        desk = self.enterContext(Desktop(tray=True, accessibility=True))
-        app = desk.launch([BINARY])
-        win = desk.wait_for_window(TITLE, pid=app.pid)
-        app.wait_for_log(BANNER)
-        desk.sync(win)
+        desk, app, win = self.start_program()
         # name, the last event's line, the page view's line after the one named
         cases = [
             ("status", "Exception 151: ", None),
@@ -186,13 +190,9 @@ class TestButtonTest(unittest.TestCase):
         ]
         for name, last, long_line in cases:
             with self.subTest(name):
-                self.type_url(desk, app, win, server.url(name))
-                start = len(app.log_lines())
-                desk.click(win, *BUTTON_TEST)
-                app.wait_for_log(re.compile(" - " + re.escape(last)), FETCH_TIMEOUT, start)
-                # The window still answers the window manager at once.
-                desk.sync(win)
-                lines = texts(app.log_lines()[start:])
+                # fetch() ends on a sync: the window still answers the window
+                # manager at once.
+                lines = self.fetch(desk, app, win, server.url(name), " - " + re.escape(last))
                 self.assertEqual([line.split(":")[0] for line in lines],
                                  ["Connected", "Received", "Disconnected"]
                                  + (["Exception 151"] if name == "status" else []), lines)
@@ -213,6 +213,55 @@ class TestButtonTest(unittest.TestCase):
                     # comes after an empty line.
                     self.assertEqual(view_lines, [cut, "", "ok"])
         # The end of the session is still answered: the settings are saved.
+        self.end_program(app)
+
+    def test_interim_replies_are_passed_over_and_a_reply_without_status_line_fails(self):
+        server = self.enterContext(HostileServer(INTERIM_AND_UNFRAMED))
+        desk, app, win = self.start_program()
+        no_status = "Exception 151: No HTTP status line in the response."
+        # name, the log lines of the fetch, the page view (CRs left out)
+        cases = [
+            ("interim", ["Connected: OK", "Received: 22 bytes", "Disconnected: OK"],
+             "Server: raw\nContent-Length: 22\n\n<p>the final reply</p>"),
+            ("switching", ["Connected: OK", "Received: 6 bytes", "Disconnected: OK",
+                           "Exception 151: 101 Switching Protocols"],
+             "Upgrade: websocket\n\nframes"),
+            ("table_cell", ["Connected: OK", "Received: 17 bytes", "Disconnected: OK", no_status],
+             "\n<td> 2 items</td>"),
+            ("http09", ["Connected: OK", "Received: 41 bytes", "Disconnected: OK", no_status],
+             "\n<html>\n<p>HTTP/0.9 page</p>\n\n</html>\n"),
+        ]
+        for name, expected, page_view in cases:
+            with self.subTest(name):
+                lines = self.fetch(desk, app, win, server.url(name),
+                                   " - " + re.escape(expected[-1]) + "$")
+                self.assertEqual(lines, expected, app.stderr())
+                shown = desk.accessible_text(app.pid, "text", "Last fetched page")
+                self.assertEqual(shown.replace("\r", ""), page_view)
+        self.end_program(app)
+
+    def start_program(self):
+        """A desktop with a tray and the program's window shown on it."""
+        desk = self.enterContext(Desktop(tray=True, accessibility=True))
+        app = desk.launch([BINARY])
+        win = desk.wait_for_window(TITLE, pid=app.pid)
+        app.wait_for_log(BANNER)
+        desk.sync(win)
+        return desk, app, win
+
+    def fetch(self, desk, app, win, url, last):
+        """Fetches url with the Test button; returns the log lines it gave (without
+        their timestamps) once one matches the pattern last."""
+        self.type_url(desk, app, win, url)
+        start = len(app.log_lines())
+        desk.click(win, *BUTTON_TEST)
+        app.wait_for_log(re.compile(last), FETCH_TIMEOUT, start)
+        # Whatever the fetch's end still sets off has run after this.
+        desk.sync(win)
+        return texts(app.log_lines()[start:])
+
+    def end_program(self, app):
+        """The end of the session: the program exits 0 without a crash."""
         app.send_signal(signal.SIGTERM)
         self.assertEqual(app.wait(), 0, app.stderr()[-2000:])
         self.assertEqual(crash_lines(app.stderr()), [], app.stderr()[-2000:])
@@ -253,11 +302,11 @@ class TestButtonTest(unittest.TestCase):
                     self.assertIn("X-Name: file<U+202E>txt.exe", shown.split("\n"))
                 else:
                     self.assertEqual(shown, page)
-                    tip = wait_until(lambda: item.tooltip_title() if "Exception" in
-                                     item.tooltip_title() else None, "the exception in the tip")
+                    tip = wait_until(lambda: item.tooltip_text() if "Exception" in
+                                     item.tooltip_text() else None, "the exception in the tip")
                     self.assertEqual(texts([tip]), [last])
                 for where, text in [("log", "\n".join(log)), ("copy", app.stderr()),
-                                    ("page view", shown), ("tip", item.tooltip_title())]:
+                                    ("page view", shown), ("tip", item.tooltip_text())]:
                     self.assertEqual([c for c in TURNING if c in text], [], where)
         app.send_signal(signal.SIGTERM)
         self.assertEqual(app.wait(), 0, app.stderr())

@@ -141,8 +141,8 @@ class TipMarkupTest(StatusNotifierCase):
                 desk.key("ctrl+a")
                 desk.type_text(self.MARKUP)
                 exception = f"Exception '{self.MARKUP}' is not a valid integer value"
-                desk.wait_until(lambda: item.tooltip_title().replace("\u2060", "")
-                                .endswith(exception), "the exception in the tip")
+                desk.wait_until(lambda: item.tooltip_text().endswith(exception),
+                                "the exception in the tip")
                 markup_tip = desk.panel_tip(x + w // 2, y + h // 2)
                 # The markup's text on one line, as the plain tip's, and longer.
                 self.assertEqual(markup_tip[3], plain_tip[3], (markup_tip, plain_tip))

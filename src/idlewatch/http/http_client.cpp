@@ -15,6 +15,7 @@ void HttpClient::Impl::start(const QString& text)
     if (stage != Stage::Idle)
         throw HttpError(BusyCode, QStringLiteral("Busy performing current action."));
     response.reset();
+    response.setBodyKept(q->KeptTransferredData);
 
     const QUrl url(text, QUrl::TolerantMode);
     if (!url.isValid() || url.host().isEmpty())
@@ -205,6 +206,11 @@ void HttpClient::Interrupt()
 const QByteArray& HttpClient::TransferredData() const
 {
     return d->response.body();
+}
+
+qint64 HttpClient::TransferredDataLength() const
+{
+    return d->response.bodyLength();
 }
 
 const QString& HttpClient::ReceivedHeaders() const

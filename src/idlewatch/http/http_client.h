@@ -37,9 +37,12 @@ private:
 // arriving data. When it runs out while the connection is open, the
 // connection is closed, OnDisconnected runs with 301 "Timeout." (there is no
 // OnEndTransfer) and the fetch fails with 301 "Timeout."; before that it
-// fails the same way without an event. At most MaxTransferredData bytes of
-// body are kept: past that OnError reports "Error appending to
-// TransferredData." once and the rest is read and dropped.
+// fails the same way without an event. Interim (1xx) replies are passed
+// over; a reply without a status line ends as a failure, 151 "No HTTP status
+// line in the response.", all it brought being the body. At most
+// KeptTransferredData bytes of body are kept, and the rest is read and
+// counted; past MaxTransferredData OnError reports "Error appending to
+// TransferredData." once.
 class HttpClient : public QObject {
     Q_OBJECT
 public:
@@ -55,6 +58,10 @@ public:
 
     QString Accept = QStringLiteral("image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */* ");
     QString UserAgent = QStringLiteral("Mozilla/4.0 (compatible; MSIE 5.5; Windows NT 5.2)");
+    // The most of a body that TransferredData() holds (never more than
+    // MaxTransferredData), read at Get(): a page is only held as far as its
+    // reader looks, and every page of memory held costs a fault to fill.
+    qsizetype KeptTransferredData = MaxTransferredData;
 
     // Starts a GET of url. Throws HttpError at once for 143 (a fetch is under
     // way), 152 (no server) and 153 (not http); every later failure arrives
@@ -69,7 +76,10 @@ public:
     // follows from the event loop with 301 "Interrupted". No fetch: no effect.
     void Interrupt();
 
+    // The body's first bytes, at most KeptTransferredData of them.
     const QByteArray& TransferredData() const;
+    // The length of the whole body received, kept or not.
+    qint64 TransferredDataLength() const;
     const QString& ReceivedHeaders() const;
 
 signals:

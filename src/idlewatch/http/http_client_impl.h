@@ -26,6 +26,7 @@ inline constexpr int AbortCode = 301;
 inline const QString OkText = QStringLiteral("OK");
 inline const QString TimeoutText = QStringLiteral("Timeout.");
 inline const QString InterruptedText = QStringLiteral("Interrupted");
+inline const QString NoStatusLineText = QStringLiteral("No HTTP status line in the response.");
 
 // One notification reads at most this much before it lets the event loop run
 // again, so a fast server never starves the rest of the program.

@@ -145,7 +145,9 @@ void HttpClient::Impl::endTransfer(int code, const QString& description)
     emit q->OnDisconnected(code, description);
     if (!still(id, Stage::Ending))
         return;
-    if (response.statusOk())
+    if (!response.hasStatusLine())
+        complete(false, StatusCode, NoStatusLineText);
+    else if (response.statusOk())
         complete(true, 0, QString());
     else
         complete(false, StatusCode, response.statusDescription());

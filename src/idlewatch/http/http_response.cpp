@@ -22,12 +22,47 @@ bool keepsTooMuch(qsizetype capacity, qsizetype needed)
 // arrives touches their pages.
 constexpr qsizetype LargeHeader = 1024 * 1024;
 
+// How a reply's first bytes begin: "HTTP/<digit>.<digit> <three digits>",
+// then a blank or the line's end. `ended`: the line (or the reply) ends after
+// them.
+enum class StatusStart { Yes, No, NotYet };
+
+constexpr char StatusPattern[] = "HTTP/0.0 000"; // '0': any digit
+constexpr qsizetype StatusPatternSize = sizeof(StatusPattern) - 1;
+
+StatusStart statusStart(QByteArrayView head, bool ended)
+{
+    const qsizetype compared = std::min(head.size(), StatusPatternSize);
+    for (qsizetype i = 0; i < compared; ++i) {
+        const char expected = StatusPattern[i];
+        const char c = head[i];
+        if (expected == '0' ? (c < '0' || c > '9') : c != expected)
+            return StatusStart::No;
+    }
+    if (head.size() <= StatusPatternSize) {
+        if (!ended)
+            return StatusStart::NotYet;
+        return head.size() == StatusPatternSize ? StatusStart::Yes : StatusStart::No;
+    }
+    const char after = head[StatusPatternSize];
+    return after == ' ' || after == '\r' ? StatusStart::Yes : StatusStart::No;
+}
+
+int statusCodeOf(QByteArrayView head)
+{
+    const qsizetype at = StatusPatternSize - 3;
+    return (head[at] - '0') * 100 + (head[at + 1] - '0') * 10 + (head[at + 2] - '0');
+}
+
 } // namespace
 
 void ResponseParser::reset()
 {
     inBody_ = false;
     seenStatusLine_ = false;
+    statusStartSeen_ = false;
+    statusCode_ = 0;
+    bodyLength_ = 0;
     nextLine();
     headerBytes_ = 0;
     headerOverflow_ = false;
@@ -44,6 +79,8 @@ unsigned ResponseParser::feed(const char* data, qsizetype size)
 {
     unsigned raised = NoOverflow;
     while (size > 0 && !inBody_) {
+        if (!statusStartSeen_ && !checkStatusStart(data, size, &raised))
+            break;
         const auto* newline = static_cast<const char*>(std::memchr(data, '\n', size));
         const qsizetype lineLength = newline ? newline - data : size;
         const qsizetype consumed = newline ? lineLength + 1 : size;
@@ -74,7 +111,7 @@ unsigned ResponseParser::feed(const char* data, qsizetype size)
         if (newline) {
             const bool blank = lineBytes_ == 0 || (lineBytes_ == 1 && lineStartsWithCR_);
             if (blank && seenStatusLine_)
-                startBody();
+                endHeaderBlock();
             else
                 endLine();
             nextLine();
@@ -85,10 +122,71 @@ unsigned ResponseParser::feed(const char* data, qsizetype size)
     return raised;
 }
 
+// The reply's first bytes, those before and those of this read up to the
+// line's end, decide whether it has a status line; without one, what came of
+// the line and all that follows is the body. False: the body has begun.
+bool ResponseParser::checkStatusStart(const char* data, qsizetype size, unsigned* raised)
+{
+    // Until decided, the line is shorter than the pattern and kept whole.
+    const qsizetype look = std::min(size, StatusPatternSize + 1 - line_.size());
+    const auto* newline = static_cast<const char*>(std::memchr(data, '\n', look));
+    const QByteArray head = line_ + QByteArray::fromRawData(data, newline ? newline - data : look);
+    switch (statusStart(head, newline != nullptr)) {
+    case StatusStart::NotYet:
+        return true;
+    case StatusStart::Yes:
+        statusStartSeen_ = true;
+        statusCode_ = statusCodeOf(head);
+        return true;
+    case StatusStart::No:
+        break;
+    }
+    *raised |= takeLineAsBody();
+    return false;
+}
+
+unsigned ResponseParser::takeLineAsBody()
+{
+    const QByteArray before = line_;
+    statusLine_.clear();
+    nextLine();
+    inBody_ = true;
+    contentLength_ = -1;
+    return appendBody(before.constData(), before.size());
+}
+
+// The blank line after a reply's header lines: the body starts, unless the
+// reply was an interim one. Those are set aside (HTTP has every client read
+// past them), but for 101: no upgrade was asked for, so the server is not
+// speaking HTTP after it, and it stands as the final reply.
+void ResponseParser::endHeaderBlock()
+{
+    if (statusCode_ / 100 != 1 || statusCode_ == 101) {
+        startBody();
+        return;
+    }
+    seenStatusLine_ = false;
+    statusStartSeen_ = false;
+    statusCode_ = 0;
+    contentLength_ = -1;
+    statusLine_.clear();
+    headers_.clear();
+}
+
 void ResponseParser::finish()
 {
-    if (!inBody_ && lineBytes_ > 0)
+    if (!inBody_ && !statusStartSeen_) {
+        // The reply ended before its first bytes had shown a status line.
+        if (statusStart(line_, true) == StatusStart::Yes) {
+            statusStartSeen_ = true;
+            statusCode_ = statusCodeOf(line_);
+            endLine();
+        } else {
+            takeLineAsBody();
+        }
+    } else if (!inBody_ && lineBytes_ > 0) {
         endLine();
+    }
     nextLine();
     if (keepsTooMuch(body_.capacity(), body_.size()))
         body_.squeeze();
@@ -101,7 +199,7 @@ void ResponseParser::startBody()
         return;
     // Sized once for the announced length, the body is never copied while it
     // grows. The length only sizes the buffer: what is kept is what arrives.
-    const qsizetype announced = std::min(contentLength_, limit_);
+    const qsizetype announced = std::min(contentLength_, keep_);
     if (body_.capacity() < announced || keepsTooMuch(body_.capacity(), announced)) {
         body_ = QByteArray();
         body_.reserve(announced);
@@ -110,7 +208,7 @@ void ResponseParser::startBody()
 
 char* ResponseParser::bodySpace(qsizetype want, qsizetype* room)
 {
-    const qsizetype left = limit_ - body_.size();
+    const qsizetype left = keep_ - body_.size();
     if (!inBody_ || left <= 0)
         return nullptr;
     if (contentLength_ > body_.size()) {
@@ -131,6 +229,7 @@ char* ResponseParser::bodySpace(qsizetype want, qsizetype* room)
 void ResponseParser::bodyReceived(qsizetype size)
 {
     body_.resize(bodyStart_ + size);
+    bodyLength_ += size;
 }
 
 void ResponseParser::reserveLargeHeader(qsizetype incoming)
@@ -258,18 +357,19 @@ void ResponseParser::reserveBody(qsizetype needed)
         body_ = QByteArray();
     // Grow geometrically ourselves, so a large page costs a few
     // reallocations rather than one per chunk.
-    body_.reserve(std::min(limit_, std::max(needed, body_.capacity() * 2)));
+    body_.reserve(std::min(keep_, std::max(needed, body_.capacity() * 2)));
 }
 
 unsigned ResponseParser::appendBody(const char* data, qsizetype size)
 {
-    const qsizetype room = limit_ - body_.size();
+    bodyLength_ += size;
+    const qsizetype room = keep_ - body_.size();
     const qsizetype kept = std::min(size, room);
     if (kept > 0) {
         reserveBody(body_.size() + kept);
         body_.append(data, kept);
     }
-    if (kept < size && !bodyOverflow_) {
+    if (bodyLength_ > limit_ && !bodyOverflow_) {
         bodyOverflow_ = true;
         return BodyOverflow;
     }
@@ -278,7 +378,7 @@ unsigned ResponseParser::appendBody(const char* data, qsizetype size)
 
 bool ResponseParser::statusOk() const
 {
-    return statusDescription().startsWith(QLatin1Char('2'));
+    return seenStatusLine_ && statusCode_ / 100 == 2;
 }
 
 QString ResponseParser::statusDescription() const

@@ -3,13 +3,19 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <algorithm>
 
 namespace tevrin {
 
 // Splits an HTTP/1.0 response, read until the peer closes, into its status
 // line, its header lines and its body, as the bytes arrive. Lines may end in
-// CR LF or a bare LF. At most `limit` bytes of body and of header block are
-// kept; what comes past that is counted out and dropped.
+// CR LF or a bare LF. Interim (1xx) replies before the final one are read and
+// set aside, all but 101: asked for no upgrade, it ends the exchange, and what
+// follows it is its body. A reply that does not begin with a status line
+// ("HTTP/1.1 200") has none: all of it is its body. At most `limit` bytes of
+// body and of header block are kept; what comes past that is counted out and
+// dropped. setBodyKept() may keep less of the body; its bytes are counted all
+// the same.
 class ResponseParser {
 public:
     // What a feed() ran into for the first time.
@@ -19,7 +25,11 @@ public:
         BodyOverflow = 2,   // the body passed the limit
     };
 
-    explicit ResponseParser(qsizetype limit) : limit_(limit) {}
+    explicit ResponseParser(qsizetype limit) : limit_(limit), keep_(limit) {}
+
+    // Keeps at most `keep` (and no more than the limit) bytes of the body
+    // from the next response on. Only passing the limit raises BodyOverflow.
+    void setBodyKept(qsizetype keep) { keep_ = std::clamp<qsizetype>(keep, 0, limit_); }
 
     // Empties everything for the next response. The body's memory is kept
     // for it: a page fetched again then costs no fresh pages.
@@ -42,9 +52,15 @@ public:
     const QString& statusLine() const { return statusLine_; }
     // Header lines in the order received, each followed by CR LF.
     const QString& headers() const { return headers_; }
+    // The body's first bytes, as many as are kept.
     const QByteArray& body() const { return body_; }
+    // Every byte of the body received, kept or not.
+    qint64 bodyLength() const { return bodyLength_; }
 
-    // Whether the status code (after the first blank) begins with 2.
+    // Whether the reply began with a status line (its final one, after any
+    // interim replies); without one, everything received is the body.
+    bool hasStatusLine() const { return seenStatusLine_; }
+    // Whether the final status code is 2xx.
     bool statusOk() const;
     // The status line after its first blank ("404 Not Found").
     QString statusDescription() const;
@@ -53,6 +69,9 @@ public:
     static QString decodeText(const char* data, qsizetype size);
 
 private:
+    bool checkStatusStart(const char* data, qsizetype size, unsigned* raised);
+    unsigned takeLineAsBody();
+    void endHeaderBlock();
     unsigned appendBody(const char* data, qsizetype size);
     void reserveBody(qsizetype needed);
     void startBody();
@@ -65,8 +84,12 @@ private:
     void nextLine();
 
     qsizetype limit_;
+    qsizetype keep_; // of the body
     bool inBody_ = false;
     bool seenStatusLine_ = false;
+    // Whether the reply's first bytes have shown it begins with a status line.
+    bool statusStartSeen_ = false;
+    int statusCode_ = 0;
     QByteArray line_;         // the header line being received
     qsizetype lineBytes_ = 0; // its length so far, also when not kept
     bool lineStartsWithCR_ = false;
@@ -81,6 +104,7 @@ private:
     bool bodyOverflow_ = false;
     qsizetype contentLength_ = -1; // what the server announced; a hint only
     qsizetype bodyStart_ = 0;      // size of body_ before the bytes bodySpace() offered
+    qint64 bodyLength_ = 0;
     QString statusLine_;
     QString headers_;
     QByteArray body_;

@@ -259,6 +259,33 @@ TEST(BodyLimit, KeepsTheFirst64MiBAndReportsTheRestOnce)
                      "OnEndTransfer(1)", "OnDisconnected(0,OK)", "Finished(ok)"}));
     ASSERT_EQ(client.TransferredData().size(), HttpClient::MaxTransferredData);
     EXPECT_TRUE(client.TransferredData() == body.left(HttpClient::MaxTransferredData));
+    EXPECT_EQ(client.TransferredDataLength(), size);
+}
+
+// Held only as far as its reader looks, a page is still counted whole, and
+// only passing MaxTransferredData is an error.
+TEST(BodyLimit, KeepsWhatIsAskedForAndCountsTheWholePage)
+{
+    QByteArray body(3 * 1024 * 1024 + 5, Qt::Uninitialized);
+    for (qsizetype i = 0; i < body.size(); ++i)
+        body[i] = static_cast<char>(i * 31 >> 8);
+    for (const QByteArray& length : {QByteArray(), QByteArray::number(body.size())}) {
+        SCOPED_TRACE(length.isEmpty() ? "no length" : "announced");
+        QByteArray head = "HTTP/1.0 200 OK\r\n";
+        if (!length.isEmpty())
+            head += "Content-Length: " + length + "\r\n";
+        LoopbackServer server({head + "\r\n" + body});
+        HttpClient client;
+        client.KeptTransferredData = 1000;
+        FetchRecorder recorder(client);
+        client.Get(server.url());
+        ASSERT_TRUE(recorder.waitFinished());
+        EXPECT_EQ(recorder.events, (QStringList{"OnConnected(0,OK) C", "OnEndTransfer(1)",
+                                                "OnDisconnected(0,OK)", "Finished(ok)"}));
+        EXPECT_EQ(client.TransferredData(), body.left(1000));
+        EXPECT_EQ(client.TransferredDataLength(), body.size());
+        EXPECT_LT(client.TransferredData().capacity(), 64 * 1024);
+    }
 }
 
 TEST(Destruction, DuringAFetchEmitsNothingMore)

@@ -46,10 +46,45 @@ const ResponseCase Cases[] = {
      "HTTP/1.0 200 OK", "", allByteValues() + "\r\n\r\n" + allByteValues(), true, "200 OK"},
     {"cut_in_headers", "HTTP/1.0 200 OK\r\nA: 1\r\nB: unfinished", "HTTP/1.0 200 OK",
      "A: 1\r\nB: unfinished\r\n", "", true, "200 OK"},
-    {"cut_in_status_line", "HTTP/1.0 50", "HTTP/1.0 50", "", "", false, "50"},
+    {"status_without_reason", "HTTP/1.0 200\r\nA: 1\r\n\r\nx", "HTTP/1.0 200", "A: 1\r\n", "x",
+     true, "200"},
+    {"status_only", "HTTP/1.0 200", "HTTP/1.0 200", "", "", true, "200"},
+    // Interim replies are passed over; an unasked 101 is the final one, and
+    // what follows it (another protocol) its body.
+    {"continue_then_ok", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nA: 1\r\n\r\nbody",
+     "HTTP/1.1 200 OK", "A: 1\r\n", "body", true, "200 OK"},
+    {"early_hints_then_not_found",
+     "HTTP/1.1 103 Early Hints\r\nLink: </a.css>; rel=preload\r\nContent-Length: 99\r\n\r\n"
+     "HTTP/1.1 404 Not Found\r\nX: 2\r\n\r\nno",
+     "HTTP/1.1 404 Not Found", "X: 2\r\n", "no", false, "404 Not Found"},
+    {"several_interim_bare_lf",
+     "HTTP/1.1 100 Continue\n\nHTTP/1.1 102 Processing\r\nA: 1\n\n"
+     "HTTP/1.0 200 OK\nB: 2\n\nx",
+     "HTTP/1.0 200 OK", "B: 2\r\n", "x", true, "200 OK"},
+    {"switching_protocols_unasked",
+     "HTTP/1.1 101 Switching Protocols\r\nUpgrade: h2c\r\n\r\nPRI * HTTP/2.0\r\n\r\nSM",
+     "HTTP/1.1 101 Switching Protocols", "Upgrade: h2c\r\n", "PRI * HTTP/2.0\r\n\r\nSM", false,
+     "101 Switching Protocols"},
+    {"interim_cut_in_its_headers", "HTTP/1.1 100 Continue\r\nX: 1", "HTTP/1.1 100 Continue",
+     "X: 1\r\n", "", false, "100 Continue"},
+    // Without a status line, all that came is the body.
+    {"interim_then_nothing", "HTTP/1.1 100 Continue\r\n\r\n", "", "", "", false, ""},
+    {"interim_then_no_status_line", "HTTP/1.1 100 Continue\r\n\r\n<p>x</p>", "", "", "<p>x</p>",
+     false, ""},
+    {"table_cell", "<td> 2 items</td>", "", "", "<td> 2 items</td>", false, ""},
+    {"http09_page", "<html>\r\n<p>OK 200</p>\r\n\r\n</html>\r\n", "", "",
+     "<html>\r\n<p>OK 200</p>\r\n\r\n</html>\r\n", false, ""},
+    {"lower_case_name", "http/1.1 200 OK\r\n\r\nx", "", "", "http/1.1 200 OK\r\n\r\nx", false, ""},
+    {"four_digit_code", "HTTP/1.1 2000 OK\r\n\r\nx", "", "", "HTTP/1.1 2000 OK\r\n\r\nx", false,
+     ""},
+    {"letter_in_code", "HTTP/1.1 2x0 OK\r\n\r\nx", "", "", "HTTP/1.1 2x0 OK\r\n\r\nx", false, ""},
+    {"two_digit_major", "HTTP/10.1 200 OK\r\n\r\nx", "", "", "HTTP/10.1 200 OK\r\n\r\nx", false,
+     ""},
+    {"cut_in_status_line", "HTTP/1.0 50", "", "", "HTTP/1.0 50", false, ""},
     {"nothing", "", "", "", "", false, ""},
-    {"no_blank_in_status", "HTTP/1.0\r\n\r\nx", "HTTP/1.0", "", "x", false, ""},
-    {"leading_blank_line", "\r\nHTTP/1.0 200 OK\r\n\r\n", "", "HTTP/1.0 200 OK\r\n", "", false, ""},
+    {"no_blank_in_status", "HTTP/1.0\r\n\r\nx", "", "", "HTTP/1.0\r\n\r\nx", false, ""},
+    {"leading_blank_line", "\r\nHTTP/1.0 200 OK\r\n\r\n", "", "", "\r\nHTTP/1.0 200 OK\r\n\r\n",
+     false, ""},
     {"latin1_header", "HTTP/1.0 200 \xC4rger\r\nX: caf\xE9\r\n\r\n", "HTTP/1.0 200 \xC3\x84rger",
      "X: caf\xC3\xA9\r\n", "", true, "200 \xC3\x84rger"},
     {"utf8_header", "HTTP/1.0 200 OK\r\nX: caf\xC3\xA9\r\n\r\n", "HTTP/1.0 200 OK",
@@ -78,10 +113,12 @@ void receiveInPlace(ResponseParser& parser, const QByteArray& wire, qsizetype st
         ++at;
     }
     while (at < wire.size()) {
-        const qsizetype n = std::min(step, wire.size() - at);
+        qsizetype n = std::min(step, wire.size() - at);
         qsizetype room = 0;
         if (char* into = parser.bodySpace(step, &room)) {
-            ASSERT_GE(room, n);
+            // As the client does: no more than the room offered.
+            ASSERT_GT(room, 0);
+            n = std::min(n, room);
             std::memcpy(into, wire.constData() + at, n);
             parser.bodyReceived(n);
         } else {
@@ -105,6 +142,8 @@ protected:
         EXPECT_EQ(parser.body(), c.body);
         EXPECT_EQ(parser.statusOk(), c.ok);
         EXPECT_EQ(parser.statusDescription().toStdString(), c.description);
+        EXPECT_EQ(parser.hasStatusLine(), *c.status != '\0');
+        EXPECT_EQ(parser.bodyLength(), c.body.size());
     }
 };
 
@@ -168,6 +207,7 @@ TEST(ResponseLimit, KeepsTheFirstBytesOfTheBodyAndSaysSoOnce)
     EXPECT_EQ(parser.feed("YZ", 2), ResponseParser::NoOverflow);
     parser.finish();
     EXPECT_EQ(parser.body(), "0123456789abcdefghij");
+    EXPECT_EQ(parser.bodyLength(), 23);
     EXPECT_TRUE(parser.statusOk());
 }
 
@@ -188,6 +228,75 @@ TEST(ResponseLimit, NoRoomIsOfferedPastItAndTheRestGoesThroughFeed)
     EXPECT_EQ(parser.feed("YZ", 2), ResponseParser::NoOverflow);
     parser.finish();
     EXPECT_EQ(parser.body(), "0123456" + rest);
+}
+
+// Every byte of the body is counted, however much of it is kept; only
+// passing the limit raises the overflow.
+TEST(ResponseLimit, CountsTheWholeBodyWhateverItKeeps)
+{
+    struct {
+        const char* name;
+        qsizetype limit;
+        qsizetype keep;
+        QByteArray length; // Content-Length header, or empty
+        qsizetype body;
+    } const cases[] = {
+        {"within_the_limit", 1000, 1000, "", 999},
+        {"past_the_limit", 1000, 1000, "", 250'000},
+        {"past_the_limit_announced", 1000, 1000, "250000", 250'000},
+        {"kept_less", 1000, 10, "", 999},
+        {"kept_less_announced", 1000, 10, "999", 999},
+        {"kept_less_and_past_the_limit", 1000, 10, "", 250'000},
+        {"kept_nothing", 1000, 0, "", 3},
+        {"kept_more_than_the_limit", 1000, 5000, "", 3000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray content(c.body, Qt::Uninitialized);
+        for (qsizetype i = 0; i < c.body; ++i)
+            content[i] = static_cast<char>('a' + i % 26);
+        QByteArray wire = "HTTP/1.0 200 OK\r\n";
+        if (!c.length.isEmpty())
+            wire += "Content-Length: " + c.length + "\r\n";
+        wire += "\r\n" + content;
+        const QByteArray kept = content.left(std::min(c.keep, c.limit));
+
+        ResponseParser atOnce(c.limit);
+        atOnce.setBodyKept(c.keep);
+        const unsigned raised = atOnce.feed(wire.constData(), wire.size());
+        atOnce.finish();
+        EXPECT_EQ(raised, c.body > c.limit ? ResponseParser::BodyOverflow : 0u);
+        EXPECT_EQ(atOnce.body(), kept);
+        EXPECT_EQ(atOnce.bodyLength(), c.body);
+
+        ResponseParser inPlace(c.limit);
+        inPlace.setBodyKept(c.keep);
+        receiveInPlace(inPlace, wire, 4096);
+        inPlace.finish();
+        EXPECT_EQ(inPlace.body(), kept);
+        EXPECT_EQ(inPlace.bodyLength(), c.body);
+        EXPECT_LE(inPlace.body().capacity(), std::max<qsizetype>(kept.size(), 1) + 64);
+    }
+}
+
+// The count is 64-bit: a page past 4 GiB (fed from one chunk, kept only at
+// its start) is counted to the byte.
+TEST(ResponseLimit, CountsABodyPast4GiB)
+{
+    ResponseParser parser(1 << 20);
+    parser.setBodyKept(16);
+    const QByteArray head = "HTTP/1.0 200 OK\r\n\r\n";
+    EXPECT_EQ(parser.feed(head.constData(), head.size()), ResponseParser::NoOverflow);
+    const QByteArray chunk(1 << 20, 'c');
+    const qint64 chunks = (qint64{1} << 32) / chunk.size() + 1;
+    unsigned raised = 0;
+    for (qint64 i = 0; i < chunks; ++i)
+        raised |= parser.feed(chunk.constData(), chunk.size());
+    parser.feed("tail", 4);
+    parser.finish();
+    EXPECT_EQ(raised, ResponseParser::BodyOverflow);
+    EXPECT_EQ(parser.bodyLength(), chunks * chunk.size() + 4);
+    EXPECT_EQ(parser.body(), QByteArray(16, 'c'));
 }
 
 // The body's buffer serves the next page, but never holds far more than the

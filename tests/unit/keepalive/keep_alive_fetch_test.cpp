@@ -191,6 +191,38 @@ const FetchCase Cases[] = {
      KeepAliveState::Error,
      "TS - Exception 151: 500 Bad <U+202E>gnp.exe",
      QStringLiteral(u"X-Name: a\u2400b<U+200B>c\r\n\r\nsee <U+2067>txt.exe<U+2069> <U+FEFF>!")},
+    {"interim_replies_then_the_page_by_test_button",
+     {"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </s.css>\r\n\r\n"
+      "HTTP/1.1 200 OK\r\nServer: t\r\n\r\nhello"},
+     Starter::TestButton,
+     {"TS - Disconnected: OK", "TS - Received: 5 bytes", "TS - Connected: OK"},
+     KeepAliveState::On,
+     "TS - Received: 5 bytes",
+     "Server: t\r\n\r\nhello"},
+    {"unasked_switching_protocols_by_test_button",
+     {"HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n\r\nframes"},
+     Starter::TestButton,
+     {"TS - Exception 151: 101 Switching Protocols", "TS - Disconnected: OK",
+      "TS - Received: 6 bytes", "TS - Connected: OK"},
+     KeepAliveState::Error,
+     "TS - Exception 151: 101 Switching Protocols",
+     "Upgrade: websocket\r\n\r\nframes"},
+    // What came is shown and counted; the tick's fetch fails silently.
+    {"no_status_line_by_tick",
+     {"<td> 2 items</td>"},
+     Starter::Tick,
+     {"TS - Disconnected: OK", "TS - Received: 17 bytes", "TS - Connected: OK"},
+     KeepAliveState::On,
+     "TS - Received: 17 bytes",
+     "\r\n<td> 2 items</td>"},
+    {"no_status_line_by_test_button",
+     {"<html><p>200 OK</p></html>\r\n"},
+     Starter::TestButton,
+     {"TS - Exception 151: No HTTP status line in the response.", "TS - Disconnected: OK",
+      "TS - Received: 28 bytes", "TS - Connected: OK"},
+     KeepAliveState::Error,
+     "TS - Exception 151: No HTTP status line in the response.",
+     "\r\n<html><p>200 OK</p></html>\r\n"},
     {"redirect_by_tick",
      {"HTTP/1.0 301 Moved Permanently\r\nLocation: http://127.0.0.1:1/\r\n\r\n"},
      Starter::Tick,
@@ -301,13 +333,14 @@ TEST(KeepAliveError, ABodyPastTheLimitIsReportedOnTheTrayAndInTheLog)
     rig.view.editWeb = server.url();
     rig.keepAlive.StartKeepAliveFetch(true);
     ASSERT_TRUE(rig.recorder.waitFinished());
-    EXPECT_EQ(rig.view.log, (QStringList{"TS - Disconnected: OK", "TS - Received: 67108864 bytes",
+    EXPECT_EQ(rig.view.log, (QStringList{"TS - Disconnected: OK", "TS - Received: 67108865 bytes",
                                          "TS - Error: Error appending to TransferredData.",
                                          "TS - Connected: OK"}));
     EXPECT_EQ(rig.view.icons,
               (std::vector<KeepAliveState>{KeepAliveState::Fetching, KeepAliveState::Error,
                                            KeepAliveState::On}));
-    EXPECT_EQ(rig.view.tip, "TS - Received: 67108864 bytes");
+    EXPECT_EQ(rig.view.tip, "TS - Received: 67108865 bytes");
+    EXPECT_EQ(rig.http.TransferredData().size(), KeepAlive::KeptPageBytes);
 }
 
 TEST(KeepAliveError, AHandlerThatThrowsReachesTheHookAndTheFetchGoesOn)
