@@ -22,6 +22,8 @@
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <sys/prctl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -164,17 +166,37 @@ void sideBySide(benchmark::State& state, const auto& setup, const auto& subject,
 {
     double newTotal = 0;
     double oldTotal = 0;
+    double newMin = std::numeric_limits<double>::infinity();
+    double newMax = 0;
     for (auto _ : state) {
         setup();
         const double subjectTime = secondsOf(subject);
         oldTotal += secondsOf(reference);
         newTotal += subjectTime;
+        newMin = std::min(newMin, subjectTime);
+        newMax = std::max(newMax, subjectTime);
         state.SetIterationTime(subjectTime);
     }
     const auto iterations = static_cast<double>(state.iterations());
-    state.counters[std::string("new_") + unitName] = newTotal / iterations / unit;
-    state.counters[std::string("old_") + unitName] = oldTotal / iterations / unit;
+    const std::string name(unitName);
+    state.counters["new_" + name] = newTotal / iterations / unit;
+    // The spread of single runs, for the slow ones that a mean hides.
+    state.counters["new_min_" + name] = newMin / unit;
+    state.counters["new_max_" + name] = newMax / unit;
+    state.counters["old_" + name] = oldTotal / iterations / unit;
     state.counters["new/old"] = newTotal / oldTotal;
+}
+
+// The process's memory in transparent huge pages, in MiB.
+double hugePagesMiB()
+{
+    std::ifstream in("/proc/self/smaps_rollup");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("AnonHugePages:", 0) == 0)
+            return std::stod(line.substr(14)) / 1024.0;
+    }
+    return 0;
 }
 
 // Building a window from the box: the old way also wrote the same five texts,
@@ -205,7 +227,10 @@ BENCHMARK(BM_Build)->Arg(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Build)->Arg(Day)->Iterations(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Build)->Arg(Longest)->Iterations(20)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// Emptying a window after range(1) seconds were pushed into it.
+// Emptying a window after range(1) seconds were pushed into it. The time
+// follows the pages the kernel takes back: huge_MiB is how much of the window
+// it could give in transparent huge pages (the old window has none), which on
+// a busy machine with fragmented memory may be less than all.
 void BM_Clear(benchmark::State& state)
 {
     const std::int64_t length = state.range(0);
@@ -213,6 +238,7 @@ void BM_Clear(benchmark::State& state)
     Window fresh(length);
     VectorWindow old;
     old.build(static_cast<std::size_t>(length));
+    double huge = 0;
     sideBySide(
         state,
         [&] {
@@ -220,9 +246,12 @@ void BM_Clear(benchmark::State& state)
                 fresh.window.PushSample(i & 4095);
                 old.push(i & 4095);
             }
+            huge += hugePagesMiB();
         },
         [&] { fresh.window.ClearSamples(); }, [&] { old.clear(); }, 1e-6, "us");
     state.counters["written"] = static_cast<double>(written);
+    state.counters["written_MiB"] = static_cast<double>(written) * 4 / (1024.0 * 1024.0);
+    state.counters["huge_MiB"] = huge / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_Clear)
     ->Args({300, 300})
@@ -236,6 +265,24 @@ BENCHMARK(BM_Clear)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Clear)
     ->Args({Longest, Day})
+    ->Args({Longest, Longest})
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// The full longest window emptied where the kernel gives small pages only,
+// as with "never" in /sys/kernel/mm/transparent_hugepage/enabled or memory too
+// fragmented for huge pages: the process turns huge pages off for itself.
+void BM_ClearSmallPages(benchmark::State& state)
+{
+    if (::prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0) != 0) {
+        state.SkipWithError("PR_SET_THP_DISABLE refused");
+        return;
+    }
+    BM_Clear(state);
+    ::prctl(PR_SET_THP_DISABLE, 0, 0, 0, 0);
+}
+BENCHMARK(BM_ClearSmallPages)
     ->Args({Longest, Longest})
     ->Iterations(10)
     ->UseManualTime()

@@ -44,6 +44,28 @@ void advisePageSizes(void* block, std::size_t length)
     ::madvise(reinterpret_cast<void*>(split), end - split, MADV_HUGEPAGE);
 }
 
+// NORESERVE: the block is address space only until it is written. A block
+// that reaches past its small pages starts on a huge page's boundary, so that
+// they are two MiB, not up to four: small pages cost some twenty times more to
+// give back than huge ones, and emptying a full block takes the longer.
+void* mapAligned(std::size_t length)
+{
+    constexpr int Prot = PROT_READ | PROT_WRITE;
+    constexpr int Flags = MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE;
+    if (length <= 2 * HugePage)
+        return ::mmap(nullptr, length, Prot, Flags, -1, 0);
+    void* wide = ::mmap(nullptr, length + HugePage, Prot, Flags, -1, 0);
+    if (wide == MAP_FAILED)
+        return wide;
+    const auto begin = reinterpret_cast<std::uintptr_t>(wide);
+    const std::uintptr_t aligned = roundUp(begin, HugePage);
+    if (aligned > begin)
+        ::munmap(wide, aligned - begin);
+    if (const std::uintptr_t after = begin + HugePage - aligned; after > 0)
+        ::munmap(reinterpret_cast<void*>(aligned + length), after);
+    return reinterpret_cast<void*>(aligned);
+}
+
 } // namespace
 
 ZeroPages::ZeroPages(std::size_t bytes) : size_(bytes)
@@ -56,9 +78,7 @@ ZeroPages::ZeroPages(std::size_t bytes) : size_(bytes)
         return;
     }
     const std::size_t length = roundUp(bytes, pageSize());
-    // NORESERVE: the block is address space only until it is written.
-    void* block = ::mmap(nullptr, length, PROT_READ | PROT_WRITE,
-                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    void* block = mapAligned(length);
     if (block == MAP_FAILED)
         throw std::bad_alloc();
     advisePageSizes(block, length);

@@ -21,22 +21,38 @@ QString homeFromPasswd()
     return QFile::decodeName(found->pw_dir);
 }
 
+// The XDG base folder `xdg` names, or `inHome` in the home folder.
+QString baseFolderFrom(const QString& xdg, const QString& home, QLatin1String inHome)
+{
+    // Relative paths in the XDG variables are to be ignored.
+    if (xdg.startsWith(QLatin1Char('/')))
+        return xdg;
+    QString base = home.isEmpty() ? homeFromPasswd() : home;
+    while (base.size() > 1 && base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    return (base == QLatin1String("/") ? QString() : base) + inHome;
+}
+
 } // namespace
 
 QString configHomeFrom(const QString& xdgConfigHome, const QString& home)
 {
-    // Relative paths in the XDG variables are to be ignored.
-    if (xdgConfigHome.startsWith(QLatin1Char('/')))
-        return xdgConfigHome;
-    QString base = home.isEmpty() ? homeFromPasswd() : home;
-    while (base.size() > 1 && base.endsWith(QLatin1Char('/')))
-        base.chop(1);
-    return (base == QLatin1String("/") ? QString() : base) + QStringLiteral("/.config");
+    return baseFolderFrom(xdgConfigHome, home, QLatin1String("/.config"));
 }
 
 QString configHome()
 {
     return configHomeFrom(qEnvironmentVariable("XDG_CONFIG_HOME"), qEnvironmentVariable("HOME"));
+}
+
+QString cacheHomeFrom(const QString& xdgCacheHome, const QString& home)
+{
+    return baseFolderFrom(xdgCacheHome, home, QLatin1String("/.cache"));
+}
+
+QString cacheHome()
+{
+    return cacheHomeFrom(qEnvironmentVariable("XDG_CACHE_HOME"), qEnvironmentVariable("HOME"));
 }
 
 QString defaultHivePath()

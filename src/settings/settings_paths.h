@@ -9,6 +9,10 @@ namespace tevrin {
 QString configHomeFrom(const QString& xdgConfigHome, const QString& home);
 QString configHome();
 
+// $XDG_CACHE_HOME, or $HOME/.cache, by the same rules.
+QString cacheHomeFrom(const QString& xdgCacheHome, const QString& home);
+QString cacheHome();
+
 // $XDG_CONFIG_HOME/tevrin/registry.reg: the file that holds this user's
 // HKEY_CURRENT_USER.
 QString defaultHivePath();

@@ -137,6 +137,31 @@ class SecondStartTest(ShellCase):
                     desk.wait_until(lambda: self.above(desk, win, cover), "the window raised")
                     self.assertEqual(desk.presence(cover), "shown", "the other copy is left be")
 
+    @unittest.skipUnless(os.geteuid() == 0, "needs root to plant another user's folder")
+    def test_a_runtime_folder_of_another_user_is_said_once_and_one_copy_still_runs(self):
+        desk = self.desktop()
+        planted = os.path.join(desk.root_dir, "planted-runtime")
+        os.mkdir(planted)
+        os.chmod(planted, 0o777)
+        os.chown(planted, 65534, 65534)
+        env = {"XDG_RUNTIME_DIR": planted}
+        first = desk.launch([BINARY], extra_env=env)
+        win = desk.wait_for_window(TITLE, pid=first.pid)
+        first.wait_for_log(BANNER)
+        desk.sync(win)
+        desk.close_window(win)
+        desk.wait_until(lambda: desk.presence(win) == "withdrawn", "the window in the tray")
+        second = desk.launch([BINARY], extra_env=env)
+        self.assertEqual(second.wait(timeout=10), 0, second.stderr())
+        self.assertEqual(second.stderr(), "", "the second copy leaves silently")
+        desk.wait_until(lambda: desk.presence(win) == "shown", "the window brought up")
+        said = [line for line in first.stderr().splitlines() if "Not using" in line]
+        self.assertEqual(len(said), 1, first.stderr())
+        self.assertTrue(said[0].endswith(f"Not using {planted}: it belongs to user 65534, "
+                                         "not to this user"), said[0])
+        self.assertEqual(os.listdir(planted), [], "nothing is made in the planted folder")
+        self.assertRunning(first)
+
     def test_help_and_version_beside_a_running_copy_leave_it_alone(self):
         desk = self.desktop()
         first, win = self.start(desk)

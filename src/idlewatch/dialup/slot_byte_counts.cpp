@@ -1,5 +1,6 @@
 #include "idlewatch/dialup/slot_byte_counts.h"
 
+#include <initializer_list>
 #include <limits>
 
 namespace tevrin {
@@ -24,19 +25,32 @@ std::uint32_t SlotByteCounts::handle(int slot) const
     return watchedSlot(slot) ? slots_[slot].handle : 0;
 }
 
-bool SlotByteCounts::inStep(std::uint64_t from, std::uint64_t reading) const
+bool SlotByteCounts::stepOf(const Counter& c, std::uint64_t from, std::uint64_t reading,
+                            std::uint64_t& step) const
 {
-    return reading >= from && reading - from <= maxStep_;
+    constexpr std::uint64_t Wrap = std::uint64_t{1} << 32;
+    if (reading >= from) {
+        step = reading - from;
+        return step <= (c.wrapped ? maxWrapStep_ : maxStep_);
+    }
+    // Back from below 2^32: round the wrap, or the counter started again.
+    if (from >= Wrap)
+        return false;
+    step = Wrap - from + reading;
+    return step <= maxWrapStep_;
 }
 
 void SlotByteCounts::advance(Counter& c, std::uint64_t reading) const
 {
-    if (inStep(c.last, reading)) {
-        c.total += reading - c.last;
-    } else if (c.haveSuspect && inStep(c.suspect, reading)) {
+    std::uint64_t step = 0;
+    if (stepOf(c, c.last, reading, step)) {
+        c.wrapped = c.wrapped || reading < c.last;
+        c.total += step;
+    } else if (c.haveSuspect && stepOf(c, c.suspect, reading, step)) {
         // The counter really is there now: count on from the reading that
         // first showed it, and never the jump itself.
-        c.total += reading - c.suspect;
+        c.wrapped = c.wrapped || reading < c.suspect;
+        c.total += step;
     } else {
         c.haveSuspect = true;
         c.suspect = reading;
@@ -55,8 +69,10 @@ void SlotByteCounts::addReading(int slot, std::uint64_t tx, std::uint64_t rx)
         s.haveBase = true;
         s.tx.last = tx;
         s.rx.last = rx;
-        s.tx.haveSuspect = false;
-        s.rx.haveSuspect = false;
+        for (Counter* c : {&s.tx, &s.rx}) {
+            c->haveSuspect = false;
+            c->wrapped = false;
+        }
         return;
     }
     advance(s.tx, tx);

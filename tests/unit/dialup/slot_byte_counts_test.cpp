@@ -25,6 +25,32 @@ struct Script {
     std::vector<Step> steps;
 };
 
+void play(const Script& script)
+{
+    SCOPED_TRACE(script.name);
+    SlotByteCounts counts;
+    int n = 0;
+    for (const Step& s : script.steps) {
+        SCOPED_TRACE(n++);
+        switch (s.kind) {
+        case Step::HandOver:
+            counts.setHandle(s.slot, static_cast<std::uint32_t>(s.a));
+            break;
+        case Step::Reading:
+            counts.addReading(s.slot, s.a, s.b);
+            break;
+        case Step::Reset:
+            counts.forgetCounts();
+            break;
+        }
+        const int slot = s.slot >= 1 && s.slot < SlotByteCounts::SlotCount ? s.slot : 1;
+        EXPECT_EQ(counts.xmit(slot), s.slotTx);
+        EXPECT_EQ(counts.recv(slot), s.slotRx);
+        EXPECT_EQ(counts.xmit(0), s.totalTx);
+        EXPECT_EQ(counts.recv(0), s.totalRx);
+    }
+}
+
 TEST(SlotByteCounts, CountsFromTheLastResetAcrossHandOvers)
 {
     ASSERT_EQ(SlotByteCounts::DefaultMaxStep, MaxStep);
@@ -116,30 +142,60 @@ TEST(SlotByteCounts, CountsFromTheLastResetAcrossHandOvers)
           {Step::Reading, 1, 0xFFFFFFF0u, 0, 0, 0, 0, 0},
           {Step::Reading, 1, 0x100000010u, 0x200000000u, 0x20, 0x200000000, 0x20, 0x200000000}}},
     };
-    for (const Script& script : scripts) {
-        SCOPED_TRACE(script.name);
-        SlotByteCounts counts;
-        int n = 0;
-        for (const Step& s : script.steps) {
-            SCOPED_TRACE(n++);
-            switch (s.kind) {
-            case Step::HandOver:
-                counts.setHandle(s.slot, static_cast<std::uint32_t>(s.a));
-                break;
-            case Step::Reading:
-                counts.addReading(s.slot, s.a, s.b);
-                break;
-            case Step::Reset:
-                counts.forgetCounts();
-                break;
-            }
-            const int slot = s.slot >= 1 && s.slot < SlotByteCounts::SlotCount ? s.slot : 1;
-            EXPECT_EQ(counts.xmit(slot), s.slotTx);
-            EXPECT_EQ(counts.recv(slot), s.slotRx);
-            EXPECT_EQ(counts.xmit(0), s.totalTx);
-            EXPECT_EQ(counts.recv(0), s.totalRx);
-        }
-    }
+    for (const Script& script : scripts)
+        play(script);
+}
+
+// Just below 2^32, as a 32-bit counter is before it goes round.
+constexpr std::uint64_t NearWrap = 4'294'967'000;
+constexpr std::uint64_t Wrap = std::uint64_t{1} << 32;
+constexpr std::int64_t MaxWrapStep = std::int64_t{1} << 28;
+
+TEST(SlotByteCounts, CountsRoundA32BitWrapAndStartsAgainAfterAReset)
+{
+    ASSERT_EQ(SlotByteCounts::DefaultMaxWrapStep, static_cast<std::uint64_t>(MaxWrapStep));
+    const Script scripts[] = {
+        {"a wrap counts the bytes on both sides of it",
+         {{Step::HandOver, 1, 5, 0, 0, 0, 0, 0},
+          {Step::Reading, 1, NearWrap, 100, 0, 0, 0, 0},
+          {Step::Reading, 1, 200, 150, 496, 50, 496, 50},
+          {Step::Reading, 1, 300, 150, 596, 50, 596, 50}}},
+        {"from 2^32 - 1 to 0 is one byte",
+         {{Step::HandOver, 1, 5, 0, 0, 0, 0, 0},
+          {Step::Reading, 1, Wrap - 1, Wrap - 10, 0, 0, 0, 0},
+          {Step::Reading, 1, 0, 5, 1, 15, 1, 15}}},
+        {"the largest step round a wrap, and one byte more",
+         {{Step::HandOver, 1, 5, 0, 0, 0, 0, 0},
+          {Step::Reading, 1, Wrap - 10, Wrap - 10, 0, 0, 0, 0},
+          {Step::Reading, 1, MaxWrapStep - 10, MaxWrapStep - 9, MaxWrapStep, 0, MaxWrapStep, 0}}},
+        {"a reset far below 2^32 starts again, as before",
+         {{Step::HandOver, 1, 5, 0, 0, 0, 0, 0},
+          {Step::Reading, 1, 3'000'000'000, 0, 0, 0, 0, 0},
+          {Step::Reading, 1, 3'000'000'100, 0, 100, 0, 100, 0},
+          {Step::Reading, 1, 100, 0, 100, 0, 100, 0},
+          {Step::Reading, 1, 150, 0, 150, 0, 150, 0}}},
+        {"a 64-bit counter past 2^32 that goes back is a reset",
+         {{Step::HandOver, 1, 5, 0, 0, 0, 0, 0},
+          {Step::Reading, 1, Wrap + 5, 0, 0, 0, 0, 0},
+          {Step::Reading, 1, 100, 0, 0, 0, 0, 0},
+          {Step::Reading, 1, 110, 0, 10, 0, 10, 0}}},
+        {"a wrapped counter's bad reading costs no four gigabytes",
+         {{Step::HandOver, 1, 5, 0, 0, 0, 0, 0},
+          {Step::Reading, 1, NearWrap, 0, 0, 0, 0, 0},
+          {Step::Reading, 1, 0, 0, 296, 0, 296, 0},
+          {Step::Reading, 1, NearWrap + 100, 0, 296, 0, 296, 0},
+          {Step::Reading, 1, NearWrap + 150, 0, 346, 0, 346, 0}}},
+        {"a hand-over forgets that the counter wrapped",
+         {{Step::HandOver, 1, 5, 0, 0, 0, 0, 0},
+          {Step::Reading, 1, NearWrap, 0, 0, 0, 0, 0},
+          {Step::Reading, 1, 4, 0, 300, 0, 300, 0},
+          {Step::HandOver, 1, 6, 0, 300, 0, 300, 0},
+          {Step::Reading, 1, 0, 0, 300, 0, 300, 0},
+          {Step::Reading, 1, Wrap - 4, 0, 300 + static_cast<std::int64_t>(Wrap) - 4, 0,
+           300 + static_cast<std::int64_t>(Wrap) - 4, 0}}},
+    };
+    for (const Script& script : scripts)
+        play(script);
 }
 
 TEST(SlotByteCounts, HandlesOfSlots)

@@ -3,28 +3,38 @@
 #include <QFileInfo>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace tevrin {
 namespace {
 
-TEST(SettingsPaths, ConfigHomeFollowsTheXdgRules)
+TEST(SettingsPaths, ConfigAndCacheHomesFollowTheXdgRules)
 {
     struct Row {
         const char* xdg;
         const char* home;
-        const char* expected;
+        const char* inHome; // what the folder is in the home folder
     };
     const Row rows[] = {
-        {"/xdg/config", "/home/u", "/xdg/config"},
-        {"", "/home/u", "/home/u/.config"},
-        {"relative/config", "/home/u", "/home/u/.config"}, // relative values are ignored
-        {"", "/home/u/", "/home/u/.config"},
-        {"", "/", "/.config"},
+        {"/xdg/base", "/home/u", nullptr},
+        {"", "/home/u", "/home/u"},
+        {"relative/base", "/home/u", "/home/u"}, // relative values are ignored
+        {"", "/home/u/", "/home/u"},
+        {"", "/", ""},
     };
-    for (const Row& row : rows)
-        EXPECT_EQ(configHomeFrom(QString::fromUtf8(row.xdg), QString::fromUtf8(row.home)),
-                  QString::fromUtf8(row.expected))
-            << row.xdg << " | " << row.home;
+    const struct {
+        QString (*from)(const QString&, const QString&);
+        const char* name;
+    } homes[] = {{configHomeFrom, "/.config"}, {cacheHomeFrom, "/.cache"}};
+    for (const auto& base : homes) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(base.name) + " " + row.xdg + " | " + row.home);
+            const QString expected = row.inHome == nullptr
+                                         ? QString::fromUtf8(row.xdg)
+                                         : QString::fromUtf8(row.inHome) + QLatin1String(base.name);
+            EXPECT_EQ(base.from(QString::fromUtf8(row.xdg), QString::fromUtf8(row.home)), expected);
+        }
+    }
 }
 
 TEST(SettingsPaths, DefaultsComeFromTheEnvironment)

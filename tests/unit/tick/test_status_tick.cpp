@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <vector>
 
 namespace tevrin {
 namespace {
@@ -399,6 +400,46 @@ TEST_F(StatusTickTest, OneBogusCounterReadingCostsOneSecondAndTheNextTickMeasure
         dial.connection(2).rx = row.rx;
         ASSERT_NO_THROW(tickAfter(1000));
         EXPECT_EQ(traffic.TevrinData().back(), row.sample);
+    }
+}
+
+TEST_F(StatusTickTest, A32BitWrapCountsItsSecondAndARestartStartsAgainAsBefore)
+{
+    host.keepAlive = true;
+    constexpr std::uint64_t wrap = std::uint64_t{1} << 32;
+    struct Reading {
+        std::uint64_t tx, rx;
+        std::int64_t sample; // the second's bytes the window gets
+    };
+    struct Case {
+        const char* name;
+        std::uint64_t tx, rx; // where the link's counters stand when it comes
+        std::vector<Reading> readings;
+    };
+    const Case cases[] = {
+        {"both counters go round",
+         4'294'967'000,
+         wrap - 100,
+         {{200, wrap - 1, 296 + 200 + 99}, {300, wrap - 1, 100}, {310, 0, 10 + 1}}},
+        {"a restart far below 2^32 costs its second, as before",
+         3'000'000'000,
+         500,
+         {{3'000'000'100, 500, 100}, {40, 500, 0}, {60, 520, 40}}},
+        {"a count past 2^32 that goes back is a restart", wrap + 5, 0, {{100, 0, 0}, {110, 7, 17}}},
+    };
+    std::uint32_t handle = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A new link: its first reading is the base the next ones count from.
+        dial.setConnections({{.handle = ++handle, .tx = c.tx, .rx = c.rx}});
+        ASSERT_NO_THROW(tickAfter(1000));
+        for (const Reading& r : c.readings) {
+            SCOPED_TRACE(r.tx);
+            dial.connection(handle).tx = r.tx;
+            dial.connection(handle).rx = r.rx;
+            ASSERT_NO_THROW(tickAfter(1000));
+            EXPECT_EQ(traffic.TevrinData().back(), r.sample);
+        }
     }
 }
 

@@ -112,6 +112,24 @@ TEST(ZeroPagesMemory, PagesAreTakenAsTheyAreWrittenAndGivenBackWhenEmptied)
     EXPECT_EQ(bytes[block.size() / 2], 0);
 }
 
+// Past its first small pages a block is in huge pages where the kernel has
+// them; starting on a huge page's boundary keeps those small pages to two
+// MiB, which are most of what emptying a full block costs. The address space
+// it takes is its own length: what was mapped to align it is given back.
+TEST(ZeroPagesMemory, ABlockBeyondItsSmallPagesStartsOnAHugePageBoundary)
+{
+    constexpr std::size_t MiB = 1024 * 1024;
+    for (const std::size_t bytes : {5 * MiB, LongestWindowBytes, LongestWindowBytes + 3 * 4096}) {
+        SCOPED_TRACE(bytes);
+        const std::size_t before = readStatm().size;
+        ZeroPages block(bytes);
+        const std::size_t page = pageBytes();
+        EXPECT_EQ(readStatm().size - before, (bytes + page - 1) / page * page);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block.data()) % (2 * MiB), 0u);
+        EXPECT_EQ(residentPages(block.data(), bytes), 0);
+    }
+}
+
 TEST(ZeroPagesOwnership, MovingHandsTheMappingOverAndTheLastOwnerUnmapsIt)
 {
     ZeroPages first(ZeroPages::MappedFrom);
