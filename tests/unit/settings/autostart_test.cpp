@@ -1,5 +1,5 @@
 #include "hive_test_util.h"
-#include "settings/autostart.h"
+#include "platform/linux/store/autostart.h"
 
 #include <QDir>
 #include <QFileInfo>

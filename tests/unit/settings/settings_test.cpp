@@ -1,8 +1,10 @@
 #include "base/errors.h"
 #include "base/intconv.h"
+#include "base/qt_utf8.h"
+#include "core/settings/my_reg.h"
+#include "core/settings/settings.h"
+#include "hive_reg.h"
 #include "hive_test_util.h"
-#include "settings/my_reg.h"
-#include "settings/settings.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -55,10 +57,10 @@ class FakeView : public SettingsView {
 public:
     int top = 0;
     int left = 0;
-    std::map<Edit, QString> texts = {{Edit::Web, QStringLiteral("http://initial/")},
-                                     {Edit::ByteCheck, QStringLiteral("150")},
-                                     {Edit::Interval, QStringLiteral("300")},
-                                     {Edit::HangUp, QStringLiteral("298")}};
+    std::map<Edit, std::string> texts = {{Edit::Web, "http://initial/"},
+                                         {Edit::ByteCheck, "150"},
+                                         {Edit::Interval, "300"},
+                                         {Edit::HangUp, "298"}};
     std::map<Mark, bool> marks = {{Mark::StartMinimized, false},
                                   {Mark::LoadOnStartup, false},
                                   {Mark::HangUp, false},
@@ -73,14 +75,14 @@ public:
         left = l;
         top = t;
     }
-    QString editText(Edit e) const override { return texts.at(e); }
-    void loadEditText(Edit e, const QString& text) override
+    std::string editText(Edit e) const override { return texts.at(e); }
+    void loadEditText(Edit e, std::string_view text) override
     {
         calls.push_back(std::string("text ") + editName(e));
         const bool changed = texts[e] != text;
         texts[e] = text;
         if (changed && e != Edit::Web)
-            strToInt(text);
+            strToInt(toQString(text));
     }
     bool mark(Mark m) const override { return marks.at(m); }
     void setMark(Mark m, bool on) override
@@ -128,10 +130,11 @@ Stored sz(const char* text)
 
 class SettingsTest : public ::testing::Test {
 protected:
-    SettingsTest() : reg(cfg.hivePath()) { applyDesignValues(reg); }
+    SettingsTest() { applyDesignValues(reg); }
 
     TempConfig cfg;
-    TMyReg reg;
+    test::HiveReg hive{cfg.hivePath()};
+    TMyReg& reg = hive.reg;
     FakeView view;
     PersistedSettings settings{reg, view};
 };
@@ -141,10 +144,10 @@ TEST_F(SettingsTest, FirstRunLoadsTheDefaultsAndTheCloseStoresAllTen)
     settings.LoadSettings();
     EXPECT_EQ(view.top, 50);
     EXPECT_EQ(view.left, 50);
-    EXPECT_EQ(view.texts[Edit::Web], QString::fromLatin1(DefaultWebPage));
-    EXPECT_EQ(view.texts[Edit::ByteCheck], QStringLiteral("80"));
-    EXPECT_EQ(view.texts[Edit::Interval], QStringLiteral("300"));
-    EXPECT_EQ(view.texts[Edit::HangUp], QStringLiteral("298"));
+    EXPECT_EQ(view.texts[Edit::Web], DefaultWebPage);
+    EXPECT_EQ(view.texts[Edit::ByteCheck], "80");
+    EXPECT_EQ(view.texts[Edit::Interval], "300");
+    EXPECT_EQ(view.texts[Edit::HangUp], "298");
     for (const auto& [mark, on] : view.marks)
         EXPECT_FALSE(on) << markName(mark);
     EXPECT_EQ(view.calls,
@@ -175,24 +178,24 @@ TEST_F(SettingsTest, FirstRunLoadsTheDefaultsAndTheCloseStoresAllTen)
 
 TEST_F(SettingsTest, StoredValuesComeBackAtTheNextStart)
 {
-    reg.WriteInteger(QStringLiteral("Position"), QStringLiteral("MainTop"), -5000);
-    reg.WriteInteger(QStringLiteral("Position"), QStringLiteral("MainLeft"), 7);
-    reg.WriteString(QStringLiteral("Option"), QStringLiteral("Web"), QStringLiteral("http://a/"));
-    reg.WriteString(QStringLiteral("Option"), QStringLiteral("ByteCheck"), QStringLiteral("150"));
-    reg.WriteString(QStringLiteral("Option"), QStringLiteral("Interval"), QStringLiteral("60"));
-    reg.WriteString(QStringLiteral("Option"), QStringLiteral("Disconnect"), QStringLiteral("5"));
-    reg.WriteInteger(QStringLiteral("Option"), QStringLiteral("StartMinimized"), 0);
-    reg.WriteInteger(QStringLiteral("Option"), QStringLiteral("LoadOnStartup"), 1);
-    reg.WriteInteger(QStringLiteral("Option"), QStringLiteral("HangUp"), 7); // any non-zero
-    reg.WriteInteger(QStringLiteral("Option"), QStringLiteral("Tevrin"), -1);
+    reg.WriteInteger("Position", "MainTop", -5000);
+    reg.WriteInteger("Position", "MainLeft", 7);
+    reg.WriteString("Option", "Web", "http://a/");
+    reg.WriteString("Option", "ByteCheck", "150");
+    reg.WriteString("Option", "Interval", "60");
+    reg.WriteString("Option", "Disconnect", "5");
+    reg.WriteInteger("Option", "StartMinimized", 0);
+    reg.WriteInteger("Option", "LoadOnStartup", 1);
+    reg.WriteInteger("Option", "HangUp", 7); // any non-zero
+    reg.WriteInteger("Option", "Tevrin", -1);
 
     settings.LoadSettings();
     EXPECT_EQ(view.top, -5000); // applied as stored, even off screen
     EXPECT_EQ(view.left, 7);
-    EXPECT_EQ(view.texts[Edit::Web], QStringLiteral("http://a/"));
-    EXPECT_EQ(view.texts[Edit::ByteCheck], QStringLiteral("150"));
-    EXPECT_EQ(view.texts[Edit::Interval], QStringLiteral("60"));
-    EXPECT_EQ(view.texts[Edit::HangUp], QStringLiteral("5"));
+    EXPECT_EQ(view.texts[Edit::Web], "http://a/");
+    EXPECT_EQ(view.texts[Edit::ByteCheck], "150");
+    EXPECT_EQ(view.texts[Edit::Interval], "60");
+    EXPECT_EQ(view.texts[Edit::HangUp], "5");
     EXPECT_FALSE(view.marks[Mark::StartMinimized]);
     EXPECT_TRUE(view.marks[Mark::LoadOnStartup]);
     EXPECT_TRUE(view.marks[Mark::HangUp]);
@@ -208,17 +211,14 @@ TEST_F(SettingsTest, StoredValuesComeBackAtTheNextStart)
 TEST_F(SettingsTest, TextsAreSavedExactlyAsTyped)
 {
     settings.LoadSettings();
-    const QString typed[] = {QString(), QStringLiteral(" 12 "), QStringLiteral("abc"),
-                             QStringLiteral("http://x/?q=\"a\\b\"")};
-    for (const QString& text : typed) {
+    const std::string typed[] = {"", " 12 ", "abc", "http://x/?q=\"a\\b\""};
+    for (const std::string& text : typed) {
         for (auto& [edit, t] : view.texts)
             t = text;
         settings.SaveSettings();
         for (const char* name : {"Web", "ByteCheck", "Interval", "Disconnect"})
-            EXPECT_EQ(reg.ReadString(QStringLiteral("Option"), QLatin1String(name),
-                                     QStringLiteral("<default>")),
-                      text)
-                << name << " '" << text.toStdString() << "'";
+            EXPECT_EQ(reg.ReadString("Option", name, "<default>"), text)
+                << name << " '" << text << "'";
     }
 }
 
@@ -255,7 +255,7 @@ TEST(SavingSettings, ASaveThatCannotWriteTellsWhereAndWhy)
         {"key path invalid", false, 0,
          [](TMyReg& reg, const TempConfig&, bool failing) {
              if (failing)
-                 reg.setRegKey(QStringLiteral("\\Software\\\\Tevrin\\"));
+                 reg.setRegKey("\\Software\\\\Tevrin\\");
              else
                  applyDesignValues(reg);
          }},
@@ -272,7 +272,8 @@ TEST(SavingSettings, ASaveThatCannotWriteTellsWhereAndWhy)
             fs = std::make_unique<test::SmallFileSystem>(cfg.hiveFolder());
             ASSERT_TRUE(fs->mounted());
         }
-        TMyReg reg(cfg.hivePath());
+        test::HiveReg hive(cfg.hivePath());
+        TMyReg& reg = hive.reg;
         applyDesignValues(reg);
         FakeView view;
         PersistedSettings settings(reg, view);
@@ -283,14 +284,14 @@ TEST(SavingSettings, ASaveThatCannotWriteTellsWhereAndWhy)
 
         row.arrange(reg, cfg, true);
         view.top = 1;
-        view.texts[Edit::Web] = QStringLiteral("http://changed/");
+        view.texts[Edit::Web] = "http://changed/";
         const std::optional<RegWriteFailure> failure = settings.SaveSettings();
         ASSERT_TRUE(failure);
-        EXPECT_EQ(failure->file, cfg.hivePath());
+        EXPECT_EQ(failure->file, cfg.hivePath().toStdString());
         EXPECT_EQ(failure->error, row.error) << strerror(failure->error);
-        EXPECT_FALSE(failure->reason().isEmpty());
+        EXPECT_FALSE(failure->reason.empty());
         if (row.error != 0) {
-            EXPECT_EQ(failure->reason(), qt_error_string(row.error));
+            EXPECT_EQ(failure->reason, qt_error_string(row.error).toStdString());
         }
         EXPECT_EQ(cfg.hiveBytes(), saved);
 
@@ -314,19 +315,19 @@ TEST_F(SettingsTest, FailedLoadLeavesTheUnloadedValuesStored)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.failing);
         TempConfig cfg;
-        TMyReg reg(cfg.hivePath());
+        test::HiveReg hive(cfg.hivePath());
+        TMyReg& reg = hive.reg;
         applyDesignValues(reg);
-        reg.WriteInteger(QStringLiteral("Position"), QStringLiteral("MainTop"), 11);
-        reg.WriteInteger(QStringLiteral("Position"), QStringLiteral("MainLeft"), 12);
+        reg.WriteInteger("Position", "MainTop", 11);
+        reg.WriteInteger("Position", "MainLeft", 12);
         for (const char* name : texts) {
-            const bool bad = QLatin1String(name) == QLatin1String(row.failing);
-            reg.WriteString(QStringLiteral("Option"), QLatin1String(name),
-                            bad ? QStringLiteral("12x") : QStringLiteral("17"));
+            const bool bad = std::string_view(name) == row.failing;
+            reg.WriteString("Option", name, bad ? "12x" : "17");
         }
         const bool storedMarks[] = {true, false, true, false};
         const char* marks[] = {"StartMinimized", "LoadOnStartup", "HangUp", "Tevrin"};
         for (int i = 0; i < 4; ++i)
-            reg.WriteBool(QStringLiteral("Option"), QLatin1String(marks[i]), storedMarks[i]);
+            reg.WriteBool("Option", marks[i], storedMarks[i]);
         const auto storedOption = section(cfg, QStringLiteral("Option"));
 
         FakeView view;
@@ -347,7 +348,7 @@ TEST_F(SettingsTest, FailedLoadLeavesTheUnloadedValuesStored)
         view.top = 1;
         view.left = 2;
         for (auto& [edit, t] : view.texts)
-            t = QStringLiteral("99");
+            t = "99";
         for (auto& [mark, on] : view.marks)
             on = true;
         settings.SaveSettings();
