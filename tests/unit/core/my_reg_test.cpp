@@ -1,5 +1,6 @@
 #include "core/settings/my_reg.h"
 #include "support/memory_registry_store.h"
+#include "support/my_reg_cases.h"
 
 #include <cctype>
 #include <climits>
@@ -25,10 +26,7 @@ Key keyOf(const std::string& section)
 
 std::string bytes(std::initializer_list<int> list)
 {
-    std::string out;
-    for (int b : list)
-        out.push_back(static_cast<char>(b));
-    return out;
+    return test::byteString(list);
 }
 
 class CoreMyRegTest : public ::testing::Test {
@@ -59,28 +57,7 @@ TEST_F(CoreMyRegTest, EmptyStoreReadsDefaultsAndFirstWriteMakesTheWholePath)
 
 TEST_F(CoreMyRegTest, WritesStoreTheseTypesAndBytes)
 {
-    struct Row {
-        const char* what;
-        void (*write)(TMyReg&);
-        std::uint32_t type;
-        std::string data;
-    };
-    const Row rows[] = {
-        {"text", [](TMyReg& r) { r.WriteString("S", "v", "http://x/"); }, RegSz,
-         std::string("http://x/", 10)},
-        {"empty text", [](TMyReg& r) { r.WriteString("S", "v", ""); }, RegSz, std::string(1, '\0')},
-        {"UTF-8 text", [](TMyReg& r) { r.WriteString("S", "v", "\u00e9"); }, RegSz,
-         std::string("\xc3\xa9", 3)},
-        {"integer", [](TMyReg& r) { r.WriteInteger("S", "v", 0x01020304); }, RegDword,
-         bytes({4, 3, 2, 1})},
-        {"-1", [](TMyReg& r) { r.WriteInteger("S", "v", -1); }, RegDword,
-         bytes({0xff, 0xff, 0xff, 0xff})},
-        {"lowest", [](TMyReg& r) { r.WriteInteger("S", "v", INT32_MIN); }, RegDword,
-         bytes({0, 0, 0, 0x80})},
-        {"true", [](TMyReg& r) { r.WriteBool("S", "v", true); }, RegDword, bytes({1, 0, 0, 0})},
-        {"false", [](TMyReg& r) { r.WriteBool("S", "v", false); }, RegDword, bytes({0, 0, 0, 0})},
-    };
-    for (const Row& row : rows) {
+    for (const test::WriteCase& row : test::writeCases()) {
         SCOPED_TRACE(row.what);
         // A value of another type is overwritten with the new type.
         store.put(keyOf("S"), "v", RegBinary, bytes({9, 9, 9, 9, 9}));
@@ -94,36 +71,7 @@ TEST_F(CoreMyRegTest, WritesStoreTheseTypesAndBytes)
 
 TEST_F(CoreMyRegTest, ReadsGiveTheValueOrTheDefault)
 {
-    struct Row {
-        const char* what;
-        std::uint32_t type;
-        std::string data;
-        std::string asString; // ReadString with default "def"
-        std::int32_t asInt;   // ReadInteger with default 12345
-        bool asBool;          // ReadBool with default true
-    };
-    const Row rows[] = {
-        {"text", RegSz, std::string("hello", 6), "hello", 12345, true},
-        {"empty text is not the default", RegSz, std::string(1, '\0'), "", 12345, true},
-        {"number as text reads as the integer default", RegSz, std::string("50", 3), "50", 12345,
-         true},
-        {"zero inside text cuts it", RegSz, std::string("ab\0cd", 6), "ab", 12345, true},
-        {"text without terminator", RegSz, "abc", "abc", 12345, true},
-        {"a leading U+FEFF is kept", RegSz, "\xef\xbb\xbfhi", "\xef\xbb\xbfhi", 12345, true},
-        {"text with no data", RegSz, "", "", 12345, true},
-        {"expand string unexpanded", RegExpandSz, std::string("%HOME%/x", 9), "%HOME%/x", 12345,
-         true},
-        {"dword 1", RegDword, bytes({1, 0, 0, 0}), "def", 1, true},
-        {"dword 0 is false", RegDword, bytes({0, 0, 0, 0}), "def", 0, false},
-        {"any non-zero dword is true", RegDword, bytes({0, 0, 0, 0x80}), "def", INT32_MIN, true},
-        {"high byte alone", RegDword, bytes({0, 0, 2, 0}), "def", 0x20000, true},
-        {"-1", RegDword, bytes({0xff, 0xff, 0xff, 0xff}), "def", -1, true},
-        {"dword shorter than four bytes", RegDword, bytes({0, 0}), "def", 12345, true},
-        {"dword longer than four bytes", RegDword, bytes({0, 0, 0, 0, 0}), "def", 12345, true},
-        {"four binary bytes are no number", RegBinary, bytes({0, 0, 0, 0}), "def", 12345, true},
-        {"binary with no data reads as empty text", RegBinary, "", "", 12345, true},
-    };
-    for (const Row& row : rows) {
+    for (const test::StoredCase& row : test::storedCases()) {
         SCOPED_TRACE(row.what);
         store.put(keyOf("Option"), "Value", row.type, row.data);
         // Names match whatever their case.
@@ -175,23 +123,7 @@ TEST_F(CoreMyRegTest, EachOperationUsesOneAccessorAndReleasesIt)
 
 TEST(CoreMyReg, KeyPathRules)
 {
-    struct Row {
-        const char* what;
-        std::optional<std::string> regKey; // nothing: the built-in key
-        Key key;                           // where "Section" lands
-    };
-    const Row rows[] = {
-        {"built-in key", std::nullopt, {"Software", "Company Name", "Software Name", "Section"}},
-        {"design key", DesignRegKey, {"Software", "Garrund Software", "Tevrin", "Section"}},
-        {"no trailing backslash runs the section into the last name",
-         "\\Software\\Garrund Software\\Tevrin",
-         {"Software", "Garrund Software", "TevrinSection"}},
-        {"no leading backslash",
-         "Software\\Garrund Software\\Tevrin\\",
-         {"Software", "Garrund Software", "Tevrin", "Section"}},
-        {"root", "\\", {"Section"}},
-    };
-    for (const Row& row : rows) {
+    for (const test::KeyPathCase& row : test::keyPathCases()) {
         SCOPED_TRACE(row.what);
         MemoryRegistryStore store;
         TMyReg reg(store);
@@ -229,7 +161,7 @@ TEST(CoreMyReg, InformationalTextsIgnoreAssignments)
 
 TEST(CoreMyReg, InvalidPathsReadDefaultsAndWriteNothing)
 {
-    for (const char* regKey : {"\\Software\\\\Tevrin\\", "\\\\Software\\"}) {
+    for (const char* regKey : test::invalidRegKeys()) {
         SCOPED_TRACE(regKey);
         MemoryRegistryStore store;
         TMyReg reg(store);

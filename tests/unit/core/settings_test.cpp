@@ -1,5 +1,6 @@
 #include "core/settings/my_reg.h"
 #include "core/settings/settings.h"
+#include "support/fake_settings_view.h"
 #include "support/memory_registry_store.h"
 
 #include <charconv>
@@ -17,36 +18,6 @@ using Mark = SettingsView::Mark;
 using test::MemoryRegistryStore;
 using Key = std::vector<std::string>;
 
-const char* editName(Edit e)
-{
-    switch (e) {
-    case Edit::Web:
-        return "Web";
-    case Edit::ByteCheck:
-        return "ByteCheck";
-    case Edit::Interval:
-        return "Interval";
-    case Edit::HangUp:
-        return "HangUp";
-    }
-    return "?";
-}
-
-const char* markName(Mark m)
-{
-    switch (m) {
-    case Mark::StartMinimized:
-        return "StartMinimized";
-    case Mark::LoadOnStartup:
-        return "LoadOnStartup";
-    case Mark::HangUp:
-        return "HangUp";
-    case Mark::Tevrin:
-        return "Tevrin";
-    }
-    return "?";
-}
-
 // The change handling of a numeric box: a text that is not a whole number fails.
 void checkWholeNumber(const std::string& text)
 {
@@ -56,45 +27,13 @@ void checkWholeNumber(const std::string& text)
         throw std::invalid_argument("'" + text + "' is not a valid integer value");
 }
 
-// The main window as the settings see it: the boxes start with their initial
-// texts, and a numeric box whose text changes runs its change handling.
-class FakeView : public SettingsView {
-public:
-    int top = 0;
-    int left = 0;
-    std::map<Edit, std::string> texts = {{Edit::Web, "http://initial/"},
-                                         {Edit::ByteCheck, "150"},
-                                         {Edit::Interval, "300"},
-                                         {Edit::HangUp, "298"}};
-    std::map<Mark, bool> marks = {{Mark::StartMinimized, false},
-                                  {Mark::LoadOnStartup, false},
-                                  {Mark::HangUp, false},
-                                  {Mark::Tevrin, false}};
-    std::vector<std::string> calls;
+using test::markName;
 
-    int windowTop() const override { return top; }
-    int windowLeft() const override { return left; }
-    void moveWindow(int l, int t) override
-    {
-        calls.push_back("move");
-        left = l;
-        top = t;
-    }
-    std::string editText(Edit e) const override { return texts.at(e); }
-    void loadEditText(Edit e, std::string_view text) override
-    {
-        calls.push_back(std::string("text ") + editName(e));
-        const bool changed = texts[e] != text;
-        texts[e] = text;
-        if (changed && e != Edit::Web)
-            checkWholeNumber(texts[e]);
-    }
-    bool mark(Mark m) const override { return marks.at(m); }
-    void setMark(Mark m, bool on) override
-    {
-        calls.push_back(std::string("mark ") + markName(m));
-        marks[m] = on;
-    }
+// The core's views run the change handling of their own toolkit; here a
+// strict whole-number check stands in for it.
+class FakeView : public test::FakeSettingsView {
+public:
+    FakeView() : FakeSettingsView(checkWholeNumber) {}
 };
 
 const Key PositionKey = {"Software", "Garrund Software", "Tevrin", "Position"};

@@ -1,6 +1,7 @@
 #include "hive_reg.h"
 #include "hive_test_util.h"
 #include "platform/linux/store/hive_file.h"
+#include "support/my_reg_cases.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -71,93 +72,38 @@ TEST_F(MyRegTest, EmptyHiveReadsDefaultsAndFirstWriteMakesTheWholePath)
 
 TEST_F(MyRegTest, WritesStoreTheseTypesAndBytes)
 {
-    struct Row {
-        const char* what;
-        void (*write)(TMyReg&);
-        std::uint32_t type;
-        QByteArray data;
-    };
-    const Row rows[] = {
-        {"text", [](TMyReg& r) { r.WriteString("S", "v", "http://x/"); }, RegSz,
-         QByteArray("http://x/", 10)},
-        {"empty text", [](TMyReg& r) { r.WriteString("S", "v", ""); }, RegSz, QByteArray(1, '\0')},
-        {"UTF-8 text", [](TMyReg& r) { r.WriteString("S", "v", "\u00e9"); }, RegSz,
-         QByteArray("\xc3\xa9", 3)},
-        {"integer", [](TMyReg& r) { r.WriteInteger("S", "v", 0x01020304); }, RegDword,
-         bytes({4, 3, 2, 1})},
-        {"-1", [](TMyReg& r) { r.WriteInteger("S", "v", -1); }, RegDword,
-         bytes({0xff, 0xff, 0xff, 0xff})},
-        {"lowest", [](TMyReg& r) { r.WriteInteger("S", "v", INT32_MIN); }, RegDword,
-         bytes({0, 0, 0, 0x80})},
-        {"true", [](TMyReg& r) { r.WriteBool("S", "v", true); }, RegDword, bytes({1, 0, 0, 0})},
-        {"false", [](TMyReg& r) { r.WriteBool("S", "v", false); }, RegDword, bytes({0, 0, 0, 0})},
-    };
-    for (const Row& row : rows) {
+    for (const test::WriteCase& row : test::writeCases()) {
+        SCOPED_TRACE(row.what);
         // A value of another type is overwritten with the new type.
         storeRaw(cfg, keyOf("S"), "v", RegBinary, bytes({9, 9, 9, 9, 9}));
         row.write(reg);
         const HiveParse p = parseHive(cfg.hiveBytes());
         const HiveValue* v = storedValue(p, keyOf("S"), "v");
-        ASSERT_NE(v, nullptr) << row.what;
-        EXPECT_EQ(v->type, row.type) << row.what;
-        EXPECT_EQ(hex(v->data), hex(row.data)) << row.what;
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->type, row.type);
+        EXPECT_EQ(hex(v->data), hex(QByteArray::fromStdString(row.data)));
     }
 }
 
-struct StoredCase {
-    const char* what;
-    std::uint32_t type;
-    QByteArray data;
-    std::string asString; // ReadString with default "def"
-    std::int32_t asInt;   // ReadInteger with default 12345
-    bool asBool;          // ReadBool with default true
-};
-
-class MyRegReadTest : public MyRegTest, public ::testing::WithParamInterface<StoredCase> {};
+class MyRegReadTest : public MyRegTest, public ::testing::WithParamInterface<test::StoredCase> {};
 
 TEST_P(MyRegReadTest, ReadsGiveTheValueOrTheDefault)
 {
-    const StoredCase& c = GetParam();
-    storeRaw(cfg, keyOf("Option"), "Value", c.type, c.data);
+    const test::StoredCase& c = GetParam();
+    storeRaw(cfg, keyOf("Option"), "Value", c.type, QByteArray::fromStdString(c.data));
     // Names match whatever their case.
     EXPECT_EQ(reg.ReadString("option", "VALUE", "def"), c.asString);
     EXPECT_EQ(reg.ReadInteger("OPTION", "value", 12345), c.asInt);
     EXPECT_EQ(reg.ReadBool("Option", "Value", true), c.asBool);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    StoredValues, MyRegReadTest,
-    ::testing::Values(
-        StoredCase{"text", RegSz, QByteArray("hello", 6), "hello", 12345, true},
-        StoredCase{"empty text is not the default", RegSz, QByteArray(1, '\0'), "", 12345, true},
-        StoredCase{"number as text reads as the integer default", RegSz, QByteArray("50", 3), "50",
-                   12345, true},
-        StoredCase{"zero inside text cuts it", RegSz, QByteArray("ab\0cd", 6), "ab", 12345, true},
-        StoredCase{"text without terminator", RegSz, QByteArray("abc"), "abc", 12345, true},
-        StoredCase{"a leading U+FEFF is text, not a mark to drop", RegSz,
-                   QByteArray("\xef\xbb\xbfhi", 6), "\ufeffhi", 12345, true},
-        StoredCase{"text with no data", RegSz, QByteArray(), "", 12345, true},
-        StoredCase{"expand string unexpanded", RegExpandSz, QByteArray("%HOME%/x", 9), "%HOME%/x",
-                   12345, true},
-        StoredCase{"dword 1", RegDword, bytes({1, 0, 0, 0}), "def", 1, true},
-        StoredCase{"dword 0 is false", RegDword, bytes({0, 0, 0, 0}), "def", 0, false},
-        StoredCase{"any non-zero dword is true", RegDword, bytes({0, 0, 0, 0x80}), "def", INT32_MIN,
-                   true},
-        StoredCase{"high byte alone", RegDword, bytes({0, 0, 2, 0}), "def", 0x20000, true},
-        StoredCase{"-1", RegDword, bytes({0xff, 0xff, 0xff, 0xff}), "def", -1, true},
-        StoredCase{"dword shorter than four bytes", RegDword, bytes({0, 0}), "def", 12345, true},
-        StoredCase{"dword longer than four bytes", RegDword, bytes({0, 0, 0, 0, 0}), "def", 12345,
-                   true},
-        StoredCase{"four binary bytes are no number", RegBinary, bytes({0, 0, 0, 0}), "def", 12345,
-                   true},
-        StoredCase{"binary with no data reads as empty text", RegBinary, QByteArray(), "", 12345,
-                   true}),
-    [](const auto& info) {
-        std::string name;
-        for (char ch : std::string(info.param.what))
-            name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(StoredValues, MyRegReadTest, ::testing::ValuesIn(test::storedCases()),
+                         [](const auto& info) {
+                             std::string name;
+                             for (char ch : std::string(info.param.what))
+                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             return name;
+                         });
 
 TEST_F(MyRegTest, MissingValueOfAnExistingKeyReadsTheDefault)
 {
@@ -182,23 +128,8 @@ TEST_F(MyRegTest, ValueKeepsTheCaseItWasMadeWith)
 
 TEST(MyReg, KeyPathRules)
 {
-    struct Row {
-        const char* what;
-        std::optional<std::string> regKey; // nothing: the built-in key
-        QStringList key;                   // where "Section" lands
-    };
-    const Row rows[] = {
-        {"built-in key", std::nullopt, {"Software", "Company Name", "Software Name", "Section"}},
-        {"design key", DesignRegKey, {"Software", "Garrund Software", "Tevrin", "Section"}},
-        {"no trailing backslash runs the section into the last name",
-         "\\Software\\Garrund Software\\Tevrin",
-         {"Software", "Garrund Software", "TevrinSection"}},
-        {"no leading backslash",
-         "Software\\Garrund Software\\Tevrin\\",
-         {"Software", "Garrund Software", "Tevrin", "Section"}},
-        {"root", "\\", {"Section"}},
-    };
-    for (const Row& row : rows) {
+    for (const test::KeyPathCase& row : test::keyPathCases()) {
+        SCOPED_TRACE(row.what);
         TempConfig cfg;
         test::HiveReg hive(cfg.hivePath());
         TMyReg& reg = hive.reg;
@@ -206,8 +137,11 @@ TEST(MyReg, KeyPathRules)
             reg.setRegKey(*row.regKey);
         reg.WriteString("Section", "v", "x");
         const HiveParse p = parseHive(cfg.hiveBytes());
-        EXPECT_NE(storedValue(p, row.key, "v"), nullptr) << row.what;
-        EXPECT_EQ(reg.ReadString("Section", "v", {}), "x") << row.what;
+        QStringList key;
+        for (const std::string& name : row.key)
+            key.append(QString::fromStdString(name));
+        EXPECT_NE(storedValue(p, key, "v"), nullptr);
+        EXPECT_EQ(reg.ReadString("Section", "v", {}), "x");
     }
 }
 
@@ -241,7 +175,7 @@ TEST(MyReg, InformationalTextsIgnoreAssignments)
 
 TEST(MyReg, InvalidPathsReadDefaultsAndWriteNothing)
 {
-    for (const char* regKey : {"\\Software\\\\Tevrin\\", "\\\\Software\\"}) {
+    for (const char* regKey : test::invalidRegKeys()) {
         TempConfig cfg;
         test::HiveReg hive(cfg.hivePath());
         TMyReg& reg = hive.reg;

@@ -5,6 +5,7 @@
 #include "core/settings/settings.h"
 #include "hive_reg.h"
 #include "hive_test_util.h"
+#include "support/fake_settings_view.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -20,76 +21,12 @@ using Edit = SettingsView::Edit;
 using Mark = SettingsView::Mark;
 using test::TempConfig;
 
-const char* editName(Edit e)
-{
-    switch (e) {
-    case Edit::Web:
-        return "Web";
-    case Edit::ByteCheck:
-        return "ByteCheck";
-    case Edit::Interval:
-        return "Interval";
-    case Edit::HangUp:
-        return "HangUp";
-    }
-    return "?";
-}
+using test::markName;
 
-const char* markName(Mark m)
-{
-    switch (m) {
-    case Mark::StartMinimized:
-        return "StartMinimized";
-    case Mark::LoadOnStartup:
-        return "LoadOnStartup";
-    case Mark::HangUp:
-        return "HangUp";
-    case Mark::Tevrin:
-        return "Tevrin";
-    }
-    return "?";
-}
-
-// The main window as the settings see it: the boxes start with their initial
-// texts, and a box whose text changes converts it as its change handling does,
-// throwing on a text that is not a whole number.
-class FakeView : public SettingsView {
+// The boxes' change handling converts as the main window's does.
+class FakeView : public test::FakeSettingsView {
 public:
-    int top = 0;
-    int left = 0;
-    std::map<Edit, std::string> texts = {{Edit::Web, "http://initial/"},
-                                         {Edit::ByteCheck, "150"},
-                                         {Edit::Interval, "300"},
-                                         {Edit::HangUp, "298"}};
-    std::map<Mark, bool> marks = {{Mark::StartMinimized, false},
-                                  {Mark::LoadOnStartup, false},
-                                  {Mark::HangUp, false},
-                                  {Mark::Tevrin, false}};
-    std::vector<std::string> calls;
-
-    int windowTop() const override { return top; }
-    int windowLeft() const override { return left; }
-    void moveWindow(int l, int t) override
-    {
-        calls.push_back("move");
-        left = l;
-        top = t;
-    }
-    std::string editText(Edit e) const override { return texts.at(e); }
-    void loadEditText(Edit e, std::string_view text) override
-    {
-        calls.push_back(std::string("text ") + editName(e));
-        const bool changed = texts[e] != text;
-        texts[e] = text;
-        if (changed && e != Edit::Web)
-            strToInt(toQString(text));
-    }
-    bool mark(Mark m) const override { return marks.at(m); }
-    void setMark(Mark m, bool on) override
-    {
-        calls.push_back(std::string("mark ") + markName(m));
-        marks[m] = on;
-    }
+    FakeView() : FakeSettingsView([](const std::string& text) { strToInt(toQString(text)); }) {}
 };
 
 const QStringList TevrinKey = {QStringLiteral("Software"), QStringLiteral("Garrund Software"),
