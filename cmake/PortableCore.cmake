@@ -20,7 +20,7 @@ set(TEVRIN_STANDARD_HEADERS
 
 # Header-only libraries that build for Windows too ({fmt} 9 used header-only,
 # utfcpp), as regular expressions over what stands between < and >.
-set(TEVRIN_PORTABLE_LIBRARY_HEADERS "^fmt/[a-z_]+\\.h$" "^utf8(/[a-z_]+)?\\.h$" "^utf8cpp/.+\\.h$")
+set(TEVRIN_PORTABLE_LIBRARY_HEADERS "^fmt/[a-z_-]+\\.h$" "^utf8(/[a-z_]+)?\\.h$" "^utf8cpp/.+\\.h$")
 
 # What the target may link: the project's flags (no library) and the
 # header-only libraries' interface targets.
