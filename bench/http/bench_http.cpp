@@ -28,6 +28,8 @@
 #include "idlewatch/keep_alive.h"
 #include "idlewatch/log_view.h"
 #include "idlewatch/traffic_window.h"
+#include "platform/linux/store/autostart.h"
+#include "platform/linux/store/hive_registry_store.h"
 #include "support/fake_dialup.h"
 
 #include <QApplication>
@@ -333,9 +335,11 @@ void BM_WindowLateness(benchmark::State& state)
     platform.statistics = &dialup;
     HttpClient http;
     platform.http = &http;
-    platform.hivePath = home.filePath(QStringLiteral("registry.reg"));
-    platform.autostartDir = home.filePath(QStringLiteral("autostart"));
-    platform.programPath = QStringLiteral("/usr/bin/tevrin");
+    HiveRegistryStore registry(home.filePath(QStringLiteral("registry.reg")));
+    platform.registry = &registry;
+    Autostart autostart(home.filePath(QStringLiteral("autostart")),
+                        QStringLiteral("/usr/bin/tevrin"));
+    platform.autostart = &autostart;
     ExceptionHook hook;
     TMainForm form(platform, hook);
     form.FormCreate();

@@ -7,8 +7,9 @@
 // it must be parsed again. BM_WriteString_Floor times WriteString beside the
 // bare cost of what any durable replacement of a file that size pays (create,
 // write, fsync, close, rename), in turn within one run, and gives the ratio.
-#include "settings/hive_format.h"
-#include "settings/my_reg.h"
+#include "core/settings/my_reg.h"
+#include "platform/linux/store/hive_format.h"
+#include "platform/linux/store/hive_registry_store.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +21,7 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <memory>
+#include <string>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -29,7 +31,7 @@ namespace {
 
 using tevrin::TMyReg;
 
-const QString Section = QStringLiteral("Option");
+constexpr char Section[] = "Option";
 
 QString valueName(int i)
 {
@@ -43,12 +45,13 @@ public:
     {
         const QString base = qEnvironmentVariable("TEVRIN_BENCH_DIR", QDir::tempPath());
         dir_ = std::make_unique<QTemporaryDir>(base + QStringLiteral("/bench_settings-XXXXXX"));
-        reg_ = std::make_unique<TMyReg>(path());
+        store_ = std::make_unique<tevrin::HiveRegistryStore>(path());
+        reg_ = std::make_unique<TMyReg>(*store_);
         tevrin::applyDesignValues(*reg_);
         for (int i = 0; i < count; ++i)
-            reg_->WriteString(Section, valueName(i),
-                              QStringLiteral("http://example.com/page/%1").arg(i));
-        probe_ = valueName(count / 2);
+            reg_->WriteString(Section, valueName(i).toStdString(),
+                              "http://example.com/page/" + std::to_string(i));
+        probe_ = valueName(count / 2).toStdString();
     }
 
     TMyReg& reg() { return *reg_; }
@@ -59,23 +62,23 @@ public:
         const timespec times[2] = {{0, UTIME_OMIT}, {++touches_, 0}};
         ::utimensat(AT_FDCWD, QFile::encodeName(path()).constData(), times, 0);
     }
-    const QString& probe() const { return probe_; }
+    const std::string& probe() const { return probe_; }
     QString folder() const { return dir_->path(); }
     QString path() const { return dir_->path() + QStringLiteral("/tevrin/registry.reg"); }
 
 private:
     time_t touches_ = 0;
     std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<tevrin::HiveRegistryStore> store_;
     std::unique_ptr<TMyReg> reg_;
-    QString probe_;
+    std::string probe_;
 };
 
 // Two texts in turn: a write of the stored text again changes nothing and
 // would not touch the file.
-QString alternateText(int n)
+const char* alternateText(int n)
 {
-    return (n & 1) ? QStringLiteral("http://example.com/b")
-                   : QStringLiteral("http://example.com/a");
+    return (n & 1) ? "http://example.com/b" : "http://example.com/a";
 }
 
 Hive& hive(int count)
@@ -89,7 +92,7 @@ void BM_ReadString(benchmark::State& state)
 {
     Hive& h = hive(static_cast<int>(state.range(0)));
     for (auto _ : state)
-        benchmark::DoNotOptimize(h.reg().ReadString(Section, h.probe(), QString()));
+        benchmark::DoNotOptimize(h.reg().ReadString(Section, h.probe(), {}));
 }
 BENCHMARK(BM_ReadString)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
@@ -100,7 +103,7 @@ void BM_ReadString_Changed(benchmark::State& state)
         state.PauseTiming();
         h.touch();
         state.ResumeTiming();
-        benchmark::DoNotOptimize(h.reg().ReadString(Section, h.probe(), QString()));
+        benchmark::DoNotOptimize(h.reg().ReadString(Section, h.probe(), {}));
     }
 }
 BENCHMARK(BM_ReadString_Changed)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);
@@ -134,7 +137,7 @@ void BM_FormatHive(benchmark::State& state)
     tevrin::HiveKey& option = root.addSubkey(QStringLiteral("Software"))
                                   .addSubkey(QStringLiteral("Garrund Software"))
                                   .addSubkey(QStringLiteral("Tevrin"))
-                                  .addSubkey(Section);
+                                  .addSubkey(QString::fromLatin1(Section));
     for (int i = 0; i < state.range(0); ++i) {
         QByteArray data = QStringLiteral("http://example.com/page/%1").arg(i).toUtf8();
         data.append('\0');

@@ -4,11 +4,11 @@
 #include "app/platform.h"
 #include "app/status_log.h"
 #include "app/version.h"
+#include "core/settings/settings.h"
 #include "idlewatch/keep_alive.h"
 #include "idlewatch/log_view.h"
 #include "idlewatch/status_tick.h"
 #include "idlewatch/traffic_window.h"
-#include "settings/settings.h"
 
 #include <QIcon>
 #include <QWidget>

@@ -2,10 +2,11 @@
 
 #include "app/status_log.h"
 #include "app/window_placement.h"
+#include "base/qt_utf8.h"
 #include "base/timestamp.h"
-#include "settings/autostart.h"
-#include "settings/my_reg.h"
-#include "settings/settings.h"
+#include "core/ports/autostart_entry.h"
+#include "core/settings/my_reg.h"
+#include "core/settings/settings.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -69,10 +70,11 @@ public:
         window()->move(placeOnScreens(stored_, window()->frameGeometry().size(), screens));
     }
 
-    QString editText(Edit edit) const override { return box(edit).text(); }
+    std::string editText(Edit edit) const override { return toUtf8String(box(edit).text()); }
 
-    void loadEditText(Edit edit, const QString& text) override
+    void loadEditText(Edit edit, std::string_view stored) override
     {
+        const QString text = toQString(stored);
         EditBox& target = box(edit);
         if (target.text() == text)
             return;
@@ -98,8 +100,8 @@ private:
 
 struct MainFormSettings::Impl {
     Impl(const MainFormControls& controls, const Platform& platform)
-        : log(controls.log), reg(platform.hivePath), view(controls, platform.windowSystem),
-          settings(reg, view), autostart(platform.autostartDir, platform.programPath)
+        : log(controls.log), reg(*platform.registry), view(controls, platform.windowSystem),
+          settings(reg, view), autostart(*platform.autostart)
     {
         applyDesignValues(reg);
     }
@@ -108,7 +110,7 @@ struct MainFormSettings::Impl {
     TMyReg reg;
     MainFormSettingsView view;
     PersistedSettings settings;
-    Autostart autostart;
+    AutostartEntry& autostart;
 };
 
 MainFormSettings::MainFormSettings(const MainFormControls& controls, const Platform& platform)
@@ -129,8 +131,8 @@ void MainFormSettings::SaveSettings(SaveReport report)
     if (!failure)
         return;
     const QString line =
-        Timestamp() +
-        QStringLiteral(" - Settings not saved to %1: %2").arg(failure->file, failure->reason());
+        Timestamp() + QStringLiteral(" - Settings not saved to %1: %2")
+                          .arg(toQString(failure->file), toQString(failure->reason));
     if (report == SaveReport::StatusLog)
         d->log->logLine(line);
     else
@@ -139,10 +141,9 @@ void MainFormSettings::SaveSettings(SaveReport report)
 
 void MainFormSettings::writeAutostart(bool present)
 {
-    const QString& path = d->autostart.programPath();
-    if (present && !Autostart::canName(path)) {
+    if (present && !d->autostart.canNameProgram()) {
         // Shown, but never split into lines by a character in it.
-        QString shown = path;
+        QString shown = toQString(d->autostart.programPath());
         for (QChar& c : shown)
             if (c.unicode() < 0x20 || c.unicode() == 0x7f)
                 c = QChar::ReplacementCharacter;
@@ -152,7 +153,11 @@ void MainFormSettings::writeAutostart(bool present)
                 .arg(shown));
         return;
     }
-    d->autostart.setEntry(present);
+    // Not done is not told: the mark keeps its new state either way.
+    if (present)
+        d->autostart.write();
+    else
+        d->autostart.remove();
 }
 
 } // namespace tevrin

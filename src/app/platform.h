@@ -7,9 +7,11 @@
 
 namespace tevrin {
 
+class AutostartEntry;
 class DialUpConnection;
 class DialUpStatistics;
 class HttpClient;
+class RegistryStore;
 
 // The platform services the main window works on, built in main() (and by
 // tests with fakes and temporary folders).
@@ -18,10 +20,9 @@ struct Platform {
     DialUpStatistics* statistics = nullptr;
     HttpClient* http = nullptr; // HTTP1: the keep-alive fetch
     MonotonicClock clock = systemMonotonicMs;
-    QString hivePath;     // the per-user registry hive file
-    QString autostartDir; // where the autostart entry goes
-    QString programPath;  // the running program's absolute path
-    QString windowSystem; // Qt's platform name ("xcb", "wayland", ...)
+    RegistryStore* registry = nullptr;   // HKEY_CURRENT_USER: where the settings live
+    AutostartEntry* autostart = nullptr; // the entry that starts the program at login
+    QString windowSystem;                // Qt's platform name ("xcb", "wayland", ...)
 };
 
 } // namespace tevrin

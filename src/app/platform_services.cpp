@@ -4,7 +4,9 @@
 #include "idlewatch/dialup/linux_dialup_statistics.h"
 #include "idlewatch/dialup/nm/nm_link_owner.h"
 #include "idlewatch/http/http_client.h"
-#include "settings/settings_paths.h"
+#include "platform/linux/store/autostart.h"
+#include "platform/linux/store/hive_registry_store.h"
+#include "platform/linux/store/settings_paths.h"
 
 #include <QGuiApplication>
 
@@ -34,9 +36,11 @@ PlatformServices PlatformServices::forThisMachine()
     services.platform_.statistics = services.statistics_.get();
     services.platform_.http = services.http_.get();
     services.platform_.clock = systemMonotonicMs;
-    services.platform_.hivePath = defaultHivePath();
-    services.platform_.autostartDir = defaultAutostartFolder();
-    services.platform_.programPath = currentExecutablePath();
+    services.registry_ = std::make_unique<HiveRegistryStore>(defaultHivePath());
+    services.autostart_ =
+        std::make_unique<Autostart>(defaultAutostartFolder(), currentExecutablePath());
+    services.platform_.registry = services.registry_.get();
+    services.platform_.autostart = services.autostart_.get();
     services.platform_.windowSystem = QGuiApplication::platformName();
     return services;
 }

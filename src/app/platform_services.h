@@ -6,6 +6,8 @@
 
 namespace tevrin {
 
+class Autostart;
+class HiveRegistryStore;
 class NmLinkOwner;
 
 // Owns the services of this machine that the main window works on.
@@ -25,6 +27,8 @@ private:
     std::unique_ptr<DialUpConnection> connection_;
     std::unique_ptr<DialUpStatistics> statistics_;
     std::unique_ptr<HttpClient> http_;
+    std::unique_ptr<HiveRegistryStore> registry_;
+    std::unique_ptr<Autostart> autostart_;
     Platform platform_;
 };
 

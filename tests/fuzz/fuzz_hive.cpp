@@ -1,7 +1,7 @@
 // The hive parser on arbitrary bytes: it must not crash, and whatever it
 // loads must write out as a clean hive that reads back as the same tree and
 // writes out the same again.
-#include "settings/hive_format.h"
+#include "platform/linux/store/hive_format.h"
 
 #include <cstddef>
 #include <cstdint>

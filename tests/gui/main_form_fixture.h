@@ -4,6 +4,8 @@
 #include "app/status_log.h"
 #include "base/exception_hook.h"
 #include "idlewatch/http/http_client.h"
+#include "platform/linux/store/autostart.h"
+#include "platform/linux/store/hive_registry_store.h"
 #include "support/fake_dialup.h"
 
 #include <QFile>
@@ -24,9 +26,18 @@ protected:
         platform_.statistics = &dialup_;
         platform_.http = &http_;
         platform_.clock = [this] { return nowMs_; };
-        platform_.hivePath = dir_.filePath(QStringLiteral("config/tevrin/registry.reg"));
-        platform_.autostartDir = dir_.filePath(QStringLiteral("config/autostart"));
-        platform_.programPath = QStringLiteral("/usr/bin/tevrin");
+        hivePath_ = dir_.filePath(QStringLiteral("config/tevrin/registry.reg"));
+        autostartDir_ = dir_.filePath(QStringLiteral("config/autostart"));
+        registry_ = std::make_unique<HiveRegistryStore>(hivePath_);
+        platform_.registry = registry_.get();
+        useProgramPath(QStringLiteral("/usr/bin/tevrin"));
+    }
+
+    // The program's path that the autostart entry of the next window names.
+    void useProgramPath(const QString& path)
+    {
+        autostart_ = std::make_unique<Autostart>(autostartDir_, path);
+        platform_.autostart = autostart_.get();
     }
 
     TMainForm& create()
@@ -39,14 +50,14 @@ protected:
     void writeHive(const QByteArray& text)
     {
         QDir().mkpath(dir_.filePath(QStringLiteral("config/tevrin")));
-        QFile file(platform_.hivePath);
+        QFile file(hivePath_);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text);
     }
 
     QByteArray readHive() const
     {
-        QFile file(platform_.hivePath);
+        QFile file(hivePath_);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
@@ -56,6 +67,10 @@ protected:
     FakeDialUp dialup_;
     HttpClient http_{2000};
     std::int64_t nowMs_ = 1'000'000;
+    QString hivePath_;
+    QString autostartDir_;
+    std::unique_ptr<HiveRegistryStore> registry_;
+    std::unique_ptr<Autostart> autostart_;
     Platform platform_;
     ExceptionHook hook_;
     std::unique_ptr<TMainForm> form_;

@@ -403,7 +403,7 @@ TEST_F(MainFormTest, ASaveThatCannotWriteIsToldInTheLogAndOnStandardError)
     ASSERT_TRUE(fs.fill());
     f.EditWeb->setText(QStringLiteral("http://typed/"));
     const QString told =
-        QStringLiteral("Settings not saved to %1: No space left on device").arg(platform_.hivePath);
+        QStringLiteral("Settings not saved to %1: No space left on device").arg(hivePath_);
 
     const StandardErrorLog stderrLog;
     const int before = log().size();
@@ -424,11 +424,11 @@ TEST_F(MainFormTest, ASaveThatCannotWriteIsToldInTheLogAndOnStandardError)
 // refused, and said, as a path with a control character is.
 TEST_F(MainFormTest, LoadOnStartupRefusesAPathTheEntryCannotName)
 {
-    const QString entry = platform_.autostartDir + QStringLiteral("/Tevrin.desktop");
+    const QString entry = autostartDir_ + QStringLiteral("/Tevrin.desktop");
     const QString paths[] = {QFile::decodeName("/opt/t\xe9vrin/tevrin"),
                              QStringLiteral("/opt/two\nlines/tevrin")};
     for (const QString& path : paths) {
-        platform_.programPath = path;
+        useProgramPath(path);
         TMainForm& f = create();
         const int before = log().size();
         f.MenuLoadOnStartup->trigger();
@@ -442,7 +442,7 @@ TEST_F(MainFormTest, LoadOnStartupRefusesAPathTheEntryCannotName)
         f.MenuLoadOnStartup->trigger(); // switched off: there is nothing to delete
         EXPECT_EQ(log().size(), before + 1);
     }
-    platform_.programPath = QStringLiteral("/usr/bin/tevrin");
+    useProgramPath(QStringLiteral("/usr/bin/tevrin"));
     create().MenuLoadOnStartup->trigger();
     EXPECT_TRUE(QFile::exists(entry));
 }

@@ -1,8 +1,9 @@
 // The main window with long texts, stored places and a process that leaves
 // through exit() with the window still standing.
 #include "app/exit_save.h"
+#include "base/qt_utf8.h"
+#include "core/settings/my_reg.h"
 #include "main_form_fixture.h"
-#include "settings/my_reg.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -28,8 +29,8 @@ extern "C" int __lsan_is_turned_off()
 namespace tevrin::test {
 namespace {
 
-const QString kPosition = QStringLiteral("Position");
-const QString kOption = QStringLiteral("Option");
+constexpr char kPosition[] = "Position";
+constexpr char kOption[] = "Option";
 
 QByteArray storedPlace(int left, int top)
 {
@@ -46,16 +47,16 @@ protected:
     // The stored settings as the program reads them.
     QString storedText(const QString& name)
     {
-        TMyReg reg(platform_.hivePath);
+        TMyReg reg(*platform_.registry);
         applyDesignValues(reg);
-        return reg.ReadString(kOption, name, QStringLiteral("<none>"));
+        return toQString(reg.ReadString(kOption, toUtf8String(name), "<none>"));
     }
     QPoint storedPosition()
     {
-        TMyReg reg(platform_.hivePath);
+        TMyReg reg(*platform_.registry);
         applyDesignValues(reg);
-        return {reg.ReadInteger(kPosition, QStringLiteral("MainLeft"), INT_MIN),
-                reg.ReadInteger(kPosition, QStringLiteral("MainTop"), INT_MIN)};
+        return {reg.ReadInteger(kPosition, "MainLeft", INT_MIN),
+                reg.ReadInteger(kPosition, "MainTop", INT_MIN)};
     }
 };
 
@@ -71,9 +72,9 @@ TEST_F(MainFormShellTest, LongTextsComeBackUnchanged)
 {
     const QString text = longText();
     {
-        TMyReg reg(platform_.hivePath);
+        TMyReg reg(*platform_.registry);
         applyDesignValues(reg);
-        reg.WriteString(kOption, QStringLiteral("Web"), text);
+        reg.WriteString(kOption, "Web", toUtf8String(text));
     }
     TMainForm& f = create();
     EXPECT_EQ(f.EditWeb->text().size(), text.size());

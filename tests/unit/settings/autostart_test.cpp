@@ -1,5 +1,5 @@
 #include "hive_test_util.h"
-#include "settings/autostart.h"
+#include "platform/linux/store/autostart.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 #include <optional>
+#include <unistd.h>
 
 namespace tevrin {
 namespace {
@@ -241,6 +242,41 @@ TEST(Autostart, FailuresAnswerFalseAndLeaveNoFile)
         Autostart autostart(cfg.path() + row.folder, row.program);
         EXPECT_FALSE(autostart.setEntry(true)) << row.what;
         EXPECT_FALSE(QFileInfo::exists(autostart.entryPath())) << row.what;
+    }
+}
+
+// The entry as the core reaches it: the same file, written, seen and
+// deleted through the port, with the path crossing as UTF-8.
+TEST(Autostart, ThePortWritesSeesAndDeletesTheEntry)
+{
+    TempConfig cfg;
+    const QString program = QStringLiteral("/opt/t\u00e9vrin/tevrin");
+    Autostart autostart(cfg.path() + QStringLiteral("/config/autostart"), program);
+    AutostartEntry& entry = autostart;
+    EXPECT_EQ(entry.programPath(), "/opt/t\xc3\xa9vrin/tevrin");
+    EXPECT_TRUE(entry.canNameProgram());
+    EXPECT_FALSE(entry.present());
+    EXPECT_TRUE(entry.remove()); // nothing there to delete
+    ASSERT_TRUE(entry.write());
+    EXPECT_TRUE(entry.present());
+    EXPECT_TRUE(QFileInfo(autostart.entryPath()).isFile());
+    ASSERT_TRUE(entry.remove());
+    EXPECT_FALSE(entry.present());
+    EXPECT_FALSE(QFileInfo::exists(autostart.entryPath()));
+
+    // Put there by hand as a link that leads nowhere: still there.
+    ASSERT_EQ(::symlink("/nowhere", QFile::encodeName(autostart.entryPath()).constData()), 0);
+    EXPECT_TRUE(entry.present());
+    ASSERT_TRUE(entry.remove());
+    EXPECT_FALSE(entry.present());
+
+    for (const QString& path :
+         {QStringLiteral("bin/tevrin"), QFile::decodeName("/opt/t\xe9vrin/tevrin")}) {
+        Autostart refused(cfg.path() + QStringLiteral("/config/autostart"), path);
+        AutostartEntry& port = refused;
+        EXPECT_FALSE(port.canNameProgram()) << path.toStdString();
+        EXPECT_FALSE(port.write()) << path.toStdString();
+        EXPECT_FALSE(port.present()) << path.toStdString();
     }
 }
 

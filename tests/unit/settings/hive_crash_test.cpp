@@ -1,6 +1,6 @@
+#include "hive_reg.h"
 #include "hive_test_util.h"
-#include "settings/hive_file.h"
-#include "settings/my_reg.h"
+#include "platform/linux/store/hive_file.h"
 
 #include <QDir>
 #include <csignal>
@@ -65,11 +65,13 @@ std::vector<long> stateAfter(const std::vector<long>& before, long first, long k
 
 [[noreturn]] void runWriter(const QString& hivePath, long first, int readyFd)
 {
-    TMyReg reg(hivePath);
-    reg.setRegKey(QStringLiteral("\\"));
+    test::HiveReg hive(hivePath);
+    TMyReg& reg = hive.reg;
+    reg.setRegKey("\\");
     for (long w = 0;; ++w) {
-        reg.WriteString(Section, keyName(static_cast<int>(w % KeyCount)),
-                        valueOf(first + w / KeyCount));
+        reg.WriteString(Section.toStdString(),
+                        keyName(static_cast<int>(w % KeyCount)).toStdString(),
+                        valueOf(first + w / KeyCount).toStdString());
         if (w == 0) {
             const char c = 'w';
             if (::write(readyFd, &c, 1) != 1)
@@ -141,12 +143,12 @@ TEST(HiveConcurrency, TwoWritersLoseNoValue)
             char c;
             if (::read(go[0], &c, 1) != 0) // both start when the pipe closes
                 ::_exit(2);
-            TMyReg reg(cfg.hivePath());
-            applyDesignValues(reg);
-            const QString prefix = who == 0 ? QStringLiteral("A") : QStringLiteral("B");
+            test::HiveReg hive(cfg.hivePath());
+            applyDesignValues(hive.reg);
+            const std::string prefix = who == 0 ? "A" : "B";
             for (int i = 0; i < Writes; ++i)
-                reg.WriteString(QStringLiteral("Option"), prefix + QString::number(i),
-                                prefix + QStringLiteral("-value-") + QString::number(i));
+                hive.reg.WriteString("Option", prefix + std::to_string(i),
+                                     prefix + "-value-" + std::to_string(i));
             ::_exit(0);
         }
     }

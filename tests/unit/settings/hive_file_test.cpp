@@ -1,6 +1,6 @@
 #include "hive_test_util.h"
-#include "settings/hive_file.h"
-#include "settings/registry.h"
+#include "platform/linux/store/hive_file.h"
+#include "platform/linux/store/registry.h"
 
 #include <QDir>
 #include <QFileInfo>

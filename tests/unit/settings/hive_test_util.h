@@ -1,7 +1,7 @@
 #pragma once
 
-#include "settings/hive.h"
-#include "settings/hive_format.h"
+#include "platform/linux/store/hive.h"
+#include "platform/linux/store/hive_format.h"
 
 #include <QByteArray>
 #include <QDir>

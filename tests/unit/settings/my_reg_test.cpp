@@ -1,6 +1,7 @@
+#include "hive_reg.h"
 #include "hive_test_util.h"
-#include "settings/hive_file.h"
-#include "settings/my_reg.h"
+#include "platform/linux/store/hive_file.h"
+#include "support/my_reg_cases.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,8 +15,7 @@ using test::bytes;
 using test::hex;
 using test::TempConfig;
 
-const QStringList TevrinKey = {QStringLiteral("Software"), QStringLiteral("Garrund Software"),
-                               QStringLiteral("Tevrin")};
+const QStringList TevrinKey = {"Software", "Garrund Software", "Tevrin"};
 
 QStringList keyOf(const QString& section)
 {
@@ -43,228 +43,154 @@ void storeRaw(const TempConfig& cfg, const QStringList& key, const QString& name
 
 class MyRegTest : public ::testing::Test {
 protected:
-    MyRegTest() : reg(cfg.hivePath()) { applyDesignValues(reg); }
+    MyRegTest() { applyDesignValues(reg); }
 
     TempConfig cfg;
-    TMyReg reg;
+    test::HiveReg hive{cfg.hivePath()};
+    TMyReg& reg = hive.reg;
 };
 
 TEST_F(MyRegTest, EmptyHiveReadsDefaultsAndFirstWriteMakesTheWholePath)
 {
-    EXPECT_EQ(reg.ReadString(QStringLiteral("Option"), QStringLiteral("Web"), QStringLiteral("d")),
-              QStringLiteral("d"));
-    EXPECT_EQ(reg.ReadInteger(QStringLiteral("Position"), QStringLiteral("MainTop"), 50), 50);
-    EXPECT_TRUE(reg.ReadBool(QStringLiteral("Option"), QStringLiteral("Tevrin"), true));
-    EXPECT_FALSE(reg.ReadBool(QStringLiteral("Option"), QStringLiteral("Tevrin"), false));
+    EXPECT_EQ(reg.ReadString("Option", "Web", "d"), "d");
+    EXPECT_EQ(reg.ReadInteger("Position", "MainTop", 50), 50);
+    EXPECT_TRUE(reg.ReadBool("Option", "Tevrin", true));
+    EXPECT_FALSE(reg.ReadBool("Option", "Tevrin", false));
     EXPECT_FALSE(QFile::exists(cfg.hivePath())); // reading made nothing
 
-    reg.WriteInteger(QStringLiteral("Position"), QStringLiteral("MainTop"), 7);
+    reg.WriteInteger("Position", "MainTop", 7);
     const HiveParse p = parseHive(cfg.hiveBytes());
     ASSERT_TRUE(p.clean());
     for (int depth = 1; depth <= TevrinKey.size(); ++depth)
         EXPECT_NE(test::findKey(p.root, TevrinKey.first(depth)), nullptr) << depth;
-    const HiveValue* v =
-        storedValue(p, keyOf(QStringLiteral("Position")), QStringLiteral("MainTop"));
+    const HiveValue* v = storedValue(p, keyOf("Position"), "MainTop");
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->type, RegDword);
     EXPECT_EQ(hex(v->data), hex(bytes({7, 0, 0, 0})));
-    EXPECT_EQ(reg.ReadInteger(QStringLiteral("Position"), QStringLiteral("MainTop"), 50), 7);
+    EXPECT_EQ(reg.ReadInteger("Position", "MainTop", 50), 7);
 }
 
 TEST_F(MyRegTest, WritesStoreTheseTypesAndBytes)
 {
-    struct Row {
-        const char* what;
-        void (*write)(TMyReg&);
-        std::uint32_t type;
-        QByteArray data;
-    };
-    const Row rows[] = {
-        {"text", [](TMyReg& r) { r.WriteString("S", "v", "http://x/"); }, RegSz,
-         QByteArray("http://x/", 10)},
-        {"empty text", [](TMyReg& r) { r.WriteString("S", "v", ""); }, RegSz, QByteArray(1, '\0')},
-        {"UTF-8 text", [](TMyReg& r) { r.WriteString("S", "v", QStringLiteral("\u00e9")); }, RegSz,
-         QByteArray("\xc3\xa9", 3)},
-        {"integer", [](TMyReg& r) { r.WriteInteger("S", "v", 0x01020304); }, RegDword,
-         bytes({4, 3, 2, 1})},
-        {"-1", [](TMyReg& r) { r.WriteInteger("S", "v", -1); }, RegDword,
-         bytes({0xff, 0xff, 0xff, 0xff})},
-        {"lowest", [](TMyReg& r) { r.WriteInteger("S", "v", INT32_MIN); }, RegDword,
-         bytes({0, 0, 0, 0x80})},
-        {"true", [](TMyReg& r) { r.WriteBool("S", "v", true); }, RegDword, bytes({1, 0, 0, 0})},
-        {"false", [](TMyReg& r) { r.WriteBool("S", "v", false); }, RegDword, bytes({0, 0, 0, 0})},
-    };
-    for (const Row& row : rows) {
+    for (const test::WriteCase& row : test::writeCases()) {
+        SCOPED_TRACE(row.what);
         // A value of another type is overwritten with the new type.
-        storeRaw(cfg, keyOf(QStringLiteral("S")), QStringLiteral("v"), RegBinary,
-                 bytes({9, 9, 9, 9, 9}));
+        storeRaw(cfg, keyOf("S"), "v", RegBinary, bytes({9, 9, 9, 9, 9}));
         row.write(reg);
         const HiveParse p = parseHive(cfg.hiveBytes());
-        const HiveValue* v = storedValue(p, keyOf(QStringLiteral("S")), QStringLiteral("v"));
-        ASSERT_NE(v, nullptr) << row.what;
-        EXPECT_EQ(v->type, row.type) << row.what;
-        EXPECT_EQ(hex(v->data), hex(row.data)) << row.what;
+        const HiveValue* v = storedValue(p, keyOf("S"), "v");
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->type, row.type);
+        EXPECT_EQ(hex(v->data), hex(QByteArray::fromStdString(row.data)));
     }
 }
 
-struct StoredCase {
-    const char* what;
-    std::uint32_t type;
-    QByteArray data;
-    QString asString;   // ReadString with default "def"
-    std::int32_t asInt; // ReadInteger with default 12345
-    bool asBool;        // ReadBool with default true
-};
-
-class MyRegReadTest : public MyRegTest, public ::testing::WithParamInterface<StoredCase> {};
+class MyRegReadTest : public MyRegTest, public ::testing::WithParamInterface<test::StoredCase> {};
 
 TEST_P(MyRegReadTest, ReadsGiveTheValueOrTheDefault)
 {
-    const StoredCase& c = GetParam();
-    storeRaw(cfg, keyOf(QStringLiteral("Option")), QStringLiteral("Value"), c.type, c.data);
+    const test::StoredCase& c = GetParam();
+    storeRaw(cfg, keyOf("Option"), "Value", c.type, QByteArray::fromStdString(c.data));
     // Names match whatever their case.
-    EXPECT_EQ(
-        reg.ReadString(QStringLiteral("option"), QStringLiteral("VALUE"), QStringLiteral("def")),
-        c.asString);
-    EXPECT_EQ(reg.ReadInteger(QStringLiteral("OPTION"), QStringLiteral("value"), 12345), c.asInt);
-    EXPECT_EQ(reg.ReadBool(QStringLiteral("Option"), QStringLiteral("Value"), true), c.asBool);
+    EXPECT_EQ(reg.ReadString("option", "VALUE", "def"), c.asString);
+    EXPECT_EQ(reg.ReadInteger("OPTION", "value", 12345), c.asInt);
+    EXPECT_EQ(reg.ReadBool("Option", "Value", true), c.asBool);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    StoredValues, MyRegReadTest,
-    ::testing::Values(
-        StoredCase{"text", RegSz, QByteArray("hello", 6), "hello", 12345, true},
-        StoredCase{"empty text is not the default", RegSz, QByteArray(1, '\0'), "", 12345, true},
-        StoredCase{"number as text reads as the integer default", RegSz, QByteArray("50", 3), "50",
-                   12345, true},
-        StoredCase{"zero inside text cuts it", RegSz, QByteArray("ab\0cd", 6), "ab", 12345, true},
-        StoredCase{"text without terminator", RegSz, QByteArray("abc"), "abc", 12345, true},
-        StoredCase{"a leading U+FEFF is text, not a mark to drop", RegSz,
-                   QByteArray("\xef\xbb\xbfhi", 6), QStringLiteral("\ufeffhi"), 12345, true},
-        StoredCase{"text with no data", RegSz, QByteArray(), "", 12345, true},
-        StoredCase{"expand string unexpanded", RegExpandSz, QByteArray("%HOME%/x", 9), "%HOME%/x",
-                   12345, true},
-        StoredCase{"dword 1", RegDword, bytes({1, 0, 0, 0}), "def", 1, true},
-        StoredCase{"dword 0 is false", RegDword, bytes({0, 0, 0, 0}), "def", 0, false},
-        StoredCase{"any non-zero dword is true", RegDword, bytes({0, 0, 0, 0x80}), "def", INT32_MIN,
-                   true},
-        StoredCase{"high byte alone", RegDword, bytes({0, 0, 2, 0}), "def", 0x20000, true},
-        StoredCase{"-1", RegDword, bytes({0xff, 0xff, 0xff, 0xff}), "def", -1, true},
-        StoredCase{"dword shorter than four bytes", RegDword, bytes({0, 0}), "def", 12345, true},
-        StoredCase{"dword longer than four bytes", RegDword, bytes({0, 0, 0, 0, 0}), "def", 12345,
-                   true},
-        StoredCase{"four binary bytes are no number", RegBinary, bytes({0, 0, 0, 0}), "def", 12345,
-                   true},
-        StoredCase{"binary with no data reads as empty text", RegBinary, QByteArray(), "", 12345,
-                   true}),
-    [](const auto& info) {
-        std::string name;
-        for (char ch : std::string(info.param.what))
-            name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(StoredValues, MyRegReadTest, ::testing::ValuesIn(test::storedCases()),
+                         [](const auto& info) {
+                             std::string name;
+                             for (char ch : std::string(info.param.what))
+                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             return name;
+                         });
 
 TEST_F(MyRegTest, MissingValueOfAnExistingKeyReadsTheDefault)
 {
-    reg.WriteString(QStringLiteral("Option"), QStringLiteral("Other"), QStringLiteral("x"));
-    EXPECT_EQ(reg.ReadString(QStringLiteral("Option"), QStringLiteral("Web"), QStringLiteral("d")),
-              QStringLiteral("d"));
-    EXPECT_EQ(reg.ReadInteger(QStringLiteral("Option"), QStringLiteral("Web"), -5), -5);
-    EXPECT_FALSE(reg.ReadBool(QStringLiteral("Option"), QStringLiteral("Web"), false));
+    reg.WriteString("Option", "Other", "x");
+    EXPECT_EQ(reg.ReadString("Option", "Web", "d"), "d");
+    EXPECT_EQ(reg.ReadInteger("Option", "Web", -5), -5);
+    EXPECT_FALSE(reg.ReadBool("Option", "Web", false));
 }
 
 TEST_F(MyRegTest, ValueKeepsTheCaseItWasMadeWith)
 {
-    reg.WriteString(QStringLiteral("Option"), QStringLiteral("Web"), QStringLiteral("1"));
-    reg.WriteString(QStringLiteral("OPTION"), QStringLiteral("WEB"), QStringLiteral("2"));
+    reg.WriteString("Option", "Web", "1");
+    reg.WriteString("OPTION", "WEB", "2");
     const HiveParse p = parseHive(cfg.hiveBytes());
-    const HiveKey* option = test::findKey(p.root, keyOf(QStringLiteral("Option")));
+    const HiveKey* option = test::findKey(p.root, keyOf("Option"));
     ASSERT_NE(option, nullptr);
     ASSERT_EQ(option->values().size(), 1u);
-    EXPECT_EQ(option->name(), QStringLiteral("Option"));
-    EXPECT_EQ(option->values()[0].name, QStringLiteral("Web"));
+    EXPECT_EQ(option->name(), "Option");
+    EXPECT_EQ(option->values()[0].name, "Web");
     EXPECT_EQ(option->values()[0].data, QByteArray("2", 2));
 }
 
 TEST(MyReg, KeyPathRules)
 {
-    struct Row {
-        const char* what;
-        std::optional<QString> regKey; // nothing: the built-in key
-        QStringList key;               // where "Section" lands
-    };
-    const Row rows[] = {
-        {"built-in key", std::nullopt, {"Software", "Company Name", "Software Name", "Section"}},
-        {"design key",
-         QString::fromLatin1(DesignRegKey),
-         {"Software", "Garrund Software", "Tevrin", "Section"}},
-        {"no trailing backslash runs the section into the last name",
-         QStringLiteral("\\Software\\Garrund Software\\Tevrin"),
-         {"Software", "Garrund Software", "TevrinSection"}},
-        {"no leading backslash",
-         QStringLiteral("Software\\Garrund Software\\Tevrin\\"),
-         {"Software", "Garrund Software", "Tevrin", "Section"}},
-        {"root", QStringLiteral("\\"), {"Section"}},
-    };
-    for (const Row& row : rows) {
+    for (const test::KeyPathCase& row : test::keyPathCases()) {
+        SCOPED_TRACE(row.what);
         TempConfig cfg;
-        TMyReg reg(cfg.hivePath());
+        test::HiveReg hive(cfg.hivePath());
+        TMyReg& reg = hive.reg;
         if (row.regKey)
             reg.setRegKey(*row.regKey);
-        reg.WriteString(QStringLiteral("Section"), QStringLiteral("v"), QStringLiteral("x"));
+        reg.WriteString("Section", "v", "x");
         const HiveParse p = parseHive(cfg.hiveBytes());
-        EXPECT_NE(storedValue(p, row.key, QStringLiteral("v")), nullptr) << row.what;
-        EXPECT_EQ(reg.ReadString(QStringLiteral("Section"), QStringLiteral("v"), {}),
-                  QStringLiteral("x"))
-            << row.what;
+        QStringList key;
+        for (const std::string& name : row.key)
+            key.append(QString::fromStdString(name));
+        EXPECT_NE(storedValue(p, key, "v"), nullptr);
+        EXPECT_EQ(reg.ReadString("Section", "v", {}), "x");
     }
 }
 
 TEST(MyReg, BuiltInKeyEndsInABackslashButAGivenKeyIsUsedAsItIs)
 {
     TempConfig cfg;
-    TMyReg reg(cfg.hivePath());
-    EXPECT_EQ(reg.RegKey(), QStringLiteral("\\Software\\Company Name\\Software Name\\"));
-    reg.setRegKey(QStringLiteral("\\A"));
-    EXPECT_EQ(reg.RegKey(), QStringLiteral("\\A"));
-    EXPECT_TRUE(reg.setProperty("RegKey", QStringLiteral("\\B\\")));
-    EXPECT_EQ(reg.RegKey(), QStringLiteral("\\B\\"));
+    test::HiveReg hive(cfg.hivePath());
+    TMyReg& reg = hive.reg;
+    EXPECT_EQ(reg.RegKey(), "\\Software\\Company Name\\Software Name\\");
+    reg.setRegKey("\\A");
+    EXPECT_EQ(reg.RegKey(), "\\A");
+    reg.setRegKey("\\B\\");
+    EXPECT_EQ(reg.RegKey(), "\\B\\");
 }
 
 TEST(MyReg, InformationalTextsIgnoreAssignments)
 {
     TempConfig cfg;
-    TMyReg reg(cfg.hivePath());
+    test::HiveReg hive(cfg.hivePath());
+    TMyReg& reg = hive.reg;
     applyDesignValues(reg);
-    reg.setAbout(QStringLiteral("Someone Else"));
-    reg.setVersion(QStringLiteral("9.9"));
-    EXPECT_TRUE(reg.setProperty("_About", QStringLiteral("Other")));
-    EXPECT_TRUE(reg.setProperty("_Version", QStringLiteral("2.0")));
-    EXPECT_EQ(reg.about(), QStringLiteral("Garrund Software Inc."));
-    EXPECT_EQ(reg.version(), QStringLiteral("1.1"));
-    EXPECT_EQ(reg.property("_About").toString(), QStringLiteral("Garrund Software Inc."));
-    EXPECT_EQ(reg.property("_Version").toString(), QStringLiteral("1.1"));
+    reg.setAbout("Someone Else");
+    reg.setVersion("9.9");
+    EXPECT_EQ(reg.about(), "Garrund Software Inc.");
+    EXPECT_EQ(reg.version(), "1.1");
+    reg.setAbout("Other");
+    reg.setVersion("2.0");
+    EXPECT_EQ(reg.about(), "Garrund Software Inc.");
+    EXPECT_EQ(reg.version(), "1.1");
 }
 
 TEST(MyReg, InvalidPathsReadDefaultsAndWriteNothing)
 {
-    for (const QString& regKey :
-         {QStringLiteral("\\Software\\\\Tevrin\\"), QStringLiteral("\\\\Software\\")}) {
+    for (const char* regKey : test::invalidRegKeys()) {
         TempConfig cfg;
-        TMyReg reg(cfg.hivePath());
+        test::HiveReg hive(cfg.hivePath());
+        TMyReg& reg = hive.reg;
         reg.setRegKey(regKey);
-        reg.WriteString(QStringLiteral("Option"), QStringLiteral("v"), QStringLiteral("x"));
-        reg.WriteInteger(QStringLiteral("Option"), QStringLiteral("n"), 1);
-        EXPECT_FALSE(QFile::exists(cfg.hivePath())) << regKey.toStdString();
-        EXPECT_EQ(
-            reg.ReadString(QStringLiteral("Option"), QStringLiteral("v"), QStringLiteral("d")),
-            QStringLiteral("d"));
+        reg.WriteString("Option", "v", "x");
+        reg.WriteInteger("Option", "n", 1);
+        EXPECT_FALSE(QFile::exists(cfg.hivePath())) << regKey;
+        EXPECT_EQ(reg.ReadString("Option", "v", "d"), "d");
     }
     // An empty section leaves a trailing backslash: an empty key name too.
     TempConfig cfg;
-    TMyReg reg(cfg.hivePath());
+    test::HiveReg hive(cfg.hivePath());
+    TMyReg& reg = hive.reg;
     applyDesignValues(reg);
-    reg.WriteString(QString(), QStringLiteral("v"), QStringLiteral("x"));
+    reg.WriteString("", "v", "x");
     EXPECT_FALSE(QFile::exists(cfg.hivePath()));
 }
 
@@ -280,55 +206,49 @@ TEST(MyReg, UnwritableHiveGivesDefaultsAndWritesNothing)
     const Row rows[] = {{"read-only file", false, 0400}, {"read-only folder", true, 0500}};
     for (const Row& row : rows) {
         TempConfig cfg;
-        TMyReg reg(cfg.hivePath());
+        test::HiveReg hive(cfg.hivePath());
+        TMyReg& reg = hive.reg;
         applyDesignValues(reg);
-        reg.WriteString(QStringLiteral("Option"), QStringLiteral("Web"), QStringLiteral("stored"));
-        reg.WriteInteger(QStringLiteral("Position"), QStringLiteral("MainTop"), 10);
+        reg.WriteString("Option", "Web", "stored");
+        reg.WriteInteger("Position", "MainTop", 10);
         const QByteArray before = cfg.hiveBytes();
         const QByteArray target = QFile::encodeName(row.folder ? cfg.hiveFolder() : cfg.hivePath());
         const mode_t old = test::modeOf(QFile::decodeName(target));
         ASSERT_EQ(::chmod(target.constData(), row.mode), 0);
 
-        EXPECT_EQ(
-            reg.ReadString(QStringLiteral("Option"), QStringLiteral("Web"), QStringLiteral("def")),
-            QStringLiteral("def"))
-            << row.what;
-        EXPECT_EQ(reg.ReadInteger(QStringLiteral("Position"), QStringLiteral("MainTop"), 50), 50)
-            << row.what;
-        reg.WriteString(QStringLiteral("Option"), QStringLiteral("Web"), QStringLiteral("new"));
-        reg.WriteInteger(QStringLiteral("Position"), QStringLiteral("MainTop"), 11);
-        reg.WriteBool(QStringLiteral("Other"), QStringLiteral("New"), true);
+        EXPECT_EQ(reg.ReadString("Option", "Web", "def"), "def") << row.what;
+        EXPECT_EQ(reg.ReadInteger("Position", "MainTop", 50), 50) << row.what;
+        reg.WriteString("Option", "Web", "new");
+        reg.WriteInteger("Position", "MainTop", 11);
+        reg.WriteBool("Other", "New", true);
         EXPECT_EQ(cfg.hiveBytes(), before) << row.what;
         EXPECT_EQ(QDir(cfg.hiveFolder()).entryList(QDir::Files).size(), 2) // hive and lock
             << row.what;
 
         ASSERT_EQ(::chmod(target.constData(), old), 0);
-        EXPECT_EQ(
-            reg.ReadString(QStringLiteral("Option"), QStringLiteral("Web"), QStringLiteral("def")),
-            QStringLiteral("stored"))
-            << row.what;
+        EXPECT_EQ(reg.ReadString("Option", "Web", "def"), "stored") << row.what;
     }
 }
 
 TEST(MyReg, SymlinkedHiveIsNeitherReadNorWritten)
 {
     TempConfig cfg;
-    const QString target = cfg.path() + QStringLiteral("/elsewhere.reg");
+    const QString target = cfg.path() + "/elsewhere.reg";
     {
-        TMyReg other(target);
-        applyDesignValues(other);
-        other.WriteString(QStringLiteral("Option"), QStringLiteral("Web"), QStringLiteral("t"));
+        test::HiveReg other(target);
+        applyDesignValues(other.reg);
+        other.reg.WriteString("Option", "Web", "t");
     }
     const QByteArray targetBytes = test::readFile(target);
     QDir().mkpath(cfg.hiveFolder());
     ASSERT_EQ(::symlink(QFile::encodeName(target).constData(),
                         QFile::encodeName(cfg.hivePath()).constData()),
               0);
-    TMyReg reg(cfg.hivePath());
+    test::HiveReg hive(cfg.hivePath());
+    TMyReg& reg = hive.reg;
     applyDesignValues(reg);
-    EXPECT_EQ(reg.ReadString(QStringLiteral("Option"), QStringLiteral("Web"), QStringLiteral("d")),
-              QStringLiteral("d"));
-    reg.WriteString(QStringLiteral("Option"), QStringLiteral("Web"), QStringLiteral("new"));
+    EXPECT_EQ(reg.ReadString("Option", "Web", "d"), "d");
+    reg.WriteString("Option", "Web", "new");
     EXPECT_EQ(test::readFile(target), targetBytes);
     EXPECT_TRUE(QFileInfo(cfg.hivePath()).isSymLink());
 }
@@ -342,12 +262,12 @@ TEST(MyReg, HandEditedHiveLoads)
                   "\"HangUp\"=dword:00000001\r\n"
                   "[HKEY_CURRENT_USER\\Software\\Garrund Software\\Tevrin\\Position]\r\n"
                   "\"MainTop\"=dword:fffffff6\r\n");
-    TMyReg reg(cfg.hivePath());
+    test::HiveReg hive(cfg.hivePath());
+    TMyReg& reg = hive.reg;
     applyDesignValues(reg);
-    EXPECT_EQ(reg.ReadString(QStringLiteral("Option"), QStringLiteral("Web"), {}),
-              QStringLiteral("http://example.net/"));
-    EXPECT_TRUE(reg.ReadBool(QStringLiteral("Option"), QStringLiteral("HangUp"), false));
-    EXPECT_EQ(reg.ReadInteger(QStringLiteral("Position"), QStringLiteral("MainTop"), 0), -10);
+    EXPECT_EQ(reg.ReadString("Option", "Web", {}), "http://example.net/");
+    EXPECT_TRUE(reg.ReadBool("Option", "HangUp", false));
+    EXPECT_EQ(reg.ReadInteger("Position", "MainTop", 0), -10);
 }
 
 TEST(MyReg, DamagedHiveGivesWhatLoadsAndTheBadFileSurvivesTheFirstWrite)
@@ -358,24 +278,20 @@ TEST(MyReg, DamagedHiveGivesWhatLoadsAndTheBadFileSurvivesTheFirstWrite)
                                "\"Web\"=\"http://kept/\"\n"
                                "\"ByteCheck\"=\"80\n";
     cfg.writeHive(damaged);
-    TMyReg reg(cfg.hivePath());
+    test::HiveReg hive(cfg.hivePath());
+    TMyReg& reg = hive.reg;
     applyDesignValues(reg);
-    EXPECT_EQ(reg.ReadString(QStringLiteral("Option"), QStringLiteral("Web"), {}),
-              QStringLiteral("http://kept/"));
-    EXPECT_EQ(reg.ReadString(QStringLiteral("Option"), QStringLiteral("ByteCheck"),
-                             QStringLiteral("def")),
-              QStringLiteral("def"));
+    EXPECT_EQ(reg.ReadString("Option", "Web", {}), "http://kept/");
+    EXPECT_EQ(reg.ReadString("Option", "ByteCheck", "def"), "def");
 
-    reg.WriteString(QStringLiteral("Option"), QStringLiteral("ByteCheck"), QStringLiteral("90"));
+    reg.WriteString("Option", "ByteCheck", "90");
     const QStringList copies =
-        QDir(cfg.hiveFolder()).entryList({QStringLiteral("registry.reg.bad-*")}, QDir::Files);
+        QDir(cfg.hiveFolder()).entryList({"registry.reg.bad-*"}, QDir::Files);
     ASSERT_EQ(copies.size(), 1);
     EXPECT_EQ(test::readFile(cfg.hiveFolder() + QLatin1Char('/') + copies[0]), damaged);
     EXPECT_TRUE(parseHive(cfg.hiveBytes()).clean());
-    EXPECT_EQ(reg.ReadString(QStringLiteral("Option"), QStringLiteral("Web"), {}),
-              QStringLiteral("http://kept/"));
-    EXPECT_EQ(reg.ReadString(QStringLiteral("Option"), QStringLiteral("ByteCheck"), {}),
-              QStringLiteral("90"));
+    EXPECT_EQ(reg.ReadString("Option", "Web", {}), "http://kept/");
+    EXPECT_EQ(reg.ReadString("Option", "ByteCheck", {}), "90");
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "settings/settings_paths.h"
+#include "platform/linux/store/settings_paths.h"
 
 #include <QFileInfo>
 #include <cstdlib>

@@ -1,8 +1,11 @@
 #include "base/errors.h"
 #include "base/intconv.h"
+#include "base/qt_utf8.h"
+#include "core/settings/my_reg.h"
+#include "core/settings/settings.h"
+#include "hive_reg.h"
 #include "hive_test_util.h"
-#include "settings/my_reg.h"
-#include "settings/settings.h"
+#include "support/fake_settings_view.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -18,76 +21,12 @@ using Edit = SettingsView::Edit;
 using Mark = SettingsView::Mark;
 using test::TempConfig;
 
-const char* editName(Edit e)
-{
-    switch (e) {
-    case Edit::Web:
-        return "Web";
-    case Edit::ByteCheck:
-        return "ByteCheck";
-    case Edit::Interval:
-        return "Interval";
-    case Edit::HangUp:
-        return "HangUp";
-    }
-    return "?";
-}
+using test::markName;
 
-const char* markName(Mark m)
-{
-    switch (m) {
-    case Mark::StartMinimized:
-        return "StartMinimized";
-    case Mark::LoadOnStartup:
-        return "LoadOnStartup";
-    case Mark::HangUp:
-        return "HangUp";
-    case Mark::Tevrin:
-        return "Tevrin";
-    }
-    return "?";
-}
-
-// The main window as the settings see it: the boxes start with their initial
-// texts, and a box whose text changes converts it as its change handling does,
-// throwing on a text that is not a whole number.
-class FakeView : public SettingsView {
+// The boxes' change handling converts as the main window's does.
+class FakeView : public test::FakeSettingsView {
 public:
-    int top = 0;
-    int left = 0;
-    std::map<Edit, QString> texts = {{Edit::Web, QStringLiteral("http://initial/")},
-                                     {Edit::ByteCheck, QStringLiteral("150")},
-                                     {Edit::Interval, QStringLiteral("300")},
-                                     {Edit::HangUp, QStringLiteral("298")}};
-    std::map<Mark, bool> marks = {{Mark::StartMinimized, false},
-                                  {Mark::LoadOnStartup, false},
-                                  {Mark::HangUp, false},
-                                  {Mark::Tevrin, false}};
-    std::vector<std::string> calls;
-
-    int windowTop() const override { return top; }
-    int windowLeft() const override { return left; }
-    void moveWindow(int l, int t) override
-    {
-        calls.push_back("move");
-        left = l;
-        top = t;
-    }
-    QString editText(Edit e) const override { return texts.at(e); }
-    void loadEditText(Edit e, const QString& text) override
-    {
-        calls.push_back(std::string("text ") + editName(e));
-        const bool changed = texts[e] != text;
-        texts[e] = text;
-        if (changed && e != Edit::Web)
-            strToInt(text);
-    }
-    bool mark(Mark m) const override { return marks.at(m); }
-    void setMark(Mark m, bool on) override
-    {
-        calls.push_back(std::string("mark ") + markName(m));
-        marks[m] = on;
-    }
+    FakeView() : FakeSettingsView([](const std::string& text) { strToInt(toQString(text)); }) {}
 };
 
 const QStringList TevrinKey = {QStringLiteral("Software"), QStringLiteral("Garrund Software"),
@@ -128,10 +67,11 @@ Stored sz(const char* text)
 
 class SettingsTest : public ::testing::Test {
 protected:
-    SettingsTest() : reg(cfg.hivePath()) { applyDesignValues(reg); }
+    SettingsTest() { applyDesignValues(reg); }
 
     TempConfig cfg;
-    TMyReg reg;
+    test::HiveReg hive{cfg.hivePath()};
+    TMyReg& reg = hive.reg;
     FakeView view;
     PersistedSettings settings{reg, view};
 };
@@ -141,10 +81,10 @@ TEST_F(SettingsTest, FirstRunLoadsTheDefaultsAndTheCloseStoresAllTen)
     settings.LoadSettings();
     EXPECT_EQ(view.top, 50);
     EXPECT_EQ(view.left, 50);
-    EXPECT_EQ(view.texts[Edit::Web], QString::fromLatin1(DefaultWebPage));
-    EXPECT_EQ(view.texts[Edit::ByteCheck], QStringLiteral("80"));
-    EXPECT_EQ(view.texts[Edit::Interval], QStringLiteral("300"));
-    EXPECT_EQ(view.texts[Edit::HangUp], QStringLiteral("298"));
+    EXPECT_EQ(view.texts[Edit::Web], DefaultWebPage);
+    EXPECT_EQ(view.texts[Edit::ByteCheck], "80");
+    EXPECT_EQ(view.texts[Edit::Interval], "300");
+    EXPECT_EQ(view.texts[Edit::HangUp], "298");
     for (const auto& [mark, on] : view.marks)
         EXPECT_FALSE(on) << markName(mark);
     EXPECT_EQ(view.calls,
@@ -175,24 +115,24 @@ TEST_F(SettingsTest, FirstRunLoadsTheDefaultsAndTheCloseStoresAllTen)
 
 TEST_F(SettingsTest, StoredValuesComeBackAtTheNextStart)
 {
-    reg.WriteInteger(QStringLiteral("Position"), QStringLiteral("MainTop"), -5000);
-    reg.WriteInteger(QStringLiteral("Position"), QStringLiteral("MainLeft"), 7);
-    reg.WriteString(QStringLiteral("Option"), QStringLiteral("Web"), QStringLiteral("http://a/"));
-    reg.WriteString(QStringLiteral("Option"), QStringLiteral("ByteCheck"), QStringLiteral("150"));
-    reg.WriteString(QStringLiteral("Option"), QStringLiteral("Interval"), QStringLiteral("60"));
-    reg.WriteString(QStringLiteral("Option"), QStringLiteral("Disconnect"), QStringLiteral("5"));
-    reg.WriteInteger(QStringLiteral("Option"), QStringLiteral("StartMinimized"), 0);
-    reg.WriteInteger(QStringLiteral("Option"), QStringLiteral("LoadOnStartup"), 1);
-    reg.WriteInteger(QStringLiteral("Option"), QStringLiteral("HangUp"), 7); // any non-zero
-    reg.WriteInteger(QStringLiteral("Option"), QStringLiteral("Tevrin"), -1);
+    reg.WriteInteger("Position", "MainTop", -5000);
+    reg.WriteInteger("Position", "MainLeft", 7);
+    reg.WriteString("Option", "Web", "http://a/");
+    reg.WriteString("Option", "ByteCheck", "150");
+    reg.WriteString("Option", "Interval", "60");
+    reg.WriteString("Option", "Disconnect", "5");
+    reg.WriteInteger("Option", "StartMinimized", 0);
+    reg.WriteInteger("Option", "LoadOnStartup", 1);
+    reg.WriteInteger("Option", "HangUp", 7); // any non-zero
+    reg.WriteInteger("Option", "Tevrin", -1);
 
     settings.LoadSettings();
     EXPECT_EQ(view.top, -5000); // applied as stored, even off screen
     EXPECT_EQ(view.left, 7);
-    EXPECT_EQ(view.texts[Edit::Web], QStringLiteral("http://a/"));
-    EXPECT_EQ(view.texts[Edit::ByteCheck], QStringLiteral("150"));
-    EXPECT_EQ(view.texts[Edit::Interval], QStringLiteral("60"));
-    EXPECT_EQ(view.texts[Edit::HangUp], QStringLiteral("5"));
+    EXPECT_EQ(view.texts[Edit::Web], "http://a/");
+    EXPECT_EQ(view.texts[Edit::ByteCheck], "150");
+    EXPECT_EQ(view.texts[Edit::Interval], "60");
+    EXPECT_EQ(view.texts[Edit::HangUp], "5");
     EXPECT_FALSE(view.marks[Mark::StartMinimized]);
     EXPECT_TRUE(view.marks[Mark::LoadOnStartup]);
     EXPECT_TRUE(view.marks[Mark::HangUp]);
@@ -208,17 +148,14 @@ TEST_F(SettingsTest, StoredValuesComeBackAtTheNextStart)
 TEST_F(SettingsTest, TextsAreSavedExactlyAsTyped)
 {
     settings.LoadSettings();
-    const QString typed[] = {QString(), QStringLiteral(" 12 "), QStringLiteral("abc"),
-                             QStringLiteral("http://x/?q=\"a\\b\"")};
-    for (const QString& text : typed) {
+    const std::string typed[] = {"", " 12 ", "abc", "http://x/?q=\"a\\b\""};
+    for (const std::string& text : typed) {
         for (auto& [edit, t] : view.texts)
             t = text;
         settings.SaveSettings();
         for (const char* name : {"Web", "ByteCheck", "Interval", "Disconnect"})
-            EXPECT_EQ(reg.ReadString(QStringLiteral("Option"), QLatin1String(name),
-                                     QStringLiteral("<default>")),
-                      text)
-                << name << " '" << text.toStdString() << "'";
+            EXPECT_EQ(reg.ReadString("Option", name, "<default>"), text)
+                << name << " '" << text << "'";
     }
 }
 
@@ -255,7 +192,7 @@ TEST(SavingSettings, ASaveThatCannotWriteTellsWhereAndWhy)
         {"key path invalid", false, 0,
          [](TMyReg& reg, const TempConfig&, bool failing) {
              if (failing)
-                 reg.setRegKey(QStringLiteral("\\Software\\\\Tevrin\\"));
+                 reg.setRegKey("\\Software\\\\Tevrin\\");
              else
                  applyDesignValues(reg);
          }},
@@ -272,7 +209,8 @@ TEST(SavingSettings, ASaveThatCannotWriteTellsWhereAndWhy)
             fs = std::make_unique<test::SmallFileSystem>(cfg.hiveFolder());
             ASSERT_TRUE(fs->mounted());
         }
-        TMyReg reg(cfg.hivePath());
+        test::HiveReg hive(cfg.hivePath());
+        TMyReg& reg = hive.reg;
         applyDesignValues(reg);
         FakeView view;
         PersistedSettings settings(reg, view);
@@ -283,14 +221,14 @@ TEST(SavingSettings, ASaveThatCannotWriteTellsWhereAndWhy)
 
         row.arrange(reg, cfg, true);
         view.top = 1;
-        view.texts[Edit::Web] = QStringLiteral("http://changed/");
+        view.texts[Edit::Web] = "http://changed/";
         const std::optional<RegWriteFailure> failure = settings.SaveSettings();
         ASSERT_TRUE(failure);
-        EXPECT_EQ(failure->file, cfg.hivePath());
+        EXPECT_EQ(failure->file, cfg.hivePath().toStdString());
         EXPECT_EQ(failure->error, row.error) << strerror(failure->error);
-        EXPECT_FALSE(failure->reason().isEmpty());
+        EXPECT_FALSE(failure->reason.empty());
         if (row.error != 0) {
-            EXPECT_EQ(failure->reason(), qt_error_string(row.error));
+            EXPECT_EQ(failure->reason, qt_error_string(row.error).toStdString());
         }
         EXPECT_EQ(cfg.hiveBytes(), saved);
 
@@ -314,19 +252,19 @@ TEST_F(SettingsTest, FailedLoadLeavesTheUnloadedValuesStored)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.failing);
         TempConfig cfg;
-        TMyReg reg(cfg.hivePath());
+        test::HiveReg hive(cfg.hivePath());
+        TMyReg& reg = hive.reg;
         applyDesignValues(reg);
-        reg.WriteInteger(QStringLiteral("Position"), QStringLiteral("MainTop"), 11);
-        reg.WriteInteger(QStringLiteral("Position"), QStringLiteral("MainLeft"), 12);
+        reg.WriteInteger("Position", "MainTop", 11);
+        reg.WriteInteger("Position", "MainLeft", 12);
         for (const char* name : texts) {
-            const bool bad = QLatin1String(name) == QLatin1String(row.failing);
-            reg.WriteString(QStringLiteral("Option"), QLatin1String(name),
-                            bad ? QStringLiteral("12x") : QStringLiteral("17"));
+            const bool bad = std::string_view(name) == row.failing;
+            reg.WriteString("Option", name, bad ? "12x" : "17");
         }
         const bool storedMarks[] = {true, false, true, false};
         const char* marks[] = {"StartMinimized", "LoadOnStartup", "HangUp", "Tevrin"};
         for (int i = 0; i < 4; ++i)
-            reg.WriteBool(QStringLiteral("Option"), QLatin1String(marks[i]), storedMarks[i]);
+            reg.WriteBool("Option", marks[i], storedMarks[i]);
         const auto storedOption = section(cfg, QStringLiteral("Option"));
 
         FakeView view;
@@ -347,7 +285,7 @@ TEST_F(SettingsTest, FailedLoadLeavesTheUnloadedValuesStored)
         view.top = 1;
         view.left = 2;
         for (auto& [edit, t] : view.texts)
-            t = QStringLiteral("99");
+            t = "99";
         for (auto& [mark, on] : view.marks)
             on = true;
         settings.SaveSettings();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/errors.h"
-#include "settings/hive_file.h"
+#include "platform/linux/store/hive_file.h"
 
 #include <QByteArray>
 #include <QString>
@@ -11,9 +11,8 @@
 
 namespace tevrin {
 
-// What an open asks for. A hive that cannot be written refuses opens that
-// ask for All.
-enum class KeyAccess { Read, All };
+// What an open asks for (KeyAccess) is the core's: a hive that cannot be
+// written refuses opens that ask for All.
 
 struct ValueInfo {
     std::uint32_t type = RegNone;

@@ -1,9 +1,10 @@
-#include "settings/autostart.h"
+#include "platform/linux/store/autostart.h"
 
-#include "settings/posix_file.h"
+#include "platform/linux/store/posix_file.h"
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tevrin {
@@ -74,6 +75,13 @@ std::optional<QByteArray> Autostart::desktopEntry(const QString& programPath)
 QString Autostart::entryPath() const
 {
     return folder_ + QLatin1Char('/') + QLatin1String(EntryName);
+}
+
+bool Autostart::present() const
+{
+    const UniqueFd folder = openFolder(folder_);
+    struct stat st {};
+    return folder.valid() && ::fstatat(folder.get(), EntryName, &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 bool Autostart::setEntry(bool present)

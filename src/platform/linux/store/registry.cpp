@@ -1,6 +1,6 @@
-#include "settings/registry.h"
+#include "platform/linux/store/registry.h"
 
-#include "settings/hive_format.h"
+#include "platform/linux/store/hive_format.h"
 
 namespace tevrin {
 

@@ -1,5 +1,5 @@
-#include "settings/hive_format.h"
-#include "settings/hive_syntax.h"
+#include "platform/linux/store/hive_format.h"
+#include "platform/linux/store/hive_syntax.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "settings/hive.h"
+#include "platform/linux/store/hive.h"
 
 namespace tevrin {
 

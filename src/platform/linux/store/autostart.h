@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ports/autostart_entry.h"
+
 #include <QByteArray>
 #include <QString>
 #include <optional>
@@ -8,7 +10,7 @@ namespace tevrin {
 
 // The entry that makes the desktop start this program when the user logs in:
 // "Tevrin.desktop" in the XDG autostart folder, naming the program's file.
-class Autostart {
+class Autostart : public AutostartEntry {
 public:
     // folder: usually defaultAutostartFolder(); programPath: the absolute path
     // of the program's file (currentExecutablePath()).
@@ -23,7 +25,14 @@ public:
     bool setEntry(bool present);
 
     QString entryPath() const;
-    const QString& programPath() const { return programPath_; }
+
+    // The port: the path as UTF-8, and setEntry() as write() and remove().
+    std::string programPath() const override { return programPath_.toStdString(); }
+    bool canNameProgram() const override { return canName(programPath_); }
+    bool write() override { return setEntry(true); }
+    bool remove() override { return setEntry(false); }
+    // Anything under the entry's name counts, a link that leads nowhere too.
+    bool present() const override;
 
     // Whether an Exec line can name the program: its path is absolute and
     // holds no control character and no U+FFFD, which is what reading a path

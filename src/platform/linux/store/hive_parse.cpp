@@ -1,5 +1,5 @@
-#include "settings/hive_format.h"
-#include "settings/hive_syntax.h"
+#include "platform/linux/store/hive_format.h"
+#include "platform/linux/store/hive_syntax.h"
 
 #include <array>
 #include <cstdint>
@@ -13,7 +13,6 @@ namespace tevrin {
 using hive_syntax::hasControlByte;
 using hive_syntax::isValidUtf8;
 using hive_syntax::RootName;
-using hive_syntax::utf8Text;
 
 namespace {
 

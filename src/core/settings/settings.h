@@ -1,9 +1,10 @@
 #pragma once
 
-#include "settings/my_reg.h"
+#include "core/settings/my_reg.h"
 
-#include <QString>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace tevrin {
 
@@ -22,10 +23,11 @@ public:
     virtual int windowLeft() const = 0;
     virtual void moveWindow(int left, int top) = 0;
 
-    virtual QString editText(Edit edit) const = 0;
+    // The box's text, UTF-8.
+    virtual std::string editText(Edit edit) const = 0;
     // Sets the box's text; when that changes it, the box's change handling
     // runs at once and may throw, which ends the load.
-    virtual void loadEditText(Edit edit, const QString& text) = 0;
+    virtual void loadEditText(Edit edit, std::string_view text) = 0;
 
     virtual bool mark(Mark mark) const = 0;
     virtual void setMark(Mark mark, bool on) = 0;

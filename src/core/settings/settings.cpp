@@ -1,6 +1,6 @@
-#include "settings/settings.h"
+#include "core/settings/settings.h"
 
-#include "settings/my_reg.h"
+#include "core/settings/my_reg.h"
 
 #include <array>
 
@@ -11,8 +11,8 @@ namespace {
 using Edit = SettingsView::Edit;
 using Mark = SettingsView::Mark;
 
-const QString Position = QStringLiteral("Position");
-const QString Option = QStringLiteral("Option");
+constexpr std::string_view Position = "Position";
+constexpr std::string_view Option = "Option";
 
 constexpr int DefaultTop = 50;
 constexpr int DefaultLeft = 50;
@@ -46,18 +46,17 @@ constexpr std::array<MarkSetting, 4> Marks = {{
 void PersistedSettings::LoadSettings()
 {
     loaded_ = 0;
-    const int top = reg_.ReadInteger(Position, QStringLiteral("MainTop"), DefaultTop);
-    const int left = reg_.ReadInteger(Position, QStringLiteral("MainLeft"), DefaultLeft);
+    const int top = reg_.ReadInteger(Position, "MainTop", DefaultTop);
+    const int left = reg_.ReadInteger(Position, "MainLeft", DefaultLeft);
     view_.moveWindow(left, top);
     loaded_ = PositionCount;
     for (const TextSetting& t : Texts) {
-        const QString text =
-            reg_.ReadString(Option, QLatin1String(t.name), QString::fromLatin1(t.def));
+        const std::string text = reg_.ReadString(Option, t.name, t.def);
         view_.loadEditText(t.edit, text);
         ++loaded_;
     }
     for (const MarkSetting& m : Marks) {
-        view_.setMark(m.mark, reg_.ReadBool(Option, QLatin1String(m.name), false));
+        view_.setMark(m.mark, reg_.ReadBool(Option, m.name, false));
         ++loaded_;
     }
 }
@@ -74,18 +73,18 @@ void PersistedSettings::writeValues()
     if (loaded_ < PositionCount)
         return;
     // The window's last known place, also while it is hidden in the tray.
-    reg_.WriteInteger(Position, QStringLiteral("MainTop"), view_.windowTop());
-    reg_.WriteInteger(Position, QStringLiteral("MainLeft"), view_.windowLeft());
+    reg_.WriteInteger(Position, "MainTop", view_.windowTop());
+    reg_.WriteInteger(Position, "MainLeft", view_.windowLeft());
     int next = PositionCount;
     for (const TextSetting& t : Texts) {
         if (next++ >= loaded_)
             return;
-        reg_.WriteString(Option, QLatin1String(t.name), view_.editText(t.edit));
+        reg_.WriteString(Option, t.name, view_.editText(t.edit));
     }
     for (const MarkSetting& m : Marks) {
         if (next++ >= loaded_)
             return;
-        reg_.WriteBool(Option, QLatin1String(m.name), view_.mark(m.mark));
+        reg_.WriteBool(Option, m.name, view_.mark(m.mark));
     }
 }
 

@@ -1,7 +1,7 @@
-#include "settings/hive_file.h"
+#include "platform/linux/store/hive_file.h"
 
-#include "settings/hive_format.h"
-#include "settings/posix_file.h"
+#include "platform/linux/store/hive_format.h"
+#include "platform/linux/store/posix_file.h"
 
 #include <QDateTime>
 #include <QFile>

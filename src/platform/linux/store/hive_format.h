@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/hive.h"
+#include "platform/linux/store/hive.h"
 
 #include <QByteArray>
 #include <vector>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ports/registry_store.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -10,12 +12,7 @@
 
 namespace tevrin {
 
-// Value types, numbered as the registry numbers them.
-inline constexpr std::uint32_t RegNone = 0;
-inline constexpr std::uint32_t RegSz = 1;
-inline constexpr std::uint32_t RegExpandSz = 2;
-inline constexpr std::uint32_t RegBinary = 3;
-inline constexpr std::uint32_t RegDword = 4;
+// The value types (RegSz, RegDword, ...) are the core's (registry_store.h).
 
 // One value: its name (empty for a key's default value), its type and its
 // data, kept as the raw bytes they were set with.

@@ -1,4 +1,4 @@
-#include "settings/posix_file.h"
+#include "platform/linux/store/posix_file.h"
 
 #include <QFile>
 #include <cerrno>

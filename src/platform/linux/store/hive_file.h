@@ -1,7 +1,7 @@
 #pragma once
 
-#include "settings/hive.h"
-#include "settings/posix_file.h"
+#include "platform/linux/store/hive.h"
+#include "platform/linux/store/posix_file.h"
 
 #include <QString>
 #include <functional>
