@@ -1,6 +1,6 @@
 #include "app/single_instance.h"
 
-#include "settings/settings_paths.h"
+#include "platform/linux/store/settings_paths.h"
 
 #include <QFile>
 #include <QLoggingCategory>
