@@ -1,6 +1,7 @@
 #include "tray/tray_icon.h"
 
 #include "tray/tray_host.h"
+#include "tray/x11_present.h"
 
 #include <QCursor>
 #include <QMenu>
@@ -128,10 +129,15 @@ void TrayIcon::showMainWindow()
 {
     if (!mainWindow_)
         return;
-    if (mainWindow_->isMinimized() || !mainWindow_->isVisible())
+    // Mapped already (shown, perhaps on another desktop, or iconic): the
+    // window manager is asked to bring it to the user.
+    const bool mapped = mainWindow_->isVisible();
+    if (mainWindow_->isMinimized() || !mapped)
         mainWindow_->showNormal();
     mainWindow_->raise();
     mainWindow_->activateWindow();
+    if (mapped)
+        presentOnX11(mainWindow_->windowHandle());
 }
 
 } // namespace tevrin

@@ -153,6 +153,40 @@ class SecondStartTest(ShellCase):
         self.assertRunning(first)
 
 
+class OtherDesktopTest(ShellCase):
+    # The ways a user asks for the window while it is shown on another desktop.
+    WAYS = [
+        ("a second start", lambda test, desk, app:
+            test.assertEqual(desk.launch([BINARY]).wait(timeout=10), 0)),
+        ("a double click on the tray icon", lambda test, desk, app:
+            desk.double_click(desk.wait_for_tray_icon(pid=app.pid))),
+        ("Show Window", lambda test, desk, app:
+            desk.choose(desk.open_tray_menu(desk.wait_for_tray_icon(pid=app.pid), pid=app.pid),
+                        1)),
+    ]
+
+    def test_window_shown_on_another_desktop_comes_to_the_user(self):
+        for name, ask, in self.WAYS:
+            with self.subTest(name), Desktop(tray=True) as desk:
+                app, win = self.start(desk)
+                desk.wait_until(lambda: desk.desktop_of(win) == 0, "the window on desktop 0")
+                desk.switch_desktop(1)
+                desk.wait_until(lambda: desk.presence(win) != "shown", "the window out of view")
+                # What the user works with there: another user's copy.
+                other = desk.launch([BINARY], profile=desk.new_profile("other"))
+                cover = desk.wait_for_window(TITLE, pid=other.pid)
+                desk.wait_until(lambda: desk.active_window() == cover, "the other window active")
+                ask(self, desk, app)
+                desk.wait_until(lambda: desk.presence(win) == "shown", "the window in view")
+                desk.wait_until(lambda: desk.desktop_of(win) == desk.current_desktop(),
+                                "the window on the user's desktop")
+                desk.wait_until(lambda: desk.active_window() == win, "the window active")
+                desk.wait_until(lambda: SecondStartTest.above(desk, win, cover),
+                                "the window raised")
+                self.assertRunning(app)
+                self.assertNoCrash(app)
+
+
 class CommandLineTest(unittest.TestCase):
     """Answered without a display, before anything of the program starts."""
 

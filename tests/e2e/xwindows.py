@@ -86,6 +86,21 @@ class Windows:
         out = self.xtool("xprop", "-root", "_NET_CLIENT_LIST_STACKING", check=False)
         return [int(w, 16) for w in re.findall(r"0x[0-9a-f]+", out)]
 
+    def current_desktop(self):
+        """The desktop the user is on (_NET_CURRENT_DESKTOP), counted from 0."""
+        m = re.search(r"= (\d+)", self.xtool("xprop", "-root", "_NET_CURRENT_DESKTOP"))
+        return int(m.group(1)) if m else None
+
+    def desktop_of(self, win):
+        """The desktop win is on (_NET_WM_DESKTOP), or None when unset."""
+        m = re.search(r"= (\d+)", self.prop(win, "_NET_WM_DESKTOP"))
+        return int(m.group(1)) if m else None
+
+    def switch_desktop(self, number):
+        """Goes to another desktop, as a pager or a key binding does; waits until there."""
+        self.xtool("wmctrl", "-s", str(number))
+        wait_until(lambda: self.current_desktop() == number, f"desktop {number}")
+
     def in_taskbar(self, win):
         return win in self.client_list() and "_NET_WM_STATE_SKIP_TASKBAR" not in self.net_wm_state(win)
 
