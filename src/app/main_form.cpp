@@ -162,6 +162,7 @@ void TMainForm::connectHandlers()
 
     on(Tray, &TrayIcon::defaultItemRequested, [this] { PopupMenu->defaultAction()->trigger(); });
     on(Tray, &TrayIcon::trayArrived, [this] { moveIntoArrivedTray(); });
+    on(Tray, &TrayIcon::trayGone, [this] { leaveGoneTray(); });
     on(this, &QWidget::customContextMenuRequested,
        [this](const QPoint& pos) { PopupMenu->popup(mapToGlobal(pos)); });
 
@@ -250,6 +251,16 @@ void TMainForm::moveIntoArrivedTray()
     if (iconifiedForNoTray_ && isMinimized())
         hide();
     iconifiedForNoTray_ = false;
+}
+
+void TMainForm::leaveGoneTray()
+{
+    // A window in a tray that went is out of every reach: iconified instead,
+    // as with no tray at start, until a tray comes back for it.
+    if (isVisible() || closing_ || Tray->trayAvailable())
+        return;
+    iconifiedForNoTray_ = true;
+    showMinimized();
 }
 
 void TMainForm::showEvent(QShowEvent* event)

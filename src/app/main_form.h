@@ -144,6 +144,8 @@ private:
     void minimizeApplication();
     // A tray came: a window iconified only for want of one goes into it.
     void moveIntoArrivedTray();
+    // The tray went: a window hidden in it is iconified instead.
+    void leaveGoneTray();
     static void setLabelText(QLabel* label, const QString& text);
     bool onScreen() const { return isVisible() && !isMinimized(); }
 

@@ -24,14 +24,21 @@ TrayIcon::TrayIcon(QWidget* mainWindow, const QIcon& designIcon, const QString& 
             create(host_->statusNotifierHostNow());
     });
     connect(host_, &TrayHost::statusNotifierHostChanged, this, [this](bool present) {
-        if (!present)
+        if (!present) {
+            if (tray_ != nullptr && statusNotifier_)
+                emit trayGone();
             return;
+        }
         if (tray_ == nullptr)
             create(true);
         else if (statusNotifier_)
             emit trayArrived();
     });
     connect(host_, &TrayHost::xembedTrayAppeared, this, &TrayIcon::onXembedTray);
+    connect(host_, &TrayHost::xembedTrayGone, this, [this] {
+        if (tray_ != nullptr && !statusNotifier_)
+            emit trayGone();
+    });
 
     // Asking the bus makes the icon through the signal above when a host is there.
     if (!host_->statusNotifierHostNow() && host_->xembedTray())
@@ -48,8 +55,10 @@ void TrayIcon::onXembedTray()
 {
     if (tray_ != nullptr) {
         // Qt docks an XEmbed icon in a new tray by itself.
-        if (!statusNotifier_)
+        if (!statusNotifier_) {
+            host_->watchXembedTray();
             emit trayArrived();
+        }
         return;
     }
     if (host_->busConnected())
@@ -80,6 +89,8 @@ void TrayIcon::create(bool statusNotifier)
         tray_->setContextMenu(menu_);
     refresh();
     tray_->show();
+    if (!statusNotifier)
+        host_->watchXembedTray();
     emit trayArrived();
 }
 

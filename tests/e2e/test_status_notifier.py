@@ -175,6 +175,32 @@ class LatePanelTest(StatusNotifierCase):
                 desk.close()
 
 
+class PanelGoneTest(StatusNotifierCase):
+    def test_panel_going_away_while_the_window_is_in_its_tray(self):
+        desk = self.desktop()
+        app, win = self.start(desk)
+        self.bus.wait_for_item(app.pid)
+        self.wait_for_panel_icon(desk)
+        self.to_tray(desk, win)
+
+        desk.stop_panel()
+        # With no tray left the window is iconified where a taskbar reaches it.
+        desk.wait_until(lambda: desk.wm_state(win) == "Iconic", "WM_STATE Iconic")
+        self.assertEqual(desk.settled_presence(win), "iconic")
+        self.assertTrue(desk.in_taskbar(win))
+
+        # The panel coming back gets the icon, and the window goes back into it.
+        desk.start_panel()
+        item = self.bus.wait_for_item(app.pid)
+        self.wait_for_panel_icon(desk)
+        desk.wait_until(lambda: desk.presence(win) == "withdrawn", "the window in the tray")
+        item.activate(5, 5)
+        self.assertShown(desk, win)
+        self.to_tray(desk, win)
+        self.assertTrue(app.running())
+        self.assertEqual(crash_lines(app.stderr()), [], app.stderr())
+
+
 if __name__ == "__main__":
     BINARY, argv = binary_and_argv()
     unittest.main(argv=argv, verbosity=2)

@@ -154,6 +154,26 @@ class NoTrayTest(WaylandCase):
         self.assertEqual(crash_lines(app.stderr()), [])
 
 
+class SecondStartTest(WaylandCase):
+    def test_second_start_with_a_launchers_token_brings_the_window_to_the_user(self):
+        desk = self.desktop(bar=False)
+        app = self.start(desk)
+        self.assertEqual(desk.workspace_of(TITLE, app.pid), "1")
+        # The user goes to another workspace and starts the program from a launcher
+        # there, which hands the new copy a token of the compositor's.
+        desk.sway("workspace 2")
+        wait_until(lambda: desk.focused_workspace() == "2", "workspace 2 in view")
+        second = desk.launch([BINARY], {"XDG_ACTIVATION_TOKEN": desk.activation_token()})
+        self.assertEqual(second.wait(timeout=10), 0, second.stderr())
+        self.assertEqual(second.stderr(), "")
+        wait_until(lambda: (desk.view(TITLE, app.pid) or {}).get("focused"),
+                   "the window focused")
+        self.assertEqual(desk.focused_workspace(), desk.workspace_of(TITLE, app.pid))
+        self.assertTrue(app.running())
+        app.stop()
+        self.assertEqual(crash_lines(app.stderr()), [])
+
+
 if __name__ == "__main__":
     BINARY, argv = binary_and_argv()
     unittest.main(argv=argv, verbosity=2)

@@ -143,6 +143,16 @@ class Windows:
             found.append(win)
         return found
 
+    def wait_for_managed_window(self, title, pid=None, timeout=TIMEOUT):
+        """A window titled title that the window manager manages, shown or not."""
+        def found():
+            for win in self.search("--name", "^" + re.escape(title) + "$"):
+                if (self.title(win) == title and self.wm_state(win) is not None
+                        and (pid is None or self.pid_of(win) == pid)):
+                    return win
+            return None
+        return wait_until(found, f"a managed window titled {title!r}", timeout)
+
     def wait_for_window(self, title, pid=None, timeout=TIMEOUT):
         return wait_until(lambda: (self.windows_titled(title, pid) or [None])[0],
                           f"a window titled {title!r}", timeout)
