@@ -2,6 +2,8 @@
 
 #include "tray/xcb_util.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QWindow>
 #include <array>
 #include <cstring>
@@ -21,38 +23,6 @@ xcb_window_t rootOf(xcb_connection_t* connection, xcb_window_t window)
     return tree ? tree->root : xcb_window_t{XCB_WINDOW_NONE};
 }
 
-// The server's time now, which window managers compare with their last focus
-// change. Qt's connection keeps its own to itself, so a connection of our own
-// reads it from a property change on a window of its own: one round trip.
-xcb_timestamp_t serverTime()
-{
-    int screenNumber = 0;
-    xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
-    xcb_timestamp_t time = XCB_CURRENT_TIME;
-    if (xcb_connection_has_error(connection) == 0) {
-        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-        for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
-            xcb_screen_next(&screens);
-        const xcb_window_t window = xcb_generate_id(connection);
-        const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-        xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screens.data->root, 0, 0, 1, 1,
-                          0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
-                          &events);
-        xcb_change_property(connection, XCB_PROP_MODE_APPEND, window, XCB_ATOM_WM_NAME,
-                            XCB_ATOM_STRING, 8, 0, nullptr);
-        xcb_flush(connection);
-        while (xcb_generic_event_t* event = xcb_wait_for_event(connection)) {
-            const XcbReply<xcb_generic_event_t> owned(event);
-            if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
-                time = reinterpret_cast<const xcb_property_notify_event_t*>(event)->time;
-                break;
-            }
-        }
-    }
-    xcb_disconnect(connection);
-    return time;
-}
-
 void sendToRoot(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window,
                 xcb_atom_t type, const std::array<std::uint32_t, 5>& data)
 {
@@ -67,6 +37,54 @@ void sendToRoot(xcb_connection_t* connection, xcb_window_t root, xcb_window_t wi
                    reinterpret_cast<const char*>(&message));
 }
 
+// Puts the server's time on the activation request: window managers compare
+// it with their last focus change and ignore a request older than that. Qt
+// keeps its own clock to itself, so a change to a property of the window's
+// own tells the time, in the PropertyNotify that Qt's connection gets for it.
+// Listens only while an answer is due.
+class ActivationStamp final : public QAbstractNativeEventFilter {
+public:
+    void request(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window)
+    {
+        connection_ = connection;
+        root_ = root;
+        window_ = window;
+        if (stamp_ == XCB_ATOM_NONE) {
+            stamp_ = internAtom(connection, "_TEVRIN_ACTIVATION_TIME");
+            activeWindow_ = internAtom(connection, "_NET_ACTIVE_WINDOW");
+        }
+        if (!listening_)
+            QCoreApplication::instance()->installNativeEventFilter(this);
+        listening_ = true;
+        xcb_change_property(connection, XCB_PROP_MODE_APPEND, window, stamp_, XCB_ATOM_STRING, 8, 0,
+                            nullptr);
+    }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        if (eventType != "xcb_generic_event_t" ||
+            (static_cast<const xcb_generic_event_t*>(message)->response_type & 0x7f) !=
+                XCB_PROPERTY_NOTIFY)
+            return false;
+        const auto* change = static_cast<const xcb_property_notify_event_t*>(message);
+        if (change->window != window_ || change->atom != stamp_)
+            return false;
+        listening_ = false;
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+        sendToRoot(connection_, root_, window_, activeWindow_, {SourceUser, change->time, 0, 0, 0});
+        xcb_flush(connection_);
+        return true;
+    }
+
+private:
+    xcb_connection_t* connection_ = nullptr;
+    xcb_window_t root_ = XCB_WINDOW_NONE;
+    xcb_window_t window_ = XCB_WINDOW_NONE;
+    xcb_atom_t stamp_ = XCB_ATOM_NONE;
+    xcb_atom_t activeWindow_ = XCB_ATOM_NONE;
+    bool listening_ = false;
+};
+
 } // namespace
 
 void presentOnX11(QWindow* window)
@@ -80,13 +98,13 @@ void presentOnX11(QWindow* window)
         return;
     const xcb_atom_t currentDesktop = internAtom(connection, "_NET_CURRENT_DESKTOP");
     const xcb_atom_t windowDesktop = internAtom(connection, "_NET_WM_DESKTOP");
-    const xcb_atom_t activeWindow = internAtom(connection, "_NET_ACTIVE_WINDOW");
 
     const auto userOn = cardinalProperty(connection, root, currentDesktop, XCB_ATOM_CARDINAL);
     const auto windowOn = cardinalProperty(connection, id, windowDesktop, XCB_ATOM_CARDINAL);
     if (userOn && windowOn && *windowOn != *userOn && *windowOn != AllDesktops)
         sendToRoot(connection, root, id, windowDesktop, {*userOn, SourceUser, 0, 0, 0});
-    sendToRoot(connection, root, id, activeWindow, {SourceUser, serverTime(), 0, 0, 0});
+    static ActivationStamp stamp;
+    stamp.request(connection, root, id);
     xcb_flush(connection);
 }
 
