@@ -342,6 +342,15 @@ void TMainForm::MenuShowWindowClick()
     Tray->showMainWindow();
 }
 
+void TMainForm::showOnRequest(const QByteArray& activationToken)
+{
+    // Qt's Wayland activation takes a launcher's token from the environment,
+    // where a copy started by that launcher would have found it.
+    if (!activationToken.isEmpty() && platform_.windowSystem.startsWith(QLatin1String("wayland")))
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken);
+    MenuShowWindowClick();
+}
+
 void TMainForm::MenuStartMinimizedClick()
 {
     MenuStartMinimized->setChecked(!MenuStartMinimized->isChecked());

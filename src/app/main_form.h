@@ -66,6 +66,9 @@ public:
     // nothing of the window system, which may be gone.
     void saveSettingsAtExit();
     void MenuShowWindowClick();
+    // A later copy asked for the window, with its launcher's activation token
+    // (empty when it had none).
+    void showOnRequest(const QByteArray& activationToken);
     void MenuStartMinimizedClick();
     void MenuLoadOnStartupClick();
     void MenuHangUpClick();

@@ -163,12 +163,16 @@ class SecondStartTest(WaylandCase):
         # there, which hands the new copy a token of the compositor's.
         desk.sway("workspace 2")
         wait_until(lambda: desk.focused_workspace() == "2", "workspace 2 in view")
-        second = desk.launch([BINARY], {"XDG_ACTIVATION_TOKEN": desk.activation_token()})
+        token = desk.activation_token()
+        second = desk.launch([BINARY], {"XDG_ACTIVATION_TOKEN": token})
         self.assertEqual(second.wait(timeout=10), 0, second.stderr())
         self.assertEqual(second.stderr(), "")
         wait_until(lambda: (desk.view(TITLE, app.pid) or {}).get("focused"),
                    "the window focused")
         self.assertEqual(desk.focused_workspace(), desk.workspace_of(TITLE, app.pid))
+        self.assertEqual([args.split(",")[0] for _, args in
+                          protocol_log(app, "xdg_activation_v1.activate")], [f'"{token}"'],
+                         "activated once, with the token the second copy was given")
         self.assertTrue(app.running())
         app.stop()
         self.assertEqual(crash_lines(app.stderr()), [])
