@@ -154,6 +154,26 @@ class NoTrayTest(WaylandCase):
         self.assertEqual(crash_lines(app.stderr()), [])
 
 
+class BarGoneTest(WaylandCase):
+    def test_bar_going_away_while_the_window_is_in_its_tray(self):
+        desk = self.desktop()
+        app = self.start(desk)
+        self.bus.wait_for_item(app.pid)
+        self.to_tray(desk, app)
+        desk.stop_bar()
+        # With no tray left the window is put where the user sees it: minimised,
+        # which sway does not keep, so on the screen.
+        desk.wait_for_view(TITLE, app.pid)
+        self.assertGreaterEqual(self.minimised_requests(app), 1)
+        desk.start_bar()
+        self.bus.wait_for_item(app.pid)
+        wait_until(lambda: desk.bar_spots(ICON_COLOURS), "the icon in waybar")
+        # From then on the tray rules again: the close box hides the window in it.
+        self.to_tray(desk, app)
+        app.stop()
+        self.assertEqual(crash_lines(app.stderr()), [])
+
+
 class SecondStartTest(WaylandCase):
     def test_second_start_with_a_launchers_token_brings_the_window_to_the_user(self):
         desk = self.desktop(bar=False)

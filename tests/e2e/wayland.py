@@ -159,6 +159,12 @@ class WaylandDesktop:
         wait_until(lambda: self._alive(self.bar, "waybar") and self.status_notifier_host(),
                    "waybar to host status notifier items")
 
+    def stop_bar(self):
+        if self.bar is not None:
+            _stop(self.bar)
+            self.bar = None
+        wait_until(lambda: not self.status_notifier_host(), "the status notifier watcher to go")
+
     def _alive(self, proc, name):
         if proc.poll() is not None:
             raise HarnessError(f"{name} ended ({proc.returncode})")
