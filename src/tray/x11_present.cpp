@@ -73,7 +73,8 @@ public:
         QCoreApplication::instance()->removeNativeEventFilter(this);
         sendToRoot(connection_, root_, window_, activeWindow_, {SourceUser, change->time, 0, 0, 0});
         xcb_flush(connection_);
-        return true;
+        // Qt keeps its clock by the same event.
+        return false;
     }
 
 private:
