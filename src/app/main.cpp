@@ -13,6 +13,7 @@
 #include <QScopeGuard>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 int main(int argc, char** argv)
@@ -32,7 +33,9 @@ int main(int argc, char** argv)
     tevrin::SingleInstance instance;
     const tevrin::SingleInstance::Result lock = instance.acquire();
     if (lock == tevrin::SingleInstance::Result::AlreadyRunning) {
-        tevrin::requestShow(instance.dir(), std::chrono::seconds(1));
+        // The launcher's token goes along, for a compositor that asks for one.
+        const char* token = std::getenv("XDG_ACTIVATION_TOKEN");
+        tevrin::requestShow(instance.dir(), std::chrono::seconds(1), token ? token : "");
         return 0;
     }
     const tevrin::ShowRequestSocket showSocket(
@@ -80,7 +83,9 @@ int main(int argc, char** argv)
 
     tevrin::ShowRequests showRequests(showSocket.fd());
     QObject::connect(&showRequests, &tevrin::ShowRequests::showRequested, &form,
-                     app.hook().guard([&form] { form.MenuShowWindowClick(); }));
+                     app.hook().guard([&form](const QByteArray& activationToken) {
+                         form.showOnRequest(activationToken);
+                     }));
 
     if (form.showAtStart())
         form.show();

@@ -162,6 +162,7 @@ void TMainForm::connectHandlers()
 
     on(Tray, &TrayIcon::defaultItemRequested, [this] { PopupMenu->defaultAction()->trigger(); });
     on(Tray, &TrayIcon::trayArrived, [this] { moveIntoArrivedTray(); });
+    on(Tray, &TrayIcon::trayGone, [this] { leaveGoneTray(); });
     on(this, &QWidget::customContextMenuRequested,
        [this](const QPoint& pos) { PopupMenu->popup(mapToGlobal(pos)); });
 
@@ -252,6 +253,16 @@ void TMainForm::moveIntoArrivedTray()
     iconifiedForNoTray_ = false;
 }
 
+void TMainForm::leaveGoneTray()
+{
+    // A window in a tray that went is out of every reach: iconified instead,
+    // as with no tray at start, until a tray comes back for it.
+    if (isVisible() || closing_ || Tray->trayAvailable())
+        return;
+    iconifiedForNoTray_ = true;
+    showMinimized();
+}
+
 void TMainForm::showEvent(QShowEvent* event)
 {
     // Before the window maps, so it comes up with the current clock.
@@ -329,6 +340,15 @@ void TMainForm::WMQueryEndSession()
 void TMainForm::MenuShowWindowClick()
 {
     Tray->showMainWindow();
+}
+
+void TMainForm::showOnRequest(const QByteArray& activationToken)
+{
+    // Qt's Wayland activation takes a launcher's token from the environment,
+    // where a copy started by that launcher would have found it.
+    if (!activationToken.isEmpty() && platform_.windowSystem.startsWith(QLatin1String("wayland")))
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken);
+    MenuShowWindowClick();
 }
 
 void TMainForm::MenuStartMinimizedClick()

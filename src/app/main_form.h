@@ -66,6 +66,9 @@ public:
     // nothing of the window system, which may be gone.
     void saveSettingsAtExit();
     void MenuShowWindowClick();
+    // A later copy asked for the window, with its launcher's activation token
+    // (empty when it had none).
+    void showOnRequest(const QByteArray& activationToken);
     void MenuStartMinimizedClick();
     void MenuLoadOnStartupClick();
     void MenuHangUpClick();
@@ -144,6 +147,8 @@ private:
     void minimizeApplication();
     // A tray came: a window iconified only for want of one goes into it.
     void moveIntoArrivedTray();
+    // The tray went: a window hidden in it is iconified instead.
+    void leaveGoneTray();
     static void setLabelText(QLabel* label, const QString& text);
     bool onScreen() const { return isVisible() && !isMinimized(); }
 

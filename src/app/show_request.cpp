@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sys/socket.h>
@@ -17,9 +18,57 @@ namespace tevrin {
 
 namespace {
 
-constexpr char Request[] = "show\n";
-constexpr qsizetype RequestLength = sizeof Request - 1;
+constexpr char RequestWord[] = "show";
+constexpr qsizetype WordLength = sizeof RequestWord - 1;
 constexpr int RetryStepMs = 20;
+
+bool tokenByte(char c)
+{
+    return c > ' ' && c <= '~';
+}
+
+bool validToken(const QByteArray& token)
+{
+    return !token.isEmpty() && token.size() <= ShowRequests::MaxTokenLength &&
+           std::all_of(token.begin(), token.end(), tokenByte);
+}
+
+QByteArray requestLine(const QByteArray& token)
+{
+    QByteArray line(RequestWord);
+    if (validToken(token))
+        line += ' ' + token;
+    return line + '\n';
+}
+
+// Whether `received` can still become a whole request; `complete` is set when
+// it is one, and `token` then holds what it carried.
+bool readRequest(const QByteArray& received, bool* complete, QByteArray* token)
+{
+    *complete = false;
+    const qsizetype head = std::min(received.size(), WordLength);
+    if (received.left(head) != QByteArray::fromRawData(RequestWord, head))
+        return false;
+    if (received.size() <= WordLength)
+        return true;
+    const qsizetype end = received.indexOf('\n', WordLength);
+    if (received.at(WordLength) == '\n') {
+        *complete = true;
+        token->clear();
+        return end == WordLength;
+    }
+    if (received.at(WordLength) != ' ')
+        return false;
+    const QByteArray carried = received.mid(WordLength + 1, end < 0 ? -1 : end - WordLength - 1);
+    if (carried.size() > ShowRequests::MaxTokenLength ||
+        !std::all_of(carried.begin(), carried.end(), tokenByte))
+        return false;
+    if (end < 0)
+        return true;
+    *complete = true;
+    *token = carried;
+    return validToken(carried);
+}
 
 bool socketAddress(const QByteArray& path, sockaddr_un* addr)
 {
@@ -46,8 +95,10 @@ QString ShowRequestSocket::path(const QString& dir)
     return dir + QStringLiteral("/GarrundTevrin.sock");
 }
 
-bool requestShow(const QString& dir, std::chrono::milliseconds patience)
+bool requestShow(const QString& dir, std::chrono::milliseconds patience,
+                 const QByteArray& activationToken)
 {
+    const QByteArray line = requestLine(activationToken);
     sockaddr_un addr;
     if (dir.isEmpty() || !socketAddress(QFile::encodeName(ShowRequestSocket::path(dir)), &addr))
         return false;
@@ -60,7 +111,8 @@ bool requestShow(const QString& dir, std::chrono::milliseconds patience)
             return false;
         if (connect(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0)
             return peerIsUs(fd.get()) &&
-                   send(fd.get(), Request, RequestLength, MSG_NOSIGNAL) == RequestLength;
+                   send(fd.get(), line.constData(), static_cast<size_t>(line.size()),
+                        MSG_NOSIGNAL) == line.size();
         const int err = errno;
         // No socket yet or nobody on it: the first copy is still starting;
         // a full queue: it is busy.
@@ -155,8 +207,8 @@ void ShowRequests::readPeer(Peer* peer)
     if (peer->dropped)
         return;
     for (;;) {
-        char buffer[RequestLength];
-        const qsizetype room = RequestLength - peer->received.size();
+        char buffer[MaxRequestLength];
+        const qsizetype room = MaxRequestLength - peer->received.size();
         const ssize_t n = read(peer->fd.get(), buffer, static_cast<size_t>(room));
         if (n < 0 && errno == EINTR)
             continue;
@@ -167,14 +219,19 @@ void ShowRequests::readPeer(Peer* peer)
             return;
         }
         peer->received.append(buffer, n);
-        const QByteArray expected = QByteArray::fromRawData(Request, peer->received.size());
-        if (peer->received != expected) {
+        bool complete = false;
+        QByteArray token;
+        if (!readRequest(peer->received, &complete, &token)) {
             dropPeer(peer);
             return;
         }
-        if (peer->received.size() == RequestLength) {
+        if (complete) {
             dropPeer(peer);
-            emit showRequested();
+            emit showRequested(token);
+            return;
+        }
+        if (peer->received.size() == MaxRequestLength) {
+            dropPeer(peer);
             return;
         }
     }

@@ -13,12 +13,16 @@ namespace tevrin {
 
 // A later copy asks the running one to bring its window up, over a Unix
 // socket beside the single-instance lock in the user's private folder. The
-// request is the five bytes "show\n"; both sides check that the other end
-// belongs to the same user.
+// request is the line "show\n", or "show TOKEN\n" with the activation token
+// the later copy's launcher gave it (XDG_ACTIVATION_TOKEN), which a Wayland
+// compositor wants before it brings a window forward; both sides check that
+// the other end belongs to the same user.
 
 // The later copy's side. Waits up to `patience` for a first copy that holds
-// the lock but is not listening yet. False when no request was delivered.
-bool requestShow(const QString& dir, std::chrono::milliseconds patience);
+// the lock but is not listening yet. False when no request was delivered. A
+// token that is empty, too long or not printable is left out.
+bool requestShow(const QString& dir, std::chrono::milliseconds patience,
+                 const QByteArray& activationToken = {});
 
 // The running copy's listening socket, made as soon as the lock is held so
 // that a request sent during start-up waits in its queue until the event
@@ -43,13 +47,17 @@ private:
 };
 
 // Takes requests on the UI thread and never blocks on a peer: one of another
-// user is dropped at once, one that has not said "show\n" within PeerTimeout
-// is dropped then, and past MaxPeers waiting ones new ones are turned away.
+// user is dropped at once, one that has not made its request within
+// PeerTimeout is dropped then, and past MaxPeers waiting ones new ones are
+// turned away.
 class ShowRequests : public QObject {
     Q_OBJECT
 public:
     static constexpr int MaxPeers = 8;
     static constexpr std::chrono::milliseconds PeerTimeout{1000};
+    // Printable ASCII without blanks, as tokens are.
+    static constexpr qsizetype MaxTokenLength = 255;
+    static constexpr qsizetype MaxRequestLength = 4 + 1 + MaxTokenLength + 1;
 
     // listenFd stays the caller's; -1 listens to nothing.
     explicit ShowRequests(int listenFd, QObject* parent = nullptr);
@@ -57,7 +65,8 @@ public:
     int waitingPeers() const { return peers_; }
 
 signals:
-    void showRequested();
+    // The token is empty when the request carried none.
+    void showRequested(const QByteArray& activationToken);
 
 private:
     class Peer;

@@ -1,5 +1,7 @@
 #include "tray/tray_host.h"
 
+#include "tray/xcb_util.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -9,10 +11,6 @@
 #include <QDBusVariant>
 #include <QGuiApplication>
 #include <QTimer>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
-#include <xcb/xcb.h>
 
 namespace tevrin {
 namespace {
@@ -37,31 +35,11 @@ bool hostAnswer(const QDBusMessage& reply)
            reply.arguments().first().value<QDBusVariant>().variant().toBool();
 }
 
-xcb_connection_t* xConnection()
-{
-    // Qt 6.4 hands out its X11 interface on every platform, offscreen too.
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return nullptr;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_atom_t internAtom(xcb_connection_t* connection, const char* name)
-{
-    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-        xcb_intern_atom_reply(
-            connection,
-            xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(strlen(name)), name),
-            nullptr),
-        &std::free);
-    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
-
 } // namespace
 
 TrayHost::TrayHost(QObject* parent) : QObject(parent)
 {
-    if (xcb_connection_t* connection = xConnection()) {
+    if (xcb_connection_t* connection = qtXcbConnection()) {
         x11_ = true;
         managerAtom_ = internAtom(connection, "MANAGER");
         // The tray of the first screen, which is the one Qt's icon docks in.
@@ -85,6 +63,9 @@ TrayHost::TrayHost(QObject* parent) : QObject(parent)
             });
     bus.connect(WatcherService, WatcherPath, WatcherService,
                 QStringLiteral("StatusNotifierHostRegistered"), this, SLOT(onHostRegistered()));
+    // A host can leave a watcher that stays (a desktop's tray switched off).
+    bus.connect(WatcherService, WatcherPath, WatcherService,
+                QStringLiteral("StatusNotifierHostUnregistered"), this, SLOT(onHostUnregistered()));
     askHost();
 }
 
@@ -108,21 +89,48 @@ bool TrayHost::statusNotifierHostNow()
     return statusNotifierHost_;
 }
 
+xcb_window_t TrayHost::xembedTrayOwner() const
+{
+    xcb_connection_t* connection = x11_ ? qtXcbConnection() : nullptr;
+    if (connection == nullptr || selectionAtom_ == XCB_ATOM_NONE)
+        return XCB_WINDOW_NONE;
+    const XcbReply<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(
+        connection, xcb_get_selection_owner(connection, selectionAtom_), nullptr));
+    return reply ? reply->owner : xcb_window_t{XCB_WINDOW_NONE};
+}
+
 bool TrayHost::xembedTray() const
 {
-    xcb_connection_t* connection = x11_ ? xConnection() : nullptr;
-    if (connection == nullptr || selectionAtom_ == XCB_ATOM_NONE)
-        return false;
-    const std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> reply(
-        xcb_get_selection_owner_reply(connection,
-                                      xcb_get_selection_owner(connection, selectionAtom_), nullptr),
-        &std::free);
-    return reply && reply->owner != XCB_WINDOW_NONE;
+    return xembedTrayOwner() != XCB_WINDOW_NONE;
+}
+
+void TrayHost::watchXembedTray()
+{
+    xcb_connection_t* connection = x11_ ? qtXcbConnection() : nullptr;
+    watchedTray_ = xembedTrayOwner();
+    if (connection == nullptr || watchedTray_ == XCB_WINDOW_NONE)
+        return;
+    // Told when the tray's window goes, with the tray; Qt may be watching it
+    // as well, so its events are added to, not replaced.
+    const XcbReply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
+        connection, xcb_get_window_attributes(connection, watchedTray_), nullptr));
+    if (!attributes) {
+        watchedTray_ = XCB_WINDOW_NONE;
+        return;
+    }
+    const std::uint32_t events = attributes->your_event_mask | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(connection, watchedTray_, XCB_CW_EVENT_MASK, &events);
+    xcb_flush(connection);
 }
 
 void TrayHost::onHostRegistered()
 {
     setHost(true);
+}
+
+void TrayHost::onHostUnregistered()
+{
+    askHost();
 }
 
 void TrayHost::askHost()
@@ -152,7 +160,15 @@ bool TrayHost::nativeEventFilter(const QByteArray& eventType, void* message, qin
     if (eventType != "xcb_generic_event_t")
         return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
+    const int type = event->response_type & 0x7f;
+    if (type == XCB_DESTROY_NOTIFY && watchedTray_ != XCB_WINDOW_NONE &&
+        static_cast<const xcb_destroy_notify_event_t*>(message)->window == watchedTray_) {
+        watchedTray_ = XCB_WINDOW_NONE;
+        // After Qt has heard of it too, so that its answers agree.
+        QTimer::singleShot(0, this, &TrayHost::xembedTrayGone);
+        return false;
+    }
+    if (type != XCB_CLIENT_MESSAGE)
         return false;
     const auto* manager = static_cast<const xcb_client_message_event_t*>(message);
     if (manager->type == managerAtom_ && manager->format == 32 &&

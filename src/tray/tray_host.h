@@ -27,24 +27,31 @@ public:
     bool statusNotifierHost() const { return statusNotifierHost_; }
     // Whether an XEmbed tray owns the selection now (always false off X11).
     bool xembedTray() const;
+    // From now on tells of the present XEmbed tray going (xembedTrayGone).
+    void watchXembedTray();
 
 signals:
     void statusNotifierHostChanged(bool present);
     // A tray manager announced itself (MANAGER on the root window).
     void xembedTrayAppeared();
+    // The XEmbed tray that watchXembedTray() found went away.
+    void xembedTrayGone();
 
 private slots:
     // Named in a D-Bus match, which takes only a slot's signature.
     void onHostRegistered();
+    void onHostUnregistered();
 
 private:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+    std::uint32_t xembedTrayOwner() const;
     void askHost();
     void setHost(bool present);
 
     bool x11_ = false;
     std::uint32_t managerAtom_ = 0;
     std::uint32_t selectionAtom_ = 0;
+    std::uint32_t watchedTray_ = 0;
     bool statusNotifierHost_ = false;
     QDBusPendingCallWatcher* pending_ = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "tray/tray_icon.h"
 
 #include "tray/tray_host.h"
+#include "tray/x11_present.h"
 
 #include <QCursor>
 #include <QMenu>
@@ -24,14 +25,21 @@ TrayIcon::TrayIcon(QWidget* mainWindow, const QIcon& designIcon, const QString& 
             create(host_->statusNotifierHostNow());
     });
     connect(host_, &TrayHost::statusNotifierHostChanged, this, [this](bool present) {
-        if (!present)
+        if (!present) {
+            if (tray_ != nullptr && statusNotifier_)
+                emit trayGone();
             return;
+        }
         if (tray_ == nullptr)
             create(true);
         else if (statusNotifier_)
             emit trayArrived();
     });
     connect(host_, &TrayHost::xembedTrayAppeared, this, &TrayIcon::onXembedTray);
+    connect(host_, &TrayHost::xembedTrayGone, this, [this] {
+        if (tray_ != nullptr && !statusNotifier_)
+            emit trayGone();
+    });
 
     // Asking the bus makes the icon through the signal above when a host is there.
     if (!host_->statusNotifierHostNow() && host_->xembedTray())
@@ -48,8 +56,10 @@ void TrayIcon::onXembedTray()
 {
     if (tray_ != nullptr) {
         // Qt docks an XEmbed icon in a new tray by itself.
-        if (!statusNotifier_)
+        if (!statusNotifier_) {
+            host_->watchXembedTray();
             emit trayArrived();
+        }
         return;
     }
     if (host_->busConnected())
@@ -81,6 +91,8 @@ void TrayIcon::create(bool statusNotifier)
         tray_->setContextMenu(menu_);
     refresh();
     tray_->show();
+    if (!statusNotifier)
+        host_->watchXembedTray();
     emit trayArrived();
 }
 
@@ -165,10 +177,15 @@ void TrayIcon::showMainWindow()
 {
     if (!mainWindow_)
         return;
-    if (mainWindow_->isMinimized() || !mainWindow_->isVisible())
+    // Mapped already (shown, perhaps on another desktop, or iconic): the
+    // window manager is asked to bring it to the user.
+    const bool mapped = mainWindow_->isVisible();
+    if (mainWindow_->isMinimized() || !mapped)
         mainWindow_->showNormal();
     mainWindow_->raise();
     mainWindow_->activateWindow();
+    if (mapped)
+        presentOnX11(mainWindow_->windowHandle());
 }
 
 } // namespace tevrin

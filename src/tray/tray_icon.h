@@ -67,6 +67,8 @@ signals:
     void defaultItemRequested();
     // A tray came where there was none.
     void trayArrived();
+    // The tray the icon was shown in went, and no other of its kind is there.
+    void trayGone();
 
 private:
     void create(bool statusNotifier);

@@ -48,6 +48,17 @@ class ShellCase(unittest.TestCase):
             desk.wait_for_tray_icon(pid=app.pid)
         return app, win
 
+    def start_in_tray(self, desk):
+        """Starts the program with "Start Minimized" stored; returns it once start-up is
+        over, its window never shown."""
+        write_reg(desk.profile.hive, {SecondStartTest.OPTION: {"StartMinimized": 1}})
+        app = desk.launch([BINARY])
+        icon = desk.wait_for_tray_icon(pid=app.pid)
+        app.wait_for_log(BANNER)
+        desk.sync(icon)
+        self.assertEqual(desk.windows_titled(TITLE), [])
+        return app
+
     def assertRunning(self, app):
         self.assertTrue(app.running(), f"the program ended ({app.proc.returncode}); "
                                        f"stderr:\n{app.stderr()}")
@@ -91,13 +102,7 @@ class SecondStartTest(ShellCase):
         """Starts the first copy and puts its window as the case says; returns
         (app, window, what covers it or None)."""
         if how == "start minimised":
-            write_reg(desk.profile.hive, {self.OPTION: {"StartMinimized": 1}})
-            app = desk.launch([BINARY])
-            icon = desk.wait_for_tray_icon(pid=app.pid)
-            app.wait_for_log(BANNER)
-            desk.sync(icon)
-            self.assertEqual(desk.windows_titled(TITLE), [])
-            return app, None, None
+            return self.start_in_tray(desk), None, None
         app, win = self.start(desk, wait_icon=desk.trayer is not None)
         cover = None
         if how == "cover":
@@ -176,6 +181,40 @@ class SecondStartTest(ShellCase):
         desk.sync(win)
         self.assertEqual(desk.presence(win), "withdrawn", "only a start brings the window up")
         self.assertRunning(first)
+
+
+class OtherDesktopTest(ShellCase):
+    # The ways a user asks for the window while it is shown on another desktop.
+    WAYS = [
+        ("a second start", lambda test, desk, app:
+            test.assertEqual(desk.launch([BINARY]).wait(timeout=10), 0)),
+        ("a double click on the tray icon", lambda test, desk, app:
+            desk.double_click(desk.wait_for_tray_icon(pid=app.pid))),
+        ("Show Window", lambda test, desk, app:
+            desk.choose(desk.open_tray_menu(desk.wait_for_tray_icon(pid=app.pid), pid=app.pid),
+                        1)),
+    ]
+
+    def test_window_shown_on_another_desktop_comes_to_the_user(self):
+        for name, ask, in self.WAYS:
+            with self.subTest(name), Desktop(tray=True) as desk:
+                app, win = self.start(desk)
+                desk.wait_until(lambda: desk.desktop_of(win) == 0, "the window on desktop 0")
+                desk.switch_desktop(1)
+                desk.wait_until(lambda: desk.presence(win) != "shown", "the window out of view")
+                # What the user works with there: another user's copy.
+                other = desk.launch([BINARY], profile=desk.new_profile("other"))
+                cover = desk.wait_for_window(TITLE, pid=other.pid)
+                desk.wait_until(lambda: desk.active_window() == cover, "the other window active")
+                ask(self, desk, app)
+                desk.wait_until(lambda: desk.presence(win) == "shown", "the window in view")
+                desk.wait_until(lambda: desk.desktop_of(win) == desk.current_desktop(),
+                                "the window on the user's desktop")
+                desk.wait_until(lambda: desk.active_window() == win, "the window active")
+                desk.wait_until(lambda: SecondStartTest.above(desk, win, cover),
+                                "the window raised")
+                self.assertRunning(app)
+                self.assertNoCrash(app)
 
 
 class CommandLineTest(unittest.TestCase):
@@ -282,6 +321,34 @@ class TrayTest(ShellCase):
         desk.start_tray()
         self.assertNotEqual(desk.wait_for_tray_icon(pid=app.pid), first_icon)
         self.assertRunning(app)
+
+    def test_tray_going_away_while_the_window_is_in_it(self):
+        # How the window got into the tray before the tray goes.
+        cases = [("close box", False), ("started minimised", True)]
+        for name, start_minimised in cases:
+            with self.subTest(name), Desktop(tray=True) as desk:
+                if start_minimised:
+                    app = self.start_in_tray(desk)
+                else:
+                    app, win = self.start(desk)
+                    desk.close_window(win)
+                    desk.wait_until(lambda: desk.presence(win) == "withdrawn", "the window hidden")
+                desk.stop_tray()
+                # With no tray left the window is iconified where a taskbar reaches it.
+                if start_minimised:
+                    win = desk.wait_for_managed_window(TITLE, pid=app.pid)
+                desk.wait_until(lambda: desk.wm_state(win) == "Iconic", "WM_STATE Iconic")
+                self.assertEqual(desk.settled_presence(win), "iconic")
+                self.assertTrue(desk.in_taskbar(win), "with no tray the taskbar is the way back")
+                # A tray coming back takes the window into it again.
+                desk.start_tray()
+                icon = desk.wait_for_tray_icon(pid=app.pid)
+                desk.wait_until(lambda: desk.presence(win) == "withdrawn", "the window in the tray")
+                self.assertFalse(desk.in_taskbar(win))
+                desk.double_click(icon)
+                desk.wait_until(lambda: desk.presence(win) == "shown", "the window shown again")
+                self.assertRunning(app)
+                self.assertNoCrash(app)
 
     def test_tray_appearing_later_takes_over(self):
         desk = self.desktop(tray=False)

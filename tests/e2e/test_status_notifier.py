@@ -12,10 +12,11 @@ import os
 import unittest
 
 from e2e_common import BANNER, TITLE, binary_and_argv, crash_lines
-from harness import Desktop, read_reg, write_reg
-from sni import SessionBus
+from harness import Desktop, _stop, read_reg, write_reg
+from sni import GLib, SessionBus
 
 BINARY = os.environ.get("TEVRIN_BINARY")
+SNI_WATCHER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "sni_watcher.py")
 
 ABOUT_TITLE = "Quillon - About"
 OPTION = "HKEY_CURRENT_USER\\Software\\Garrund Software\\Tevrin\\Option"
@@ -222,6 +223,67 @@ class LatePanelTest(StatusNotifierCase):
                 self.assertTrue(app.running())
                 app.stop()
                 desk.close()
+
+
+class PanelGoneTest(StatusNotifierCase):
+    def test_panel_going_away_while_the_window_is_in_its_tray(self):
+        desk = self.desktop()
+        app, win = self.start(desk)
+        self.bus.wait_for_item(app.pid)
+        self.wait_for_panel_icon(desk)
+        self.to_tray(desk, win)
+
+        desk.stop_panel()
+        # With no tray left the window is iconified where a taskbar reaches it.
+        desk.wait_until(lambda: desk.wm_state(win) == "Iconic", "WM_STATE Iconic")
+        self.assertEqual(desk.settled_presence(win), "iconic")
+        self.assertTrue(desk.in_taskbar(win))
+
+        # The panel coming back gets the icon, and the window goes back into it.
+        desk.start_panel()
+        item = self.bus.wait_for_item(app.pid)
+        self.wait_for_panel_icon(desk)
+        desk.wait_until(lambda: desk.presence(win) == "withdrawn", "the window in the tray")
+        item.activate(5, 5)
+        self.assertShown(desk, win)
+        self.to_tray(desk, win)
+        self.assertTrue(app.running())
+        self.assertEqual(crash_lines(app.stderr()), [], app.stderr())
+
+
+class HostGoneTest(StatusNotifierCase):
+    # A watcher that stays while the host that shows the icons goes and comes back
+    # (plasmashell restarting beside kded's watcher).
+    def test_host_leaving_a_watcher_that_stays(self):
+        desk = self.desktop(panel=False)
+        self.spawn_watcher(desk, "watcher")
+        desk.wait_until(lambda: self.bus.call(
+            "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+            "NameHasOwner", GLib.Variant("(s)", ("org.kde.StatusNotifierWatcher",)))[0],
+            "the watcher on the bus")
+        host = self.spawn_watcher(desk, "host")
+        desk.wait_until(desk.status_notifier_host, "the host registered")
+        app, win = self.start(desk)
+        self.bus.wait_for_item(app.pid)
+        self.to_tray(desk, win)
+
+        _stop(host)
+        desk.wait_until(lambda: not desk.status_notifier_host(), "the host gone")
+        desk.wait_until(lambda: desk.wm_state(win) == "Iconic", "WM_STATE Iconic")
+        self.assertEqual(desk.settled_presence(win), "iconic")
+        self.assertTrue(desk.in_taskbar(win))
+
+        self.spawn_watcher(desk, "host")
+        desk.wait_until(lambda: desk.presence(win) == "withdrawn", "the window in the tray")
+        self.bus.item_of(app.pid).activate(5, 5)
+        self.assertShown(desk, win)
+        self.assertTrue(app.running())
+        self.assertEqual(crash_lines(app.stderr()), [], app.stderr())
+
+    def spawn_watcher(self, desk, role):
+        proc = desk._spawn(["/usr/bin/python3", SNI_WATCHER, role], f"sni-{role}")
+        self.addCleanup(_stop, proc)
+        return proc
 
 
 if __name__ == "__main__":

@@ -154,6 +154,50 @@ class NoTrayTest(WaylandCase):
         self.assertEqual(crash_lines(app.stderr()), [])
 
 
+class BarGoneTest(WaylandCase):
+    def test_bar_going_away_while_the_window_is_in_its_tray(self):
+        desk = self.desktop()
+        app = self.start(desk)
+        self.bus.wait_for_item(app.pid)
+        self.to_tray(desk, app)
+        desk.stop_bar()
+        # With no tray left the window is put where the user sees it: minimised,
+        # which sway does not keep, so on the screen.
+        desk.wait_for_view(TITLE, app.pid)
+        self.assertGreaterEqual(self.minimised_requests(app), 1)
+        desk.start_bar()
+        self.bus.wait_for_item(app.pid)
+        wait_until(lambda: desk.bar_spots(ICON_COLOURS), "the icon in waybar")
+        # From then on the tray rules again: the close box hides the window in it.
+        self.to_tray(desk, app)
+        app.stop()
+        self.assertEqual(crash_lines(app.stderr()), [])
+
+
+class SecondStartTest(WaylandCase):
+    def test_second_start_with_a_launchers_token_brings_the_window_to_the_user(self):
+        desk = self.desktop(bar=False)
+        app = self.start(desk)
+        self.assertEqual(desk.workspace_of(TITLE, app.pid), "1")
+        # The user goes to another workspace and starts the program from a launcher
+        # there, which hands the new copy a token of the compositor's.
+        desk.sway("workspace 2")
+        wait_until(lambda: desk.focused_workspace() == "2", "workspace 2 in view")
+        token = desk.activation_token()
+        second = desk.launch([BINARY], {"XDG_ACTIVATION_TOKEN": token})
+        self.assertEqual(second.wait(timeout=10), 0, second.stderr())
+        self.assertEqual(second.stderr(), "")
+        wait_until(lambda: (desk.view(TITLE, app.pid) or {}).get("focused"),
+                   "the window focused")
+        self.assertEqual(desk.focused_workspace(), desk.workspace_of(TITLE, app.pid))
+        self.assertEqual([args.split(",")[0] for _, args in
+                          protocol_log(app, "xdg_activation_v1.activate")], [f'"{token}"'],
+                         "activated once, with the token the second copy was given")
+        self.assertTrue(app.running())
+        app.stop()
+        self.assertEqual(crash_lines(app.stderr()), [])
+
+
 if __name__ == "__main__":
     BINARY, argv = binary_and_argv()
     unittest.main(argv=argv, verbosity=2)

@@ -159,6 +159,12 @@ class WaylandDesktop:
         wait_until(lambda: self._alive(self.bar, "waybar") and self.status_notifier_host(),
                    "waybar to host status notifier items")
 
+    def stop_bar(self):
+        if self.bar is not None:
+            _stop(self.bar)
+            self.bar = None
+        wait_until(lambda: not self.status_notifier_host(), "the status notifier watcher to go")
+
     def _alive(self, proc, name):
         if proc.poll() is not None:
             raise HarnessError(f"{name} ended ({proc.returncode})")
@@ -222,6 +228,24 @@ class WaylandDesktop:
         walk(self.swaymsg("-t", "get_tree"))
         return found
 
+    def workspace_of(self, title, pid):
+        """The name of the workspace that holds the view, or None."""
+        def walk(node, workspace):
+            if node.get("type") == "workspace":
+                workspace = node.get("name")
+            if node.get("pid") == pid and node.get("name") == title:
+                return workspace
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                found = walk(child, workspace)
+                if found is not None:
+                    return found
+            return None
+        return walk(self.swaymsg("-t", "get_tree"), None)
+
+    def focused_workspace(self):
+        return next((w["name"] for w in self.swaymsg("-t", "get_workspaces") if w["focused"]),
+                    None)
+
     def view(self, title, pid):
         views = [v for v in self.views(pid) if v.get("name") == title]
         return views[0] if views else None
@@ -267,6 +291,9 @@ class WaylandDesktop:
     def pointer(self):
         return VirtualPointer(os.path.join(self.profile.runtime, "wayland-1"))
 
+    def activation_token(self):
+        return activation_token(os.path.join(self.profile.runtime, "wayland-1"))
+
 
 def protocol_log(app, message, sent=True):
     """(object, arguments) of each request (sent) or event (received) named `message`
@@ -288,11 +315,9 @@ def protocol_log(app, message, sent=True):
     return found
 
 
-class VirtualPointer:
-    """A pointer of the test's own (zwlr_virtual_pointer_v1, which sway offers), spoken
-    over the Wayland socket directly: the headless backend has no input devices."""
-
-    BTN_LEFT = 0x110
+class WaylandClient:
+    """A bare client of the compositor's, spoken over the Wayland socket directly, for
+    what a test does as a user's tools would: a pointer, a launcher's activation token."""
 
     def __init__(self, path):
         self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
@@ -300,22 +325,14 @@ class VirtualPointer:
         self.sock.connect(path)
         self.buffer = b""
         self.next_id = 2
-        registry = self._new_id()
-        self._send(1, 1, struct.pack("<I", registry))  # wl_display.get_registry
-        globals_ = {}
+        self.registry = self._new_id()
+        self._send(1, 1, struct.pack("<I", self.registry))  # wl_display.get_registry
+        self.globals = {}
         for obj, opcode, body in self._roundtrip():
-            if obj == registry and opcode == 0:  # wl_registry.global(name, interface, version)
+            if obj == self.registry and opcode == 0:  # wl_registry.global(name, interface, ...)
                 name, length = struct.unpack_from("<II", body)
                 interface = body[8:8 + length - 1].decode()
-                globals_[interface] = name
-        if "zwlr_virtual_pointer_manager_v1" not in globals_:
-            raise HarnessError("the compositor offers no virtual pointer")
-        manager = self._bind(registry, globals_["zwlr_virtual_pointer_manager_v1"],
-                             "zwlr_virtual_pointer_manager_v1", 1)
-        self.pointer = self._new_id()
-        # create_virtual_pointer(seat: none, the default seat; id)
-        self._send(manager, 0, struct.pack("<II", 0, self.pointer))
-        self._roundtrip()
+                self.globals[interface] = name
 
     def close(self):
         self.sock.close()
@@ -327,19 +344,10 @@ class VirtualPointer:
         self.close()
         return False
 
-    def move_to(self, x, y):
-        self._send(self.pointer, 1, struct.pack("<IIIII", self._time(), x, y, *SCREEN))
-        self._frame()
-
-    def click(self, x, y):
-        self.move_to(x, y)
-        for state in (1, 0):
-            self._send(self.pointer, 2, struct.pack("<III", self._time(), self.BTN_LEFT, state))
-            self._frame()
-
-    def _frame(self):
-        self._send(self.pointer, 4, b"")
-        self._roundtrip()
+    def bind(self, interface, version):
+        if interface not in self.globals:
+            raise HarnessError(f"the compositor offers no {interface}")
+        return self._bind(self.registry, self.globals[interface], interface, version)
 
     @staticmethod
     def _time():
@@ -381,3 +389,47 @@ class VirtualPointer:
             if obj == callback:
                 return events
             events.append((obj, word & 0xFFFF, body))
+
+
+class VirtualPointer(WaylandClient):
+    """A pointer of the test's own (zwlr_virtual_pointer_v1, which sway offers): the
+    headless backend has no input devices."""
+
+    BTN_LEFT = 0x110
+
+    def __init__(self, path):
+        super().__init__(path)
+        manager = self.bind("zwlr_virtual_pointer_manager_v1", 1)
+        self.pointer = self._new_id()
+        # create_virtual_pointer(seat: none, the default seat; id)
+        self._send(manager, 0, struct.pack("<II", 0, self.pointer))
+        self._roundtrip()
+
+    def move_to(self, x, y):
+        self._send(self.pointer, 1, struct.pack("<IIIII", self._time(), x, y, *SCREEN))
+        self._frame()
+
+    def click(self, x, y):
+        self.move_to(x, y)
+        for state in (1, 0):
+            self._send(self.pointer, 2, struct.pack("<III", self._time(), self.BTN_LEFT, state))
+            self._frame()
+
+    def _frame(self):
+        self._send(self.pointer, 4, b"")
+        self._roundtrip()
+
+
+def activation_token(path):
+    """A token from the compositor's xdg_activation_v1, as a launcher gets one for the
+    program it starts (and hands it on in XDG_ACTIVATION_TOKEN)."""
+    with WaylandClient(path) as client:
+        activation = client.bind("xdg_activation_v1", 1)
+        token = client._new_id()
+        client._send(activation, 1, struct.pack("<I", token))  # get_activation_token
+        client._send(token, 3, b"")  # commit
+        for obj, opcode, body in client._roundtrip():
+            if obj == token and opcode == 0:  # done(token)
+                (length,) = struct.unpack_from("<I", body)
+                return body[4:4 + length - 1].decode()
+    raise HarnessError("the compositor gave no activation token")

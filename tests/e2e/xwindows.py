@@ -86,6 +86,21 @@ class Windows:
         out = self.xtool("xprop", "-root", "_NET_CLIENT_LIST_STACKING", check=False)
         return [int(w, 16) for w in re.findall(r"0x[0-9a-f]+", out)]
 
+    def current_desktop(self):
+        """The desktop the user is on (_NET_CURRENT_DESKTOP), counted from 0."""
+        m = re.search(r"= (\d+)", self.xtool("xprop", "-root", "_NET_CURRENT_DESKTOP"))
+        return int(m.group(1)) if m else None
+
+    def desktop_of(self, win):
+        """The desktop win is on (_NET_WM_DESKTOP), or None when unset."""
+        m = re.search(r"= (\d+)", self.prop(win, "_NET_WM_DESKTOP"))
+        return int(m.group(1)) if m else None
+
+    def switch_desktop(self, number):
+        """Goes to another desktop, as a pager or a key binding does; waits until there."""
+        self.xtool("wmctrl", "-s", str(number))
+        wait_until(lambda: self.current_desktop() == number, f"desktop {number}")
+
     def in_taskbar(self, win):
         return win in self.client_list() and "_NET_WM_STATE_SKIP_TASKBAR" not in self.net_wm_state(win)
 
@@ -127,6 +142,16 @@ class Windows:
                 continue
             found.append(win)
         return found
+
+    def wait_for_managed_window(self, title, pid=None, timeout=TIMEOUT):
+        """A window titled title that the window manager manages, shown or not."""
+        def found():
+            for win in self.search("--name", "^" + re.escape(title) + "$"):
+                if (self.title(win) == title and self.wm_state(win) is not None
+                        and (pid is None or self.pid_of(win) == pid)):
+                    return win
+            return None
+        return wait_until(found, f"a managed window titled {title!r}", timeout)
 
     def wait_for_window(self, title, pid=None, timeout=TIMEOUT):
         return wait_until(lambda: (self.windows_titled(title, pid) or [None])[0],

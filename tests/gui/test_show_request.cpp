@@ -114,7 +114,10 @@ struct PeerCase {
     std::vector<QByteArray> pieces; // written one after the other
     bool closeAfter;                // the peer ends its side when done
     bool shows;
+    QByteArray token = {}; // the activation token the request hands on
 };
+
+const QByteArray LongestToken(ShowRequests::MaxTokenLength, 'k');
 
 class ShowRequestPeer : public ::testing::TestWithParam<PeerCase> {};
 
@@ -134,24 +137,63 @@ TEST_P(ShowRequestPeer, OnlyTheExactRequestShowsAndEveryPeerIsLetGo)
     // A peer that never finishes is dropped on the listener's timer.
     EXPECT_TRUE(peer.waitForClose(WaitMs)) << "the listener still holds the peer";
     QCoreApplication::processEvents();
-    EXPECT_EQ(listener.shown.count(), c.shows ? 1 : 0);
+    ASSERT_EQ(listener.shown.count(), c.shows ? 1 : 0);
+    if (c.shows) {
+        EXPECT_EQ(listener.shown.first().first().toByteArray(), c.token);
+    }
     EXPECT_TRUE(QTest::qWaitFor([&] { return listener.requests.waitingPeers() == 0; }, WaitMs));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Peers, ShowRequestPeer,
-    ::testing::Values(PeerCase{"Request", {"show\n"}, false, true},
-                      PeerCase{"RequestThenEnd", {"show\n"}, true, true},
-                      PeerCase{"RequestInPieces", {"sh", "o", "w\n"}, false, true},
-                      PeerCase{"SaysNothing", {}, false, false},
-                      PeerCase{"EndsAtOnce", {}, true, false},
-                      PeerCase{"EndsHalfway", {"sho"}, true, false},
-                      PeerCase{"StopsHalfway", {"sho"}, false, false},
-                      PeerCase{"WrongWord", {"shout\n"}, false, false},
-                      PeerCase{"WrongCase", {"SHOW\n"}, false, false},
-                      PeerCase{"NoLineEnd", {"show"}, true, false},
-                      PeerCase{"Flood", {QByteArray(65536, 'x')}, false, false}),
+    ::testing::Values(
+        PeerCase{"Request", {"show\n"}, false, true},
+        PeerCase{"RequestThenEnd", {"show\n"}, true, true},
+        PeerCase{"RequestInPieces", {"sh", "o", "w\n"}, false, true},
+        PeerCase{"SaysNothing", {}, false, false}, PeerCase{"EndsAtOnce", {}, true, false},
+        PeerCase{"EndsHalfway", {"sho"}, true, false},
+        PeerCase{"StopsHalfway", {"sho"}, false, false},
+        PeerCase{"WrongWord", {"shout\n"}, false, false},
+        PeerCase{"WrongCase", {"SHOW\n"}, false, false},
+        PeerCase{"NoLineEnd", {"show"}, true, false},
+        PeerCase{"Flood", {QByteArray(65536, 'x')}, false, false},
+        PeerCase{"WithToken", {"show a1_B-2.c\n"}, false, true, "a1_B-2.c"},
+        PeerCase{"TokenInPieces", {"show", " a1", "b2\n"}, false, true, "a1b2"},
+        PeerCase{"LongestToken", {"show " + LongestToken + "\n"}, false, true, LongestToken},
+        PeerCase{"TokenTooLong", {"show " + LongestToken + "k\n"}, false, false},
+        PeerCase{"TokenFlood", {"show " + QByteArray(65536, 'k')}, false, false},
+        PeerCase{"EmptyToken", {"show \n"}, false, false},
+        PeerCase{"TokenWithBlank", {"show a b\n"}, false, false},
+        PeerCase{"TokenWithControl", {"show a\x1b[2Jb\n"}, false, false},
+        PeerCase{"TokenNotAscii", {"show \xc3\xa9\n"}, false, false},
+        PeerCase{"TokenNoLineEnd", {"show abc"}, true, false},
+        PeerCase{"TwoBlanks", {"show  abc\n"}, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ShowRequest, TheLaunchersTokenGoesAlongWhenItIsSound)
+{
+    PrivateFolder folder;
+    Listener listener(folder);
+    const struct {
+        QByteArray given;
+        QByteArray received;
+    } cases[] = {
+        {"sway-token_0123abcd", "sway-token_0123abcd"},
+        {LongestToken, LongestToken},
+        {QByteArray(), QByteArray()},
+        // Not a token: the request goes without one.
+        {LongestToken + "k", QByteArray()},
+        {"two words", QByteArray()},
+        {"line\nshow evil", QByteArray()},
+    };
+    int count = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given.left(40).toStdString());
+        EXPECT_TRUE(requestShow(folder.path(), 1s, c.given));
+        ASSERT_TRUE(listener.waitForShown(++count));
+        EXPECT_EQ(listener.shown.last().first().toByteArray(), c.received);
+    }
+}
 
 TEST(ShowRequest, SilentPeersHoldUpNobody)
 {
