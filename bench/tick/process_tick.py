@@ -95,6 +95,8 @@ def main():
     parser.add_argument("--links", type=int, default=0, help="more links in the namespace")
     parser.add_argument("--callgrind", action="store_true",
                         help="count instructions under callgrind instead of CPU time")
+    parser.add_argument("--keep", help="with --callgrind, a folder to copy the dumps into "
+                        "(for callgrind_annotate)")
     args = parser.parse_args()
     if os.geteuid() != 0:
         sys.exit("needs root: the fake modem makes network namespaces and TUN devices")
@@ -113,7 +115,10 @@ def main():
         dumps = desk.root_dir
         grind = []
         if args.callgrind:
-            grind = ["valgrind", "--tool=callgrind", "--compress-strings=no",
+            # The pipes callgrind_control talks through, in the desktop's folder;
+            # their names hold the user's name of the desktop's environment.
+            vgdb = f"--vgdb-prefix={dumps}/vgdb"
+            grind = ["valgrind", "--tool=callgrind", vgdb, "--compress-strings=no",
                      "--compress-pos=no"]
 
         def wrapped(name, argv):
@@ -143,20 +148,26 @@ def main():
 
         if grind:
             for _, app in programs:
-                subprocess.run(["callgrind_control", "-z", str(app.pid)], check=True,
-                               capture_output=True)
+                subprocess.run(["callgrind_control", vgdb, "-z", str(app.pid)], check=True,
+                               capture_output=True, env=desk.base_env())
             start = time.monotonic()
             time.sleep(args.seconds)
             for _, app in programs:
-                subprocess.run(["callgrind_control", "-d", str(app.pid)], check=True,
-                               capture_output=True)
+                subprocess.run(["callgrind_control", vgdb, "-d", str(app.pid)], check=True,
+                               capture_output=True, env=desk.base_env())
             seconds = time.monotonic() - start
             print(f"instructions per tick over {seconds:.0f} s under callgrind "
                   f"({args.links} more links)")
             per_tick = {}
             for (name, app), key in zip(programs, ("floor_qt", "tevrin")):
                 found = sorted(glob.glob(f"{dumps}/{key}.out.*"), key=os.path.getmtime)
+                if not found:
+                    sys.exit(f"no dump of {name} in {dumps}: {os.listdir(dumps)}; "
+                             f"{app.stderr()[-2000:]}")
                 instructions, ticks = callgrind_totals(found[-1])
+                if args.keep:
+                    os.makedirs(args.keep, exist_ok=True)
+                    shutil.copy(found[-1], os.path.join(args.keep, f"{key}.out"))
                 per_tick[name] = instructions / max(ticks, 1)
                 print(f"  {name:22s} {per_tick[name]:10.0f} ({instructions} in {ticks} ticks)")
             names = [name for name, _ in programs]
