@@ -25,7 +25,8 @@ not depend on how busy the machine is.
     /usr/bin/python3 bench/tick/process_tick.py --build build-rel [--seconds 60] [--rounds 5]
     /usr/bin/python3 bench/tick/process_tick.py --build build-rel --callgrind [--seconds 60]
 
-With --links N, N more links (dummy ones, which tevrin does not watch) are in
+With --tevrin given more than once (an older build beside the new one), each
+runs beside the others and gets its own ratios. With --links N, N more links (dummy ones, which tevrin does not watch) are in
 the namespace. Needs root (the line's namespaces). It prints what it
 measured; it does not judge.
 """
@@ -87,7 +88,9 @@ def callgrind_totals(path):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", required=True, help="a Release build tree")
-    parser.add_argument("--tevrin", help="default: BUILD/src/app/tevrin")
+    parser.add_argument("--tevrin", action="append",
+                        help="default: BUILD/src/app/tevrin; given more than once, each runs "
+                        "beside the others (an older build, say)")
     parser.add_argument("--seconds", type=float, default=60.0, help="length of a round")
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--settle", type=float, default=5.0,
@@ -103,7 +106,8 @@ def main():
     if not any(shutil.which("pppd", path=p) for p in ("/usr/sbin", "/sbin")):
         sys.exit("needs pppd: without it tevrin does not watch the line")
     build = os.path.abspath(args.build)
-    tevrin = os.path.abspath(args.tevrin or os.path.join(build, "src", "app", "tevrin"))
+    tevrins = [os.path.abspath(p)
+               for p in args.tevrin or [os.path.join(build, "src", "app", "tevrin")]]
     floor_plain = os.path.join(build, "bench", "tick", "floor_plain")
     floor_qt = os.path.join(build, "bench", "tick", "floor_qt")
     fakemodem = os.path.join(build, "tests", "fixtures", "fakemodem", "fakemodem")
@@ -126,25 +130,30 @@ def main():
                 return in_line + argv
             return in_line + grind + [f"--callgrind-out-file={dumps}/{name}.out"] + argv
 
-        programs = []
+        programs = []  # (name, app)
         if not grind:
             app = desk.launch(in_line + [floor_plain, line.if_a])
             programs.append(("floor_plain", app))
         app = desk.launch(wrapped("floor_qt", [floor_qt, line.if_a]))
         desk.wait_for_tray_icon("floor_qt", app.pid, TIMEOUT)
         programs.append(("floor_qt", app))
-        profile = desk.new_profile("tray")
-        write_reg(profile.hive, {OPTION: {"Web": "http://10.64.0.2/", "ByteCheck": "0",
-                                          "Interval": "10", "Tevrin": 1,
-                                          "StartMinimized": 1}})
-        app = desk.launch(wrapped("tevrin", [tevrin]), profile=profile)
-        desk.wait_for_tray_icon(pid=app.pid, timeout=TIMEOUT)
-        app.wait_for_log(CONNECTED, TIMEOUT)
-        programs.append(("tevrin, in the tray", app))
+        for n, path in enumerate(tevrins):
+            name = "tevrin" if len(tevrins) == 1 else f"tevrin{n + 1}"
+            profile = desk.new_profile(name)
+            write_reg(profile.hive, {OPTION: {"Web": "http://10.64.0.2/", "ByteCheck": "0",
+                                              "Interval": "10", "Tevrin": 1,
+                                              "StartMinimized": 1}})
+            app = desk.launch(wrapped(name, [path]), profile=profile)
+            desk.wait_for_tray_icon(pid=app.pid, timeout=TIMEOUT)
+            app.wait_for_log(CONNECTED, TIMEOUT)
+            programs.append((name, app))
+            print(f"{name}: {path}, in the tray")
         time.sleep(args.settle)
         for name, app in programs:
             if not app.running():
                 sys.exit(f"{name} ended early: {app.stderr()}")
+        floors = [name for name, _ in programs if name.startswith("floor")]
+        ours = [name for name, _ in programs if not name.startswith("floor")]
 
         if grind:
             for _, app in programs:
@@ -159,28 +168,34 @@ def main():
             print(f"instructions per tick over {seconds:.0f} s under callgrind "
                   f"({args.links} more links)")
             per_tick = {}
-            for (name, app), key in zip(programs, ("floor_qt", "tevrin")):
-                found = sorted(glob.glob(f"{dumps}/{key}.out.*"), key=os.path.getmtime)
+            for name, app in programs:
+                found = sorted(glob.glob(f"{dumps}/{name}.out.*"), key=os.path.getmtime)
                 if not found:
                     sys.exit(f"no dump of {name} in {dumps}: {os.listdir(dumps)}; "
                              f"{app.stderr()[-2000:]}")
                 instructions, ticks = callgrind_totals(found[-1])
                 if args.keep:
                     os.makedirs(args.keep, exist_ok=True)
-                    shutil.copy(found[-1], os.path.join(args.keep, f"{key}.out"))
+                    shutil.copy(found[-1], os.path.join(args.keep, f"{name}.out"))
                 per_tick[name] = instructions / max(ticks, 1)
-                print(f"  {name:22s} {per_tick[name]:10.0f} ({instructions} in {ticks} ticks)")
-            names = [name for name, _ in programs]
-            print(f"  tevrin / floor_qt: {per_tick[names[1]] / per_tick[names[0]]:.3f}x, "
-                  f"{per_tick[names[1]] - per_tick[names[0]]:+.0f} a tick")
+                print(f"  {name:10s} {per_tick[name]:10.0f} ({instructions} in {ticks} ticks)")
+            for name in ours:
+                print(f"  {name} / floor_qt: {per_tick[name] / per_tick['floor_qt']:.3f}x, "
+                      f"{per_tick[name] - per_tick['floor_qt']:+.0f} a tick")
             return
 
         totals = {name: 0 for name, _ in programs}
         elapsed = 0.0
         print(f"CPU time per second (one tick a second), all threads, {args.rounds} rounds of "
-              f"{args.seconds:.0f} s side by side ({args.links} more links); µs")
-        print(f"  {'round':>5s} " + " ".join(f"{name:>20s}" for name, _ in programs) +
-              "   vs floor_qt  vs floor_plain")
+              f"{args.seconds:.0f} s side by side ({args.links} more links); µs, and each "
+              "tevrin's ratio to floor_qt / floor_plain")
+        print(f"  {'round':>5s} " + " ".join(f"{name:>11s}" for name, _ in programs))
+
+        def row(label, rate):
+            return (f"  {label:>5s} " + " ".join(f"{rate[name]:11.1f}" for name, _ in programs) +
+                    "".join(f"   {name} {rate[name] / rate['floor_qt']:.2f}x / "
+                            f"{rate[name] / rate['floor_plain']:.2f}x" for name in ours))
+
         for n in range(args.rounds):
             before = {name: cpu_ns(app.pid) for name, app in programs}
             start = time.monotonic()
@@ -192,16 +207,9 @@ def main():
             for name, _ in programs:
                 totals[name] += after[name] - before[name]
                 rate[name] = (after[name] - before[name]) / seconds / 1000
-            print(f"  {n + 1:5d} " + " ".join(f"{rate[name]:20.1f}" for name, _ in programs) +
-                  ratios(rate))
+            print(row(str(n + 1), rate))
         rate = {name: totals[name] / elapsed / 1000 for name, _ in programs}
-        print(f"  {'all':>5s} " + " ".join(f"{rate[name]:20.1f}" for name, _ in programs) +
-              ratios(rate) + f"  over {elapsed:.0f} s")
-
-
-def ratios(rate):
-    t = rate["tevrin, in the tray"]
-    return f"   {t / rate['floor_qt']:8.2f}x {t / rate['floor_plain']:11.2f}x"
+        print(row("all", rate) + f"   over {elapsed:.0f} s; floors: {', '.join(floors)}")
 
 
 if __name__ == "__main__":
