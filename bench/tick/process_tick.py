@@ -26,9 +26,9 @@ not depend on how busy the machine is.
     /usr/bin/python3 bench/tick/process_tick.py --build build-rel --callgrind [--seconds 60]
 
 With --tevrin given more than once (an older build beside the new one), each
-runs beside the others and gets its own ratios. With --links N, N more links (dummy ones, which tevrin does not watch) are in
-the namespace. Needs root (the line's namespaces). It prints what it
-measured; it does not judge.
+runs beside the others and gets its own ratios. With --links N, N more links
+(TUN devices, down, which tevrin does not watch) are in the namespace. Needs
+root (the line's namespaces). It prints what it measured; it does not judge.
 """
 
 import argparse
@@ -65,7 +65,8 @@ def cpu_ns(pid):
 
 
 def add_links(ns, count):
-    batch = "".join(f"link add tick{i} type dummy\n" for i in range(count))
+    # Persistent TUN devices, which every kernel here has (the dummy module may be missing).
+    batch = "".join(f"tuntap add dev tick{i} mode tun\n" for i in range(count))
     subprocess.run(["ip", "-n", ns, "-batch", "-"], input=batch, text=True, check=True)
 
 
