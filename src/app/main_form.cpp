@@ -45,8 +45,7 @@ TMainForm::TMainForm(const Platform& platform, ExceptionHook& hook)
       }}
 {
     setObjectName(QStringLiteral("MainForm"));
-    title_ = QStringLiteral("Tevrin");
-    setWindowTitle(title_);
+    setWindowTitle(title());
 
     // The tray entry is there while the window is being created, with the
     // design icon (the picture of status icon 1) and tip. It comes first, so
@@ -104,6 +103,9 @@ const EditBox& TMainForm::editBox(SettingsView::Edit edit) const
 
 void TMainForm::setVisible(bool visible)
 {
+    // A window in the tray is given the figures of the ticks when it shows.
+    if (visible)
+        traffic_.ShowOwedFigures();
     // A window that starts in the tray lays out no text, and loads no face,
     // until the user first asks for it.
     if (visible && !DataLog)
@@ -266,7 +268,7 @@ void TMainForm::leaveGoneTray()
 void TMainForm::showEvent(QShowEvent* event)
 {
     // Before the window maps, so it comes up with the current clock.
-    setWindowTitle(title_);
+    setWindowTitle(title());
     QWidget::showEvent(event);
 }
 
@@ -276,7 +278,7 @@ void TMainForm::changeEvent(QEvent* event)
     if (event->type() == QEvent::WindowStateChange && !isMinimized())
         iconifiedForNoTray_ = false;
     if (event->type() == QEvent::WindowStateChange && onScreen())
-        setWindowTitle(title_);
+        setWindowTitle(title());
     // Minimising takes the program into the tray, when there is one.
     if (event->type() == QEvent::WindowStateChange && isMinimized() && isVisible() &&
         Tray->trayAvailable())
@@ -440,13 +442,17 @@ void TMainForm::logLine(const QString& line)
 {
     logLines_.logLine(line);
 }
-void TMainForm::setTitle(const QString& title)
+QString TMainForm::title() const
 {
-    // A title bar nobody sees is not worth the X server's and the window
-    // manager's work each second; it is put up when the window shows.
-    title_ = title;
+    return sessionClock_ ? StatusTick::sessionTitle(*sessionClock_) : QStringLiteral("Tevrin");
+}
+void TMainForm::setSessionClock(std::int64_t elapsedSeconds)
+{
+    // A title bar nobody sees is not worth formatting, nor the X server's and
+    // the window manager's work, each second; it is put up when the window shows.
+    sessionClock_ = elapsedSeconds;
     if (onScreen()) {
-        setWindowTitle(title);
+        setWindowTitle(title());
         // Both halves of the title at once, so the window manager reads it once.
         flushX11Requests();
     }

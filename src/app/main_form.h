@@ -14,6 +14,7 @@
 #include <QWidget>
 #include <array>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QCheckBox;
@@ -160,11 +161,12 @@ private:
     void setLabelExpectBandwidth(const QString& text) override;
     void setLabelCurrentData(const QString& text) override;
     void setLabelCurrentBandwidth(const QString& text) override;
+    bool currentFiguresShown() const override { return isVisible(); }
     // LogView
     void logLine(const QString& line) override;
     QString timestamp() const override;
     // StatusTickHost
-    void setTitle(const QString& title) override;
+    void setSessionClock(std::int64_t elapsedSeconds) override;
     bool hangUpChecked() const override;
     QString editHangUpText() const override;
     void startStatusTimer() override;
@@ -200,8 +202,10 @@ private:
     std::unique_ptr<MainFormSettings> settings_;
     TAboutForm* aboutForm_ = nullptr;
 
-    // The title the tick gave last; the window carries it while on the screen.
-    QString title_;
+    // The session clock the tick gave last; the window carries its title
+    // while on the screen, and "Tevrin" before the first.
+    std::optional<std::int64_t> sessionClock_;
+    QString title() const;
     bool closeQueryBound_ = true;
     bool showAtStart_ = true;
     // Iconified by the program because there was no tray to hide it in.

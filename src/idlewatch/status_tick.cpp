@@ -106,7 +106,7 @@ void StatusTick::TimerStatusTimer()
 
     // The clock before the hang-up test, so the title shows the second of the hang-up.
     const std::int64_t elapsed = (clock_() - SessionStartTick) / 1000;
-    host_.setTitle(sessionTitle(elapsed));
+    host_.setSessionClock(elapsed);
     const std::int64_t previousElapsed = std::exchange(lastElapsed_, elapsed);
 
     if (host_.hangUpChecked()) {

@@ -17,7 +17,9 @@ class TrafficWindow;
 class StatusTickHost {
 public:
     virtual ~StatusTickHost() = default;
-    virtual void setTitle(const QString& title) = 0;
+    // The session clock, whole seconds; its title is sessionTitle(elapsed).
+    // A number, so that a window nobody sees needn't format it each second.
+    virtual void setSessionClock(std::int64_t elapsedSeconds) = 0;
     virtual bool hangUpChecked() const = 0; // MenuHangUp's mark
     virtual QString editHangUpText() const = 0;
     // Switches TimerStatus on; from then on TimerStatusTimer runs every second.

@@ -106,10 +106,28 @@ bool TrafficWindow::BelowExpectedData(std::int64_t total) const
 
 void TrafficWindow::ShowCurrentFigures(std::int64_t total)
 {
+    // Formatting both figures is most of what a tick costs; a window in the
+    // tray shows them only when it is opened.
+    if (!view_.currentFiguresShown()) {
+        owedFigures_ = OwedFigures{total, interval_};
+        return;
+    }
+    owedFigures_.reset();
+    writeCurrentFigures(total, interval_);
+}
+
+void TrafficWindow::ShowOwedFigures()
+{
+    if (const std::optional<OwedFigures> owed = std::exchange(owedFigures_, std::nullopt))
+        writeCurrentFigures(owed->total, owed->interval);
+}
+
+void TrafficWindow::writeCurrentFigures(std::int64_t total, std::int32_t interval)
+{
     view_.setLabelCurrentData(
         QStringLiteral("Current data %1 Kb").arg(formatF(total, BytesPerKb, locale_)));
     view_.setLabelCurrentBandwidth(QStringLiteral("Current bandwidth average %1 Kb/s")
-                                       .arg(formatF(total, BytesPerKb * interval_, locale_)));
+                                       .arg(formatF(total, BytesPerKb * interval, locale_)));
 }
 
 std::vector<std::int32_t> TrafficWindow::TevrinData() const

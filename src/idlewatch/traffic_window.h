@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace tevrin {
@@ -22,6 +23,9 @@ public:
     virtual void setLabelExpectBandwidth(const QString& text) = 0;
     virtual void setLabelCurrentData(const QString& text) = 0;
     virtual void setLabelCurrentBandwidth(const QString& text) = 0;
+    // Whether the two current figures are seen now. While they are not, the
+    // tick's figures wait, unformatted, for ShowOwedFigures.
+    virtual bool currentFiguresShown() const { return true; }
 };
 
 // The sliding window of per-second byte counts over the last TevrinInterval
@@ -53,6 +57,9 @@ public:
     std::int64_t PushSample(std::int64_t sample);
     bool BelowExpectedData(std::int64_t total) const;
     void ShowCurrentFigures(std::int64_t total);
+    // Writes the figures ShowCurrentFigures kept back from a view that did
+    // not show them, as they were then; the view calls it before they show.
+    void ShowOwedFigures();
 
     std::int32_t TevrinByteCheck() const { return byteCheck_; }
     std::int32_t TevrinInterval() const { return interval_; }
@@ -76,6 +83,7 @@ private:
     void showCaption();
     void showExpectData();
     void showExpectBandwidth();
+    void writeCurrentFigures(std::int64_t total, std::int32_t interval);
 
     TrafficView& view_;
     QLocale locale_;
@@ -95,6 +103,12 @@ private:
     std::size_t runStart_ = 0;
     std::size_t runCount_ = 0;
     std::int64_t total_ = 0;
+    // Figures not yet written: the total, and the length it was averaged over.
+    struct OwedFigures {
+        std::int64_t total = 0;
+        std::int32_t interval = 0;
+    };
+    std::optional<OwedFigures> owedFigures_;
 };
 
 } // namespace tevrin

@@ -513,5 +513,38 @@ TEST_F(MainFormTest, AnUnseenWindowTakesTheClockWhenItComesBack)
     }
 }
 
+// A window in the tray is not written the figures of every tick; when it
+// shows, they read as the last tick left them, averaged over the length the
+// window had then, and from then on each tick writes them again.
+TEST_F(MainFormTest, AHiddenWindowTakesTheTicksFiguresWhenItShows)
+{
+    TMainForm& f = create();
+    f.EditByteCheck->setText(QStringLiteral("0")); // no fetch
+    f.MenuTevrin->trigger();
+    ASSERT_TRUE(f.MenuTevrin->isChecked());
+    dialup_.addConnection({.handle = 7});
+    f.TimerStatusTimer();
+    f.hide();
+    dialup_.addTraffic(7, 1'024, 9 * 1'024);
+    nowMs_ += 1'000;
+    f.TimerStatusTimer();
+    EXPECT_EQ(f.LabelCurrentData->text(), QStringLiteral("Current data 0.00 Kb"));
+    EXPECT_EQ(f.LabelCurrentBandwidth->text(),
+              QStringLiteral("Current bandwidth average 0.00 Kb/s"));
+    f.EditInterval->setText(QStringLiteral("20"));
+    f.show();
+    EXPECT_EQ(f.LabelCurrentData->text(), QStringLiteral("Current data 10.00 Kb"));
+    EXPECT_EQ(f.LabelCurrentBandwidth->text(),
+              QStringLiteral("Current bandwidth average 0.03 Kb/s"))
+        << "averaged over the 300 seconds of the tick, not the 20 set since";
+    // The shortened window kept its oldest 20 seconds, so it holds this second alone.
+    dialup_.addTraffic(7, 0, 20 * 1'024);
+    nowMs_ += 1'000;
+    f.TimerStatusTimer();
+    EXPECT_EQ(f.LabelCurrentData->text(), QStringLiteral("Current data 20.00 Kb"));
+    EXPECT_EQ(f.LabelCurrentBandwidth->text(),
+              QStringLiteral("Current bandwidth average 1.00 Kb/s"));
+}
+
 } // namespace
 } // namespace tevrin::test

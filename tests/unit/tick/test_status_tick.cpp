@@ -42,7 +42,10 @@ public:
 
     void logLine(const QString& line) override { log << line; }
     QString timestamp() const override { return QStringLiteral("18/12/2026 10:00:00"); }
-    void setTitle(const QString& t) override { title = t; }
+    void setSessionClock(std::int64_t elapsed) override
+    {
+        title = StatusTick::sessionTitle(elapsed);
+    }
     bool hangUpChecked() const override { return hangUp; }
     bool switchedOn() const override { return keepAlive; }
     QString editHangUpText() const override { return hangUpText; }
