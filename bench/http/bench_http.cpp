@@ -273,7 +273,7 @@ void BM_TimerLatenessWithView(benchmark::State& state)
     state.SetLabel(page.name);
     NullKeepAliveView view;
     NullTrafficView trafficView;
-    TrafficWindow traffic(trafficView, QLocale::c());
+    TrafficWindow traffic(trafficView, CLocaleFormats());
     HttpClient client;
     const ExceptionHook hook;
     KeepAlive keepAlive(view, view, client, traffic, hook);

@@ -1,6 +1,7 @@
 // The guard that every handler Qt calls runs under.
-#include "base/errors.h"
 #include "base/exception_hook.h"
+#include "base/qt_utf8.h"
+#include "core/base/errors.h"
 #include "unit/settings/hive_test_util.h"
 
 #include <QStringList>
@@ -19,7 +20,7 @@ TEST(ExceptionHook, AGuardedHandlerThatThrowsEndsThereAndIsReported)
         QString reported;
     };
     const Row rows[] = {
-        {"the program's own", [] { throw ConvertError(QStringLiteral("abc")); },
+        {"the program's own", [] { throw ConvertError("abc"); },
          QStringLiteral("'abc' is not a valid integer value")},
         {"a standard one", [] { throw std::bad_alloc(); }, QStringLiteral("std::bad_alloc")},
         {"no exception class", [] { throw 42; }, QStringLiteral("Unknown exception")},
@@ -68,7 +69,7 @@ TEST(ExceptionHook, AReportThatCannotBeMadeGoesToTheLogCategory)
         SCOPED_TRACE(row.what);
         ExceptionHook hook;
         if (row.bind)
-            hook.bind([](const std::exception&) { throw Error(QStringLiteral("window gone")); });
+            hook.bind([](const std::exception&) { throw Error("window gone"); });
         const test::CapturedMessages captured("tevrin.exception");
         EXPECT_NO_THROW(hook.report(RangeError()));
         EXPECT_EQ(captured.texts(), QStringList{QStringLiteral("Range check error")});
