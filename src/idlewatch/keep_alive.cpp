@@ -1,8 +1,8 @@
 #include "idlewatch/keep_alive.h"
 
-#include "base/exception_hook.h"
 #include "base/qt_utf8.h"
 #include "base/shown_text.h"
+#include "core/base/exception_hook.h"
 #include "core/base/format.h"
 #include "idlewatch/http/http_client.h"
 #include "idlewatch/http/http_response.h"

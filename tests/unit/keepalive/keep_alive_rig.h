@@ -1,6 +1,7 @@
 #pragma once
 
-#include "base/exception_hook.h"
+#include "base/exception_log.h"
+#include "core/base/exception_hook.h"
 #include "idlewatch/http/http_client.h"
 #include "idlewatch/keep_alive.h"
 #include "idlewatch/traffic_window.h"
@@ -21,7 +22,7 @@ struct KeepAliveRig {
         traffic.InitTrafficWindow();
     }
 
-    ExceptionHook hook;
+    ExceptionHook hook{logException};
     FakeKeepAliveView view;
     FakeTrafficView trafficView;
     TrafficWindow traffic;
