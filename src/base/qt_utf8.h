@@ -37,7 +37,7 @@ inline std::string toUtf8String(const QString& text)
 // An exception's message (the core's UTF-8 what()) as Qt's text.
 inline QString messageOf(const std::exception& e)
 {
-    return QString::fromUtf8(e.what());
+    return toQString(e.what());
 }
 
 } // namespace tevrin
