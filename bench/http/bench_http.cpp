@@ -22,7 +22,8 @@
 #include "app/main_form.h"
 #include "app/platform.h"
 #include "app/status_log.h"
-#include "base/exception_hook.h"
+#include "base/exception_log.h"
+#include "core/base/exception_hook.h"
 #include "idlewatch/http/http_client.h"
 #include "idlewatch/http/http_response.h"
 #include "idlewatch/keep_alive.h"
@@ -273,9 +274,9 @@ void BM_TimerLatenessWithView(benchmark::State& state)
     state.SetLabel(page.name);
     NullKeepAliveView view;
     NullTrafficView trafficView;
-    TrafficWindow traffic(trafficView, QLocale::c());
+    TrafficWindow traffic(trafficView, CLocaleFormats());
     HttpClient client;
-    const ExceptionHook hook;
+    const ExceptionHook hook{logException};
     KeepAlive keepAlive(view, view, client, traffic, hook);
     double worst = 0;
     for (auto _ : state) {
@@ -340,7 +341,7 @@ void BM_WindowLateness(benchmark::State& state)
     Autostart autostart(home.filePath(QStringLiteral("autostart")),
                         QStringLiteral("/usr/bin/tevrin"));
     platform.autostart = &autostart;
-    ExceptionHook hook;
+    ExceptionHook hook{logException};
     TMainForm form(platform, hook);
     form.FormCreate();
     form.show();

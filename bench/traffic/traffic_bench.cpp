@@ -11,7 +11,6 @@
 
 #include "idlewatch/traffic_window.h"
 
-#include <QLocale>
 #include <QString>
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -61,7 +60,7 @@ void BM_PushSampleRing(benchmark::State& state)
 {
     NullView view;
     view.interval = QString::number(state.range(0));
-    tevrin::TrafficWindow window(view, QLocale::c());
+    tevrin::TrafficWindow window(view, tevrin::CLocaleFormats());
     window.InitTrafficWindow();
     std::int64_t sample = 0;
     for (auto _ : state) {
@@ -149,7 +148,7 @@ struct Window {
         window.InitTrafficWindow();
     }
     NullView view;
-    tevrin::TrafficWindow window{view, QLocale::c()};
+    tevrin::TrafficWindow window{view, tevrin::CLocaleFormats()};
 };
 
 double secondsOf(const auto& work)
@@ -212,7 +211,7 @@ void BM_Build(benchmark::State& state)
     sideBySide(
         state,
         [&] {
-            fresh = std::make_unique<tevrin::TrafficWindow>(view, QLocale::c());
+            fresh = std::make_unique<tevrin::TrafficWindow>(view, tevrin::CLocaleFormats());
             old = VectorWindow();
             texts.reset();
         },

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "base/exception_hook.h"
+#include "base/exception_log.h"
+#include "core/base/exception_hook.h"
 
 #include <QApplication>
 
@@ -18,7 +19,7 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 
 private:
-    ExceptionHook hook_;
+    ExceptionHook hook_{logException};
 };
 
 } // namespace tevrin

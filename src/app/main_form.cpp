@@ -4,10 +4,12 @@
 #include "app/status_log.h"
 #include "app/window_font.h"
 #include "app/x11_flush.h"
-#include "base/errors.h"
-#include "base/exception_hook.h"
+#include "base/qt_locale_formats.h"
+#include "base/qt_utf8.h"
 #include "base/shown_text.h"
 #include "base/timestamp.h"
+#include "core/base/errors.h"
+#include "core/base/exception_hook.h"
 #include "tray/about_form.h"
 #include "tray/mark_change_hold.h"
 #include "tray/program_icon.h"
@@ -33,7 +35,7 @@ TMainForm::TMainForm(const Platform& platform, ExceptionHook& hook)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint),
-      platform_(platform), hook_(hook), traffic_(*this, QLocale::system()),
+      platform_(platform), hook_(hook), traffic_(*this, QtLocaleFormats(QLocale::system())),
       keepAlive_(*this, *this, *platform.http, traffic_, hook),
       tick_(*this, *this, *platform.connection, *platform.statistics, traffic_, keepAlive_,
             platform.clock),

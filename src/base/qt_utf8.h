@@ -6,6 +6,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringDecoder>
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,12 @@ inline QString toQString(std::string_view text)
 inline std::string toUtf8String(const QString& text)
 {
     return text.toStdString();
+}
+
+// An exception's message (the core's UTF-8 what()) as Qt's text.
+inline QString messageOf(const std::exception& e)
+{
+    return toQString(e.what());
 }
 
 } // namespace tevrin

@@ -1,8 +1,9 @@
 #include "idlewatch/keep_alive.h"
 
-#include "base/exception_hook.h"
-#include "base/format.h"
+#include "base/qt_utf8.h"
 #include "base/shown_text.h"
+#include "core/base/exception_hook.h"
+#include "core/base/format.h"
 #include "idlewatch/http/http_client.h"
 #include "idlewatch/http/http_response.h"
 #include "idlewatch/log_view.h"
@@ -156,7 +157,7 @@ void KeepAlive::HTTP1EndTransfer(int /*direction*/)
     const QByteArray& body = http_.TransferredData();
     view_.setDataWeb(pageViewText(http_.ReceivedHeaders(), body));
     view_.setTrayTip(QStringLiteral("%1 - Received: %2 bytes")
-                         .arg(log_.timestamp(), formatD(http_.TransferredDataLength())));
+                         .arg(log_.timestamp(), toQString(formatD(http_.TransferredDataLength()))));
     log_.logLine(view_.trayTip());
 }
 

@@ -1,7 +1,8 @@
 #include "idlewatch/status_tick.h"
 
-#include "base/checked.h"
-#include "base/intconv.h"
+#include "base/qt_utf8.h"
+#include "core/base/checked.h"
+#include "core/base/intconv.h"
 #include "idlewatch/dialup/dialup.h"
 #include "idlewatch/keep_alive.h"
 #include "idlewatch/log_view.h"
@@ -110,7 +111,7 @@ void StatusTick::TimerStatusTimer()
     const std::int64_t previousElapsed = std::exchange(lastElapsed_, elapsed);
 
     if (host_.hangUpChecked()) {
-        const std::int64_t limit = checkedMul(strToInt(host_.editHangUpText()), 60);
+        const std::int64_t limit = checkedMul(strToInt(toUtf8String(host_.editHangUpText())), 60);
         // The first tick at or past the limit hangs up, even when it came late;
         // a limit that was already behind at the previous tick never fires.
         if (previousElapsed < limit && elapsed >= limit) {

@@ -1,8 +1,9 @@
 #include "idlewatch/traffic_window.h"
 
-#include "base/errors.h"
-#include "base/format.h"
-#include "base/intconv.h"
+#include "base/qt_utf8.h"
+#include "core/base/errors.h"
+#include "core/base/format.h"
+#include "core/base/intconv.h"
 
 #include <algorithm>
 #include <array>
@@ -20,12 +21,12 @@ constexpr std::int64_t BytesPerKb = 1024;
 // lengths we will not allocate are refused before anything changes.
 std::int32_t windowLengthOf(const QString& text)
 {
-    const std::int32_t length = strToInt(text);
+    const std::int32_t length = strToInt(toUtf8String(text));
     if (length == 0)
         return DefaultInterval;
     if (length < 0 || length > TrafficWindow::MaxInterval)
-        throw RangeError(QStringLiteral("Window length must be between 0 and %1 seconds")
-                             .arg(TrafficWindow::MaxInterval));
+        throw RangeError("Window length must be between 0 and " +
+                         formatD(TrafficWindow::MaxInterval) + " seconds");
     return length;
 }
 
@@ -37,14 +38,14 @@ std::size_t distance(std::size_t from, std::size_t to, std::size_t length)
 
 } // namespace
 
-TrafficWindow::TrafficWindow(TrafficView& view, QLocale locale)
-    : view_(view), locale_(std::move(locale))
+TrafficWindow::TrafficWindow(TrafficView& view, const LocaleFormats& formats)
+    : view_(view), decimalSeparator_(formats.decimalSeparator())
 {
 }
 
 void TrafficWindow::InitTrafficWindow()
 {
-    byteCheck_ = strToInt(view_.editByteCheckText());
+    byteCheck_ = strToInt(toUtf8String(view_.editByteCheckText()));
     resizeSamples(windowLengthOf(view_.editIntervalText()));
     showCaption();
     showExpectData();
@@ -61,7 +62,7 @@ void TrafficWindow::EditIntervalChange()
 
 void TrafficWindow::EditByteCheckChange()
 {
-    byteCheck_ = strToInt(view_.editByteCheckText());
+    byteCheck_ = strToInt(toUtf8String(view_.editByteCheckText()));
     showExpectData();
     showExpectBandwidth();
 }
@@ -125,9 +126,10 @@ void TrafficWindow::ShowOwedFigures()
 void TrafficWindow::writeCurrentFigures(std::int64_t total, std::int32_t interval)
 {
     view_.setLabelCurrentData(
-        QStringLiteral("Current data %1 Kb").arg(formatF(total, BytesPerKb, locale_)));
-    view_.setLabelCurrentBandwidth(QStringLiteral("Current bandwidth average %1 Kb/s")
-                                       .arg(formatF(total, BytesPerKb * interval, locale_)));
+        toQString("Current data " + formatF(total, BytesPerKb, decimalSeparator_) + " Kb"));
+    view_.setLabelCurrentBandwidth(
+        toQString("Current bandwidth average " +
+                  formatF(total, BytesPerKb * interval, decimalSeparator_) + " Kb/s"));
 }
 
 std::vector<std::int32_t> TrafficWindow::TevrinData() const
@@ -249,18 +251,18 @@ void TrafficWindow::requireSamples() const
 
 void TrafficWindow::showCaption()
 {
-    view_.setGroupBoxCaption(QStringLiteral(" Last %1 seconds ").arg(formatD(interval_)));
+    view_.setGroupBoxCaption(toQString(" Last " + formatD(interval_) + " seconds "));
 }
 
 void TrafficWindow::showExpectData()
 {
-    view_.setLabelExpectData(QStringLiteral("Expect data %1 Kb").arg(formatD(byteCheck_)));
+    view_.setLabelExpectData(toQString("Expect data " + formatD(byteCheck_) + " Kb"));
 }
 
 void TrafficWindow::showExpectBandwidth()
 {
-    view_.setLabelExpectBandwidth(QStringLiteral("Expect bandwidth average %1 Kb/s")
-                                      .arg(formatF(byteCheck_, interval_, locale_)));
+    view_.setLabelExpectBandwidth(toQString(
+        "Expect bandwidth average " + formatF(byteCheck_, interval_, decimalSeparator_) + " Kb/s"));
 }
 
 } // namespace tevrin

@@ -1,13 +1,14 @@
 #pragma once
 
+#include "core/ports/locale_formats.h"
 #include "idlewatch/zero_pages.h"
 
-#include <QLocale>
 #include <QString>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace tevrin {
@@ -38,7 +39,8 @@ public:
     // dial-up session runs for a year anyway.
     static constexpr std::int32_t MaxInterval = 366 * 24 * 3600;
 
-    TrafficWindow(TrafficView& view, QLocale locale);
+    // The figures take the locale's decimal separator as it is now.
+    TrafficWindow(TrafficView& view, const LocaleFormats& formats);
 
     // The three handlers read their boxes. A text that is no integer throws
     // ConvertError, a window length below 0 or above MaxInterval RangeError
@@ -86,7 +88,7 @@ private:
     void writeCurrentFigures(std::int64_t total, std::int32_t interval);
 
     TrafficView& view_;
-    QLocale locale_;
+    std::string decimalSeparator_;
     std::int32_t byteCheck_ = 80;
     std::int32_t interval_ = 300;
     // A ring buffer of length_ slots: ring()[oldest_] is the oldest sample

@@ -1,6 +1,6 @@
 #include "tray/status_icons.h"
 
-#include "base/errors.h"
+#include "core/base/errors.h"
 
 #include <QPixmap>
 #include <algorithm>

@@ -2,7 +2,8 @@
 
 #include "app/main_form.h"
 #include "app/status_log.h"
-#include "base/exception_hook.h"
+#include "base/exception_log.h"
+#include "core/base/exception_hook.h"
 #include "idlewatch/http/http_client.h"
 #include "platform/linux/store/autostart.h"
 #include "platform/linux/store/hive_registry_store.h"
@@ -72,7 +73,7 @@ protected:
     std::unique_ptr<HiveRegistryStore> registry_;
     std::unique_ptr<Autostart> autostart_;
     Platform platform_;
-    ExceptionHook hook_;
+    ExceptionHook hook_{logException};
     std::unique_ptr<TMainForm> form_;
 };
 

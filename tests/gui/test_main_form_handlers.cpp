@@ -1,6 +1,7 @@
 // The main window's handlers: the exception hook, typing, the menu, closing.
 #include "app/main_form_settings.h"
-#include "base/errors.h"
+#include "base/qt_utf8.h"
+#include "core/base/errors.h"
 #include "idlewatch/http/http_client.h"
 #include "main_form_fixture.h"
 #include "tray/tray_icon.h"
@@ -153,8 +154,8 @@ TEST_F(MainFormTest, AnExceptionTakesOneLineWhateverItsMessageHolds)
 {
     TMainForm& f = create();
     const QStringList before = log();
-    hook_.report(Error(QStringLiteral("151: 404 Not\r\nFound\x1B[2J\u2029") +
-                       QString(5000, QLatin1Char('R'))));
+    hook_.report(Error(toUtf8String(QStringLiteral("151: 404 Not\r\nFound\x1B[2J\u2029") +
+                                    QString(5000, QLatin1Char('R')))));
     const QStringList after = log();
     ASSERT_EQ(after.size(), before.size() + 1);
     EXPECT_EQ(after.mid(1), before);
@@ -257,7 +258,7 @@ TEST_F(MainFormTest, TheSwitchShowsItsStateInTheTrayAndOnTheButton)
 TEST_F(MainFormTest, AWindowThatGoesWithTheFocusInItsLogGoesCleanly)
 {
     TMainForm& f = create();
-    f.OnException(Error(QStringLiteral("a line to select")));
+    f.OnException(Error("a line to select"));
     QApplication::setActiveWindow(&f);
     f.DataLog->setFocus();
     f.DataLog->selectAll();
@@ -371,7 +372,7 @@ TEST_F(MainFormTest, CodesCountInTheBoundsOfALogLine)
     create();
     const QString ellipsis(QChar(u'\u2026'));
     const StandardErrorLog stderrLog;
-    hook_.report(Error(QString(StatusLog::MaxCopyLineChars, QChar(u'\u202E'))));
+    hook_.report(Error(toUtf8String(QString(StatusLog::MaxCopyLineChars, QChar(u'\u202E')))));
     const QString line = log().first();
     const QString copied = stderrLog.lines().last();
     EXPECT_TRUE(eventText(line).startsWith(QStringLiteral("Exception <U+202E><U+202E>")))

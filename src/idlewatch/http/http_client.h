@@ -1,6 +1,7 @@
 #pragma once
 
-#include "base/errors.h"
+#include "base/qt_utf8.h"
+#include "core/base/errors.h"
 #include "idlewatch/http/host_lookup.h"
 
 #include <QByteArray>
@@ -14,7 +15,7 @@ namespace tevrin {
 class HttpError : public Error {
 public:
     HttpError(int code, const QString& description)
-        : Error(QStringLiteral("%1: %2").arg(code).arg(description)), code_(code),
+        : Error(toUtf8String(QStringLiteral("%1: %2").arg(code).arg(description))), code_(code),
           description_(description)
     {
     }

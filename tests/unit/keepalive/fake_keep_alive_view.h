@@ -1,6 +1,7 @@
 #pragma once
 
-#include "base/errors.h"
+#include "base/qt_utf8.h"
+#include "core/base/errors.h"
 #include "idlewatch/keep_alive.h"
 #include "idlewatch/log_view.h"
 

@@ -348,7 +348,7 @@ TEST(KeepAliveError, AHandlerThatThrowsReachesTheHookAndTheFetchGoesOn)
     LoopbackServer server({"HTTP/1.0 200 OK\r\n\r\nbody"});
     KeepAliveRig rig;
     rig.view.editWeb = server.url();
-    rig.view.onSetDataWeb = [] { throw Error(QStringLiteral("view broke")); };
+    rig.view.onSetDataWeb = [] { throw Error("view broke"); };
     rig.keepAlive.StartKeepAliveFetch(true);
     ASSERT_TRUE(rig.recorder.waitFinished());
     EXPECT_EQ(rig.view.log, (QStringList{"TS - Disconnected: OK", "TS - Exception view broke",

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "base/exception_hook.h"
+#include "base/exception_log.h"
+#include "core/base/exception_hook.h"
 #include "idlewatch/http/http_client.h"
 #include "idlewatch/keep_alive.h"
 #include "idlewatch/traffic_window.h"
@@ -8,22 +9,20 @@
 #include "unit/keepalive/fake_keep_alive_view.h"
 #include "unit/traffic/fake_traffic_view.h"
 
-#include <QLocale>
-
 namespace tevrin::test {
 
 // The program's parts wired as the main window wires them, with a fake
 // window and tray but the real exception hook, traffic window and HTTP client.
 struct KeepAliveRig {
     explicit KeepAliveRig(int timeoutMs = HttpClient::DefaultTimeoutMs)
-        : traffic(trafficView, QLocale::c()), http(timeoutMs),
+        : traffic(trafficView, CLocaleFormats()), http(timeoutMs),
           keepAlive(view, view, http, traffic, hook), recorder(http)
     {
         hook.bind([this](const std::exception& e) { view.reportException(e); });
         traffic.InitTrafficWindow();
     }
 
-    ExceptionHook hook;
+    ExceptionHook hook{logException};
     FakeKeepAliveView view;
     FakeTrafficView trafficView;
     TrafficWindow traffic;

@@ -1,6 +1,6 @@
-#include "base/errors.h"
-#include "base/intconv.h"
 #include "base/qt_utf8.h"
+#include "core/base/errors.h"
+#include "core/base/intconv.h"
 #include "core/settings/my_reg.h"
 #include "core/settings/settings.h"
 #include "hive_reg.h"
@@ -26,7 +26,7 @@ using test::markName;
 // The boxes' change handling converts as the main window's does.
 class FakeView : public test::FakeSettingsView {
 public:
-    FakeView() : FakeSettingsView([](const std::string& text) { strToInt(toQString(text)); }) {}
+    FakeView() : FakeSettingsView([](const std::string& text) { strToInt(text); }) {}
 };
 
 const QStringList TevrinKey = {QStringLiteral("Software"), QStringLiteral("Garrund Software"),

@@ -1,11 +1,12 @@
 // The once-a-second status tick over the fake dial-up layer and a driven clock.
-#include "base/errors.h"
+#include "core/base/errors.h"
 #include "idlewatch/keep_alive.h"
 #include "idlewatch/log_view.h"
 #include "idlewatch/status_tick.h"
 #include "idlewatch/traffic_window.h"
 #include "support/fake_dialup.h"
 
+#include <QStringList>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <vector>
@@ -61,7 +62,7 @@ public:
 class StatusTickTest : public ::testing::Test {
 protected:
     StatusTickTest()
-        : traffic(view, QLocale::c()),
+        : traffic(view, CLocaleFormats()),
           tick(host, host, dial, dial, traffic, host, [this] { return now; })
     {
         traffic.InitTrafficWindow();

@@ -5,7 +5,6 @@
 #include "idlewatch/traffic_window.h"
 #include "unit/traffic/fake_traffic_view.h"
 
-#include <QLocale>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -79,7 +78,7 @@ TEST_P(WindowOutOfMemory, LeavesLengthSamplesAndTextsAsTheyWere)
     FakeTrafficView view;
     view.byteCheck = QStringLiteral("50");
     view.interval = QStringLiteral("4");
-    TrafficWindow window(view, QLocale::c());
+    TrafficWindow window(view, CLocaleFormats());
     window.InitTrafficWindow();
     for (std::int64_t s = 1; s <= 6; ++s)
         window.PushSample(s);

@@ -2,11 +2,10 @@
 // This test drives it and a plain model that moves every sample on each push
 // with the same long random sequences and compares everything observable.
 
-#include "base/errors.h"
+#include "core/base/errors.h"
 #include "idlewatch/traffic_window.h"
 #include "unit/traffic/fake_traffic_view.h"
 
-#include <QLocale>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <limits>
@@ -179,7 +178,7 @@ TEST_P(RingAgainstModel, LongRandomSequencesMatchTheShiftingWindow)
     std::mt19937_64 rng(GetParam());
     Texts texts(rng);
     FakeTrafficView view;
-    TrafficWindow window(view, QLocale::c());
+    TrafficWindow window(view, CLocaleFormats());
     ModelWindow model;
 
     // Nothing is there before the start-up sizes the window.

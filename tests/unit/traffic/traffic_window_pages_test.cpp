@@ -7,7 +7,6 @@
 #include "unit/traffic/address_space.h"
 #include "unit/traffic/fake_traffic_view.h"
 
-#include <QLocale>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -68,7 +67,7 @@ TEST_P(MappedWindow, MatchesTheModelAfterEveryStep)
 {
     FakeTrafficView view;
     view.interval = QStringLiteral("1");
-    TrafficWindow window(view, QLocale::c());
+    TrafficWindow window(view, CLocaleFormats());
     window.InitTrafficWindow();
     DequeModel model;
     model.data.resize(1);
@@ -169,7 +168,7 @@ TEST(MappedWindowMemory, TheLongestWindowTakesMemoryOnlyAsSecondsAreWritten)
 {
     FakeTrafficView view;
     view.interval = QString::number(TrafficWindow::MaxInterval);
-    TrafficWindow window(view, QLocale::c());
+    TrafficWindow window(view, CLocaleFormats());
     const std::size_t before = readStatm().resident;
     window.InitTrafficWindow();
     const std::size_t built = readStatm().resident;
@@ -213,7 +212,7 @@ TEST_P(RefusedMapping, IsBadAllocAndLeavesTheWindowAsItWas)
     FakeTrafficView view;
     view.byteCheck = QStringLiteral("50");
     view.interval = QString::number(FirstMapped);
-    TrafficWindow window(view, QLocale::c());
+    TrafficWindow window(view, CLocaleFormats());
     window.InitTrafficWindow();
     window.PushSample(3);
     window.PushSample(4);

@@ -1,4 +1,5 @@
-#include "base/errors.h"
+#include "base/qt_locale_formats.h"
+#include "core/base/errors.h"
 #include "idlewatch/traffic_window.h"
 #include "unit/traffic/fake_traffic_view.h"
 
@@ -30,8 +31,8 @@ std::string textOf(const FakeTrafficView& view, TrafficText which)
 // A window over the fake view, set up from the boxes as the start-up does.
 struct Fixture {
     explicit Fixture(const char* byteCheck = "80", const char* interval = "300",
-                     QLocale locale = QLocale::c())
-        : window(view, locale)
+                     const LocaleFormats& formats = CLocaleFormats())
+        : window(view, formats)
     {
         view.byteCheck = QString::fromUtf8(byteCheck);
         view.interval = QString::fromUtf8(interval);
@@ -72,7 +73,7 @@ Samples concat(Samples a, const Samples& b)
 TEST(TrafficWindowStart, BeforeInitTheStateIsTheDefaultsAndThereIsNoWindow)
 {
     FakeTrafficView view;
-    TrafficWindow window(view, QLocale::c());
+    TrafficWindow window(view, CLocaleFormats());
     EXPECT_EQ(window.TevrinByteCheck(), 80);
     EXPECT_EQ(window.TevrinInterval(), 300);
     EXPECT_TRUE(window.TevrinData().empty());
@@ -85,7 +86,7 @@ TEST(TrafficWindowStart, BeforeInitTheStateIsTheDefaultsAndThereIsNoWindow)
 TEST(TrafficWindowStart, DefaultSettingsShowTheDefaultTexts)
 {
     FakeTrafficView view;
-    TrafficWindow window(view, QLocale::c());
+    TrafficWindow window(view, CLocaleFormats());
     window.InitTrafficWindow();
 
     EXPECT_EQ(textOf(view, TrafficText::GroupBoxCaption), " Last 300 seconds ");
@@ -101,7 +102,7 @@ TEST(TrafficWindowStart, DefaultSettingsShowTheDefaultTexts)
 TEST(TrafficWindowStart, InitWritesEveryTextInOrder)
 {
     FakeTrafficView view;
-    TrafficWindow window(view, QLocale::c());
+    TrafficWindow window(view, CLocaleFormats());
     window.InitTrafficWindow();
     const std::vector<TrafficText> expected = {
         TrafficText::GroupBoxCaption,       TrafficText::LabelExpectData,
@@ -135,7 +136,7 @@ TEST_P(WindowLength, BoxTextGivesTheWindowLength)
     const LengthCase& c = GetParam();
     FakeTrafficView view;
     view.interval = QString::fromUtf8(c.box);
-    TrafficWindow window(view, QLocale::c());
+    TrafficWindow window(view, CLocaleFormats());
     window.InitTrafficWindow();
     EXPECT_EQ(window.TevrinInterval(), c.interval);
     EXPECT_EQ(window.TevrinData().size(), static_cast<std::size_t>(c.interval));
@@ -413,7 +414,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TrafficWindowLocale, FiguresUseTheLocaleDecimalSeparator)
 {
-    Fixture f("80", "2", QLocale(QLocale::German, QLocale::Germany));
+    Fixture f("80", "2", QtLocaleFormats(QLocale(QLocale::German, QLocale::Germany)));
     f.window.ShowCurrentFigures(1024 * 1234567 + 512);
     EXPECT_EQ(textOf(f.view, TrafficText::LabelExpectBandwidth),
               "Expect bandwidth average 40,00 Kb/s");
@@ -570,7 +571,7 @@ TEST(TrafficWindowFailure, FailedInitLeavesNoWindowUntilALengthIsGiven)
 {
     FakeTrafficView view;
     view.interval = QStringLiteral("-1");
-    TrafficWindow window(view, QLocale::c());
+    TrafficWindow window(view, CLocaleFormats());
     EXPECT_THROW(window.InitTrafficWindow(), RangeError);
     EXPECT_TRUE(window.TevrinData().empty());
     EXPECT_THROW(window.PushSample(1), RangeError);

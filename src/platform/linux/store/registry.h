@@ -1,6 +1,7 @@
 #pragma once
 
-#include "base/errors.h"
+#include "base/qt_utf8.h"
+#include "core/base/errors.h"
 #include "platform/linux/store/hive_file.h"
 
 #include <QByteArray>
@@ -21,7 +22,7 @@ struct ValueInfo {
 
 class RegistryError : public Error {
 public:
-    using Error::Error;
+    explicit RegistryError(const QString& message) : Error(toUtf8String(message)) {}
 };
 
 // An accessor rooted at HKEY_CURRENT_USER of one hive file, with at most one

@@ -1,11 +1,11 @@
-#include "base/errors.h"
-#include "base/intconv.h"
+#include "core/base/errors.h"
+#include "core/base/intconv.h"
 
-#include <QString>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tevrin {
 namespace {
@@ -20,7 +20,7 @@ class StrToIntTable : public testing::TestWithParam<ConversionCase> {};
 TEST_P(StrToIntTable, ConvertsOrNamesTheText)
 {
     const ConversionCase& c = GetParam();
-    const QString text = QString::fromUtf8(c.text);
+    const std::string_view text = c.text;
     if (c.value) {
         EXPECT_EQ(strToInt(text), *c.value) << "text '" << c.text << "'";
         return;

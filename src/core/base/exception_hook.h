@@ -7,13 +7,15 @@
 
 namespace tevrin {
 
-// The application-wide exception event. Every handler Qt calls runs through
-// guard(), so a failure ends that handler and is reported here instead of
-// reaching std::terminate. Until a handler is bound, reports go to the log
-// category "tevrin.exception".
+// The application-wide exception event. Every handler the toolkit calls runs
+// through guard(), so a failure ends that handler and is reported here instead
+// of reaching std::terminate. Until a handler is bound, and when the bound one
+// fails itself, reports go to the last resort the shell gives (its log).
 class ExceptionHook {
 public:
     using Handler = std::function<void(const std::exception&)>;
+
+    explicit ExceptionHook(Handler lastResort) : lastResort_(std::move(lastResort)) {}
 
     void bind(Handler handler) { handler_ = std::move(handler); }
 
@@ -50,6 +52,7 @@ private:
             run([&] { f(); });
     }
 
+    Handler lastResort_;
     Handler handler_;
 };
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QString>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace tevrin {
 
@@ -10,14 +10,14 @@ namespace tevrin {
 // user-facing message, UTF-8 encoded.
 class Error : public std::runtime_error {
 public:
-    explicit Error(const QString& message) : std::runtime_error(message.toStdString()) {}
+    explicit Error(const std::string& message) : std::runtime_error(message) {}
 };
 
 // A text that is not a whole number in the signed 32-bit range.
 class ConvertError : public Error {
 public:
-    explicit ConvertError(const QString& text)
-        : Error(QStringLiteral("'%1' is not a valid integer value").arg(text))
+    explicit ConvertError(std::string_view text)
+        : Error("'" + std::string(text) + "' is not a valid integer value")
     {
     }
 };
@@ -25,19 +25,14 @@ public:
 // An index, a size or a narrowing outside its range.
 class RangeError : public Error {
 public:
-    RangeError() : Error(QStringLiteral("Range check error")) {}
-    explicit RangeError(const QString& message) : Error(message) {}
+    RangeError() : Error("Range check error") {}
+    explicit RangeError(const std::string& message) : Error(message) {}
 };
 
 // Checked integer arithmetic that overflowed.
 class OverflowError : public Error {
 public:
-    OverflowError() : Error(QStringLiteral("Integer overflow")) {}
+    OverflowError() : Error("Integer overflow") {}
 };
-
-inline QString messageOf(const std::exception& e)
-{
-    return QString::fromUtf8(e.what());
-}
 
 } // namespace tevrin

@@ -1,23 +1,25 @@
-#include "base/exception_hook.h"
+#include "core/base/exception_hook.h"
 
-#include <QLoggingCategory>
 #include <stdexcept>
-
-Q_LOGGING_CATEGORY(tevrinHook, "tevrin.exception")
 
 namespace tevrin {
 
 void ExceptionHook::report(const std::exception& e) const
 {
+    // A failing report must not take the program down: the handler's failure
+    // falls through to the last resort, and the last resort's is dropped.
     if (handler_) {
         try {
             handler_(e);
             return;
         } catch (...) {
-            // A failing report must not take the program down; fall through.
         }
     }
-    qCWarning(tevrinHook, "%s", e.what());
+    try {
+        if (lastResort_)
+            lastResort_(e);
+    } catch (...) {
+    }
 }
 
 void ExceptionHook::reportUnknown() const
