@@ -1,10 +1,11 @@
 #pragma once
 
-#include "idlewatch/dialup/linux_dialup_connection.h"
-#include "idlewatch/dialup/linux_dialup_statistics.h"
+#include "platform/linux/dialup/linux_dialup_connection.h"
+#include "platform/linux/dialup/linux_dialup_statistics.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdint>
+#include <string>
 
 namespace tevrin::bench {
 
@@ -21,8 +22,8 @@ struct TickLayer {
         const std::uint32_t handle = conn.currentHandle();
         stats.setSlotConnection(1, handle);
         conn.readStatus(handle);
-        const QString text = conn.stateText();
-        benchmark::DoNotOptimize(text.constData());
+        const std::string& text = conn.stateText();
+        benchmark::DoNotOptimize(text.data());
         if (conn.stateCode() != StateConnected)
             return -1;
         stats.refreshStatistics();

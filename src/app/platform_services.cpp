@@ -1,9 +1,9 @@
 #include "app/platform_services.h"
 
-#include "idlewatch/dialup/linux_dialup_connection.h"
-#include "idlewatch/dialup/linux_dialup_statistics.h"
-#include "idlewatch/dialup/nm/nm_link_owner.h"
 #include "idlewatch/http/http_client.h"
+#include "platform/linux/dialup/linux_dialup_connection.h"
+#include "platform/linux/dialup/linux_dialup_statistics.h"
+#include "platform/linux/nm/nm_link_owner.h"
 #include "platform/linux/store/autostart.h"
 #include "platform/linux/store/hive_registry_store.h"
 #include "platform/linux/store/settings_paths.h"

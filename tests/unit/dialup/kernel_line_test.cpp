@@ -4,11 +4,11 @@
 // /sys; run alone, the tests skip.
 
 #include "block_guard.h"
-#include "idlewatch/dialup/link_kind.h"
-#include "idlewatch/dialup/linux_dialup_connection.h"
-#include "idlewatch/dialup/linux_dialup_statistics.h"
-#include "idlewatch/dialup/net_link_table.h"
-#include "idlewatch/dialup/pidfd.h"
+#include "core/dialup/link_kind.h"
+#include "platform/linux/dialup/linux_dialup_connection.h"
+#include "platform/linux/dialup/linux_dialup_statistics.h"
+#include "platform/linux/dialup/net_link_table.h"
+#include "platform/linux/dialup/pidfd.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -198,14 +198,14 @@ TEST_F(KernelLine, SeesTheLineConnected)
     ASSERT_NE(conn.currentHandle(), 0u);
     conn.readStatus(conn.currentHandle());
     EXPECT_EQ(conn.stateCode(), StateConnected);
-    EXPECT_EQ(conn.stateText(), QStringLiteral("Connected/Online"));
+    EXPECT_EQ(conn.stateText(), std::string("Connected/Online"));
 }
 
 TEST_F(KernelLine, CountsTheBytesThatCrossed)
 {
     LinuxDialUpConnection conn(config_);
     LinuxDialUpStatistics stats(config_);
-    ASSERT_TRUE(stats.startStatistics(true, true)) << stats.errInfo().toStdString();
+    ASSERT_TRUE(stats.startStatistics(true, true)) << stats.errInfo();
     conn.refreshConnections();
     ASSERT_NE(conn.currentHandle(), 0u);
     stats.setSlotConnection(1, conn.currentHandle());
@@ -354,7 +354,7 @@ TEST_F(KernelLine, LinkMessagesReadAsSysfsDoesAtTheNextTick)
     LinuxDialUpConnection fromKernel(kernel);
     LinuxDialUpConnection fromFolder(folder);
     LinuxDialUpStatistics stats(kernel);
-    ASSERT_TRUE(stats.startStatistics(true, true)) << stats.errInfo().toStdString();
+    ASSERT_TRUE(stats.startStatistics(true, true)) << stats.errInfo();
     const std::uint32_t line = if_nametoindex(line_.ifA.c_str());
 
     std::optional<OwnTun> tun;
@@ -562,9 +562,10 @@ TEST_F(KernelLine, HangUpLeavesAloneWhatDoesNotOwnTheLine)
         EXPECT_EQ(conn.lastHangUpOutcome(), c.outcome);
         EXPECT_EQ(conn.stateCode(), StateConnected) << "the line went down";
         EXPECT_TRUE(stranger.running()) << "a process that does not own the line was ended";
-        EXPECT_TRUE(conn.hangUpFailure().startsWith(QStringLiteral("no process shown to own ") +
-                                                    ifA + QStringLiteral(" (")))
-            << conn.hangUpFailure().toStdString();
+        EXPECT_TRUE(conn.hangUpFailure().starts_with(
+            (QStringLiteral("no process shown to own ") + ifA + QStringLiteral(" ("))
+                .toStdString()))
+            << conn.hangUpFailure();
     }
 }
 
@@ -590,9 +591,9 @@ TEST_F(KernelLine, HangUpEndsTheModem)
     conn.hangUp(handle, 3000, true);
     EXPECT_EQ(conn.lastHangUpOutcome(), PppdOwner::Outcome::Signalled);
     EXPECT_TRUE(decoy.running()) << "the decoy was ended";
-    EXPECT_EQ(conn.hangUpFailure(), QString());
+    EXPECT_EQ(conn.hangUpFailure(), std::string());
     EXPECT_EQ(conn.stateCode(), StateNoConnection) << "the line was still there after 3000 ms";
-    EXPECT_EQ(conn.stateText(), QStringLiteral("The connection is gone"));
+    EXPECT_EQ(conn.stateText(), std::string("The connection is gone"));
     EXPECT_FALSE(QFile::exists(QFile::decodeName(line_.pidFile.c_str())));
     conn.refreshConnections();
     EXPECT_EQ(conn.currentHandle(), 0u);

@@ -1,13 +1,15 @@
-#include "idlewatch/dialup/linux_dialup_connection.h"
+#include "platform/linux/dialup/linux_dialup_connection.h"
 
-#include "idlewatch/dialup/pppd_probe.h"
-#include "idlewatch/dialup/state_texts.h"
+#include "base/qt_utf8.h"
+#include "core/dialup/state_texts.h"
+#include "platform/linux/dialup/pppd_probe.h"
 
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
 #include <net/if.h>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -26,10 +28,7 @@ std::vector<std::string> encodeNames(const QStringList& names)
     return out;
 }
 
-QString unreadableStateText()
-{
-    return QStringLiteral("The connection's state cannot be read");
-}
+constexpr std::string_view UnreadableStateText = "The connection's state cannot be read";
 
 } // namespace
 
@@ -69,7 +68,7 @@ void LinuxDialUpConnection::probePppd()
     pppdVersion_ = std::move(found.version);
 }
 
-QString LinuxDialUpConnection::DUNInfo()
+std::string LinuxDialUpConnection::DUNInfo()
 {
     probePppd();
     QStringList found;
@@ -78,13 +77,13 @@ QString LinuxDialUpConnection::DUNInfo()
                                             : QStringLiteral("pppd ") + pppdVersion_);
     }
     if (linkOwner_ != nullptr && linkOwner_->present())
-        found.append(linkOwner_->description());
-    return found.isEmpty() ? QStringLiteral("pppd") : found.join(QStringLiteral(", "));
+        found.append(toQString(linkOwner_->description()));
+    return found.isEmpty() ? std::string("pppd") : toUtf8String(found.join(QStringLiteral(", ")));
 }
 
-QString LinuxDialUpConnection::DUNVersion()
+std::string LinuxDialUpConnection::DUNVersion()
 {
-    return kernelDescription();
+    return toUtf8String(kernelDescription());
 }
 
 void LinuxDialUpConnection::refreshConnections()
@@ -99,13 +98,16 @@ void LinuxDialUpConnection::refreshConnections()
 void LinuxDialUpConnection::setGone()
 {
     code_ = StateNoConnection;
-    text_ = errorText(StateNoConnection);
+    assignStateText(text_, StateNoConnection);
 }
 
 void LinuxDialUpConnection::setFailure(int err)
 {
     code_ = StateNoConnection;
-    text_ = err == ENOMEM ? failureText(8) : unreadableStateText();
+    if (err == ENOMEM)
+        text_ = failureText(8);
+    else
+        text_.assign(UnreadableStateText);
 }
 
 void LinuxDialUpConnection::readStatus(std::uint32_t handle)
@@ -139,7 +141,7 @@ void LinuxDialUpConnection::readStatus(std::uint32_t handle)
     }
     const bool online = (flags.value() & IFF_UP) != 0 && carrier.valueOr(0) == 1;
     code_ = online ? StateConnected : StateDisconnected;
-    text_ = tevrin::stateText(code_); // the free function, not the getter
+    assignStateText(text_, code_);
 }
 
 LinuxDialUpConnection::HangUpWay LinuxDialUpConnection::startHangUp(std::uint32_t handle,
@@ -153,8 +155,9 @@ LinuxDialUpConnection::HangUpWay LinuxDialUpConnection::startHangUp(std::uint32_
         if (linkOwner_->endLink(name, timeoutMs))
             return HangUpWay::Owner;
         refused = true;
-        hangUpFailure_ = QStringLiteral("%1 did not end the connection of %2")
-                             .arg(linkOwner_->description(), QFile::decodeName(name));
+        hangUpFailure_ =
+            toUtf8String(QStringLiteral("%1 did not end the connection of %2")
+                             .arg(toQString(linkOwner_->description()), QFile::decodeName(name)));
     }
     if (links_.kindOf(handle) == LinkKind::Ppp) {
         verdict = owner_.terminateOwner(name);
@@ -162,11 +165,12 @@ LinuxDialUpConnection::HangUpWay LinuxDialUpConnection::startHangUp(std::uint32_
         return HangUpWay::Pppd;
     }
     // A raw-IP modem link has no pppd to end.
-    hangUpFailure_ =
+    hangUpFailure_ = toUtf8String(
         QStringLiteral("%1 not hung up: %2, and a mobile broadband link has no pppd to end")
             .arg(QFile::decodeName(name),
-                 refused ? linkOwner_->description() + QStringLiteral(" did not end its connection")
-                         : QStringLiteral("no NetworkManager connection owns it"));
+                 refused ? toQString(linkOwner_->description()) +
+                               QStringLiteral(" did not end its connection")
+                         : QStringLiteral("no NetworkManager connection owns it")));
     return HangUpWay::None;
 }
 
@@ -201,7 +205,7 @@ QString LinuxDialUpConnection::describeStillUp(const char* link, int timeoutMs,
         return QStringLiteral("%1 still up %2 ms after %3 was asked to end its connection")
             .arg(name)
             .arg(timeoutMs)
-            .arg(linkOwner_->description());
+            .arg(toQString(linkOwner_->description()));
     }
     if (verdict.outcome == PppdOwner::Outcome::Signalled) {
         return QStringLiteral("%1 still up %2 ms after pppd, pid %3 in %4, was asked to end")
@@ -247,9 +251,8 @@ void LinuxDialUpConnection::hangUp(std::uint32_t handle, int timeoutMs, bool /*r
     if (!listed)
         return;
     // Kept after what the owner would not do, if anything.
-    const QString stillUp = describeStillUp(name, timeoutMs, verdict);
-    hangUpFailure_ =
-        hangUpFailure_.isEmpty() ? stillUp : hangUpFailure_ + QStringLiteral("; ") + stillUp;
+    const std::string stillUp = toUtf8String(describeStillUp(name, timeoutMs, verdict));
+    hangUpFailure_ = hangUpFailure_.empty() ? stillUp : hangUpFailure_ + "; " + stillUp;
 }
 
 } // namespace tevrin

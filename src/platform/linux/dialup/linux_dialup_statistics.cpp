@@ -1,4 +1,6 @@
-#include "idlewatch/dialup/linux_dialup_statistics.h"
+#include "platform/linux/dialup/linux_dialup_statistics.h"
+
+#include "base/qt_utf8.h"
 
 #include <QFile>
 #include <cerrno>
@@ -23,8 +25,8 @@ bool LinuxDialUpStatistics::startStatistics(bool start, bool /*locateAdapters*/)
     if (!start)
         return false;
     if (const int err = links_.scan(); err != 0) {
-        errInfo_ = QStringLiteral("Network statistics cannot be read from %1: %2")
-                       .arg(classNetDir_, QString::fromLocal8Bit(std::strerror(err)));
+        errInfo_ = toUtf8String(QStringLiteral("Network statistics cannot be read from %1: %2")
+                                    .arg(classNetDir_, QString::fromLocal8Bit(std::strerror(err))));
         return false;
     }
     running_ = true;

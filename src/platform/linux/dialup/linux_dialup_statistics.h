@@ -1,12 +1,13 @@
 #pragma once
 
-#include "idlewatch/dialup/dialup.h"
-#include "idlewatch/dialup/linux_dialup_config.h"
-#include "idlewatch/dialup/net_link_table.h"
-#include "idlewatch/dialup/slot_byte_counts.h"
+#include "core/dialup/dialup.h"
+#include "core/dialup/slot_byte_counts.h"
+#include "platform/linux/dialup/linux_dialup_config.h"
+#include "platform/linux/dialup/net_link_table.h"
 
 #include <QString>
 #include <cstdint>
+#include <string>
 
 namespace tevrin {
 
@@ -21,7 +22,7 @@ public:
     // `start` false stops counting (and so gives false). There are no
     // adapters to locate: every refresh finds the links afresh.
     bool startStatistics(bool start, bool locateAdapters) override;
-    QString errInfo() const override { return errInfo_; }
+    const std::string& errInfo() const override { return errInfo_; }
     // Linux has a single source of counts; the choice changes nothing.
     void setUsePDH(bool use) override { usePdh_ = use; }
     bool usePDH() const { return usePdh_; }
@@ -42,7 +43,7 @@ private:
     SlotByteCounts counts_;
     bool running_ = false;
     bool usePdh_ = false;
-    QString errInfo_;
+    std::string errInfo_;
 };
 
 } // namespace tevrin

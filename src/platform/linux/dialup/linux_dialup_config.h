@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/clock.h"
-#include "idlewatch/dialup/pppd_probe.h"
+#include "platform/linux/dialup/pppd_probe.h"
 
 #include <QDir>
 #include <QString>
