@@ -5,13 +5,15 @@
 
 #include <benchmark/benchmark.h>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace tevrin::bench {
 
 // The layer calls of one connected tick, in the tick's order.
 struct TickLayer {
-    explicit TickLayer(const LinuxDialUpConfig& config) : conn(config), stats(config)
+    explicit TickLayer(const LinuxDialUpConfig& config)
+        : links(sharedLinkTable(config)), conn(config, nullptr, links), stats(config, links)
     {
         stats.startStatistics(true, true);
     }
@@ -29,6 +31,7 @@ struct TickLayer {
         stats.refreshStatistics();
         return stats.xmitCount(0) + stats.recvCount(0);
     }
+    std::shared_ptr<NetLinkTable> links; // one table for both roles, as the program has
     LinuxDialUpConnection conn;
     LinuxDialUpStatistics stats;
 };

@@ -28,9 +28,11 @@ PlatformServices PlatformServices::forThisMachine()
     // and then followed in the background.
     services.linkOwner_ = std::make_unique<NmLinkOwner>(QDBusConnection::systemBus());
     services.linkOwner_->start(NmStartTimeoutMs);
+    // Both roles read one table of links.
+    const std::shared_ptr<NetLinkTable> links = sharedLinkTable(config);
     services.connection_ =
-        std::make_unique<LinuxDialUpConnection>(config, services.linkOwner_.get());
-    services.statistics_ = std::make_unique<LinuxDialUpStatistics>(config);
+        std::make_unique<LinuxDialUpConnection>(config, services.linkOwner_.get(), links);
+    services.statistics_ = std::make_unique<LinuxDialUpStatistics>(config, links);
     services.http_ = std::make_unique<HttpClient>();
     services.platform_.connection = services.connection_.get();
     services.platform_.statistics = services.statistics_.get();

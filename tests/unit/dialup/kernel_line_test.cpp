@@ -318,6 +318,39 @@ private:
     int home_;
 };
 
+TEST_F(KernelLine, ConnectionAndStatisticsReadOneTable)
+{
+    const std::shared_ptr<NetLinkTable> links = sharedLinkTable(config_);
+    LinuxDialUpConnection conn(config_, nullptr, links);
+    LinuxDialUpStatistics stats(config_, links);
+    conn.refreshConnections();
+    ASSERT_EQ(conn.currentHandle(), if_nametoindex(line_.ifA.c_str()));
+    EXPECT_EQ(links->dumps(), 1u) << "the connection asks the shared table for the list";
+    ASSERT_TRUE(stats.startStatistics(true, true)) << stats.errInfo();
+
+    const int sideA = udpSocket({}, line_.addrA, Port);
+    const int sideB = udpSocket(line_.nsB, line_.addrB, Port);
+    for (int tick = 1; tick <= 3; ++tick) {
+        SCOPED_TRACE("tick " + std::to_string(tick));
+        conn.refreshConnections();
+        stats.setSlotConnection(1, conn.currentHandle());
+        conn.readStatus(conn.currentHandle());
+        EXPECT_EQ(conn.stateCode(), StateConnected);
+        stats.refreshStatistics();
+        const std::int64_t tx0 = stats.xmitCount(0);
+        sendAcross(sideA, sideB, line_.addrB, tick, 100);
+        stats.refreshStatistics();
+        EXPECT_EQ(stats.xmitCount(0) - tx0, tick * (Ipv4Header + UdpHeader + 100));
+    }
+    close(sideA);
+    close(sideB);
+    // The list was asked for once and followed since, through one socket; the
+    // counters' two files were opened in the same table.
+    EXPECT_EQ(links->dumps(), 1u);
+    EXPECT_TRUE(links->watchesQueue());
+    EXPECT_EQ(links->openFiles(), 2u);
+}
+
 TEST_F(KernelLine, ARawIpLinkIsTakenAndAPlainTunIsNot)
 {
     const OwnTun rawIp("tevrinww0", static_cast<int>(LinkTypeRawIp));

@@ -32,12 +32,11 @@ constexpr std::string_view UnreadableStateText = "The connection's state cannot 
 
 } // namespace
 
-LinuxDialUpConnection::LinuxDialUpConnection(const LinuxDialUpConfig& config, LinkOwner* owner)
+LinuxDialUpConnection::LinuxDialUpConnection(const LinuxDialUpConfig& config, LinkOwner* owner,
+                                             std::shared_ptr<NetLinkTable> links)
     : pppdSearchDirs_(config.pppdSearchDirs), versionTimeoutMs_(config.versionTimeoutMs),
       clock_(config.clock), sleep_(config.sleep),
-      links_(QFile::encodeName(config.classNetDir).toStdString(), 64,
-             config.linksFromKernel() ? NetLinkTable::Source::KernelEvents
-                                      : NetLinkTable::Source::Folder),
+      links_(links != nullptr ? std::move(links) : sharedLinkTable(config)),
       owner_(encodeNames(config.pidFileDirs), QFile::encodeName(config.procDir).toStdString(),
              encodeNames(config.ownerNames)),
       linkOwner_(owner), text_(errorText(StateNoConnection))
@@ -88,11 +87,11 @@ std::string LinuxDialUpConnection::DUNVersion()
 
 void LinuxDialUpConnection::refreshConnections()
 {
-    const int err = links_.scan();
-    current_ = err == 0 ? links_.firstLink() : 0;
+    const int err = links_->scan();
+    current_ = err == 0 ? links_->firstLink() : 0;
     // The kernel's messages are what a status read would take in again; the
     // read that follows at once uses what this refresh learnt.
-    justTakenIn_ = err == 0 && links_.source() != NetLinkTable::Source::Folder;
+    justTakenIn_ = err == 0 && links_->source() != NetLinkTable::Source::Folder;
 }
 
 void LinuxDialUpConnection::setGone()
@@ -119,11 +118,11 @@ void LinuxDialUpConnection::readStatus(std::uint32_t handle)
     }
     // Listing again tells a link that has gone from one that is down, on
     // sysfs and on a plain folder alike.
-    if (const int err = std::exchange(justTakenIn_, false) ? 0 : links_.scan(); err != 0) {
+    if (const int err = std::exchange(justTakenIn_, false) ? 0 : links_->scan(); err != 0) {
         setFailure(err);
         return;
     }
-    const SysResult<std::uint64_t> flags = links_.readLinkAttr(handle, NetLinkTable::Attr::Flags);
+    const SysResult<std::uint64_t> flags = links_->readLinkAttr(handle, NetLinkTable::Attr::Flags);
     if (!flags) {
         if (flags.error() == ENODEV || flags.error() == ENOENT)
             setGone();
@@ -134,7 +133,7 @@ void LinuxDialUpConnection::readStatus(std::uint32_t handle)
     // carrier can't be read while the link is down (EINVAL): that is no
     // carrier, not a failure.
     const SysResult<std::uint64_t> carrier =
-        links_.readLinkAttr(handle, NetLinkTable::Attr::Carrier);
+        links_->readLinkAttr(handle, NetLinkTable::Attr::Carrier);
     if (carrier.error() == ENODEV) {
         setGone();
         return;
@@ -159,7 +158,7 @@ LinuxDialUpConnection::HangUpWay LinuxDialUpConnection::startHangUp(std::uint32_
             toUtf8String(QStringLiteral("%1 did not end the connection of %2")
                              .arg(toQString(linkOwner_->description()), QFile::decodeName(name)));
     }
-    if (links_.kindOf(handle) == LinkKind::Ppp) {
+    if (links_->kindOf(handle) == LinkKind::Ppp) {
         verdict = owner_.terminateOwner(name);
         hangUpOutcome_ = verdict.outcome;
         return HangUpWay::Pppd;
@@ -224,7 +223,7 @@ void LinuxDialUpConnection::hangUp(std::uint32_t handle, int timeoutMs, bool /*r
     hangUpFailure_.clear();
     hangUpWay_ = HangUpWay::None;
     char name[NetLinkTable::NameSize];
-    const bool listed = handle != 0 && links_.scan() == 0 && links_.linkName(handle, name);
+    const bool listed = handle != 0 && links_->scan() == 0 && links_->linkName(handle, name);
     PppdOwner::Verdict verdict;
     if (listed) {
         hangUpWay_ = startHangUp(handle, timeoutMs, name, verdict);

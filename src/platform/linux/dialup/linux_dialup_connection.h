@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,9 +24,10 @@ namespace tevrin {
 class LinuxDialUpConnection final : public DialUpConnection {
 public:
     // `owner` may be null (no service manages links here); it must outlive
-    // this object.
-    explicit LinuxDialUpConnection(const LinuxDialUpConfig& config = {},
-                                   LinkOwner* owner = nullptr);
+    // this object. `links` is the table shared with the statistics role
+    // (sharedLinkTable()); null: a table of its own.
+    explicit LinuxDialUpConnection(const LinuxDialUpConfig& config = {}, LinkOwner* owner = nullptr,
+                                   std::shared_ptr<NetLinkTable> links = nullptr);
 
     // pppd is found in one of the search folders, or the owner is running.
     bool rasInstalled() override;
@@ -71,7 +73,7 @@ private:
     int versionTimeoutMs_;
     MonotonicClock clock_;
     Sleep sleep_;
-    NetLinkTable links_;
+    std::shared_ptr<NetLinkTable> links_;
     PppdOwner owner_;
     LinkOwner* linkOwner_;
 

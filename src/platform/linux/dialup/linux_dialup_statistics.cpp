@@ -5,17 +5,30 @@
 #include <QFile>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace tevrin {
 
-LinuxDialUpStatistics::LinuxDialUpStatistics(const LinuxDialUpConfig& config)
-    : classNetDir_(config.classNetDir),
-      // Only a handle it does not know yet sends it back to the list, so the
-      // kernel is asked then rather than followed.
-      links_(QFile::encodeName(config.classNetDir).toStdString(), 64,
-             config.linksFromKernel() ? NetLinkTable::Source::KernelDump
-                                      : NetLinkTable::Source::Folder)
+LinuxDialUpStatistics::LinuxDialUpStatistics(const LinuxDialUpConfig& config,
+                                             std::shared_ptr<NetLinkTable> links)
+    : classNetDir_(config.classNetDir), links_(std::move(links))
 {
+    // Only a handle it does not know yet sends it back to the list, so the
+    // kernel is asked then rather than followed.
+    if (links_ == nullptr) {
+        links_ = std::make_shared<NetLinkTable>(
+            QFile::encodeName(config.classNetDir).toStdString(), 64,
+            config.linksFromKernel() ? NetLinkTable::Source::KernelDump
+                                     : NetLinkTable::Source::Folder);
+    }
+}
+
+std::shared_ptr<NetLinkTable> sharedLinkTable(const LinuxDialUpConfig& config)
+{
+    return std::make_shared<NetLinkTable>(QFile::encodeName(config.classNetDir).toStdString(), 64,
+                                          config.linksFromKernel()
+                                              ? NetLinkTable::Source::KernelEvents
+                                              : NetLinkTable::Source::Folder);
 }
 
 bool LinuxDialUpStatistics::startStatistics(bool start, bool /*locateAdapters*/)
@@ -24,7 +37,7 @@ bool LinuxDialUpStatistics::startStatistics(bool start, bool /*locateAdapters*/)
     running_ = false;
     if (!start)
         return false;
-    if (const int err = links_.scan(); err != 0) {
+    if (const int err = links_->scan(); err != 0) {
         errInfo_ = toUtf8String(QStringLiteral("Network statistics cannot be read from %1: %2")
                                     .arg(classNetDir_, QString::fromLocal8Bit(std::strerror(err))));
         return false;
@@ -41,11 +54,11 @@ void LinuxDialUpStatistics::setSlotConnection(int slot, std::uint32_t handle)
 
 int LinuxDialUpStatistics::readCounters(std::uint32_t handle, std::uint64_t& tx, std::uint64_t& rx)
 {
-    const SysResult<std::uint64_t> sent = links_.readLinkAttr(handle, NetLinkTable::Attr::TxBytes);
+    const SysResult<std::uint64_t> sent = links_->readLinkAttr(handle, NetLinkTable::Attr::TxBytes);
     if (!sent)
         return sent.error();
     const SysResult<std::uint64_t> received =
-        links_.readLinkAttr(handle, NetLinkTable::Attr::RxBytes);
+        links_->readLinkAttr(handle, NetLinkTable::Attr::RxBytes);
     if (!received)
         return received.error();
     tx = sent.value();
@@ -69,7 +82,7 @@ void LinuxDialUpStatistics::refreshStatistics()
         int err = readCounters(handle, tx, rx);
         if (err == ENODEV && !listed) {
             listed = true;
-            if (links_.scan() == 0)
+            if (links_->scan() == 0)
                 err = readCounters(handle, tx, rx);
         }
         if (err == 0)

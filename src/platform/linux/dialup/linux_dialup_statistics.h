@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace tevrin {
@@ -16,7 +17,11 @@ namespace tevrin {
 // the last reset. Refreshing allocates nothing once warmed up.
 class LinuxDialUpStatistics final : public DialUpStatistics {
 public:
-    explicit LinuxDialUpStatistics(const LinuxDialUpConfig& config = {});
+    // `links` is the table shared with the connection role
+    // (sharedLinkTable()); null: a table of its own, which asks the kernel
+    // for the list only when a slot's link is not in it.
+    explicit LinuxDialUpStatistics(const LinuxDialUpConfig& config = {},
+                                   std::shared_ptr<NetLinkTable> links = nullptr);
 
     // Succeeds when the interface list can be read; ErrInfo says why not.
     // `start` false stops counting (and so gives false). There are no
@@ -39,7 +44,7 @@ private:
     int readCounters(std::uint32_t handle, std::uint64_t& tx, std::uint64_t& rx);
 
     QString classNetDir_;
-    NetLinkTable links_;
+    std::shared_ptr<NetLinkTable> links_;
     SlotByteCounts counts_;
     bool running_ = false;
     bool usePdh_ = false;
