@@ -9,7 +9,7 @@
 //   build/bench/tick/bench_links [benchmark options]
 
 #include "alloc_counter.h"
-#include "idlewatch/dialup/sysfs_attr.h"
+#include "platform/linux/dialup/sysfs_attr.h"
 #include "tick_layer.h"
 
 #include <benchmark/benchmark.h>

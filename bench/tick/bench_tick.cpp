@@ -8,9 +8,9 @@
 // files instead and says so; those figures are not sysfs costs.
 
 #include "alloc_counter.h"
-#include "idlewatch/dialup/linux_dialup_connection.h"
-#include "idlewatch/dialup/linux_dialup_statistics.h"
-#include "idlewatch/dialup/net_link_table.h"
+#include "platform/linux/dialup/linux_dialup_connection.h"
+#include "platform/linux/dialup/linux_dialup_statistics.h"
+#include "platform/linux/dialup/net_link_table.h"
 #include "tick_layer.h"
 
 #include <QDir>

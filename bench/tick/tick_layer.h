@@ -1,16 +1,19 @@
 #pragma once
 
-#include "idlewatch/dialup/linux_dialup_connection.h"
-#include "idlewatch/dialup/linux_dialup_statistics.h"
+#include "platform/linux/dialup/linux_dialup_connection.h"
+#include "platform/linux/dialup/linux_dialup_statistics.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdint>
+#include <memory>
+#include <string>
 
 namespace tevrin::bench {
 
 // The layer calls of one connected tick, in the tick's order.
 struct TickLayer {
-    explicit TickLayer(const LinuxDialUpConfig& config) : conn(config), stats(config)
+    explicit TickLayer(const LinuxDialUpConfig& config)
+        : links(sharedLinkTable(config)), conn(config, nullptr, links), stats(config, links)
     {
         stats.startStatistics(true, true);
     }
@@ -21,13 +24,14 @@ struct TickLayer {
         const std::uint32_t handle = conn.currentHandle();
         stats.setSlotConnection(1, handle);
         conn.readStatus(handle);
-        const QString text = conn.stateText();
-        benchmark::DoNotOptimize(text.constData());
+        const std::string& text = conn.stateText();
+        benchmark::DoNotOptimize(text.data());
         if (conn.stateCode() != StateConnected)
             return -1;
         stats.refreshStatistics();
         return stats.xmitCount(0) + stats.recvCount(0);
     }
+    std::shared_ptr<NetLinkTable> links; // one table for both roles, as the program has
     LinuxDialUpConnection conn;
     LinuxDialUpStatistics stats;
 };

@@ -1,9 +1,9 @@
 #include "app/platform_services.h"
 
-#include "idlewatch/dialup/linux_dialup_connection.h"
-#include "idlewatch/dialup/linux_dialup_statistics.h"
-#include "idlewatch/dialup/nm/nm_link_owner.h"
 #include "idlewatch/http/http_client.h"
+#include "platform/linux/dialup/linux_dialup_connection.h"
+#include "platform/linux/dialup/linux_dialup_statistics.h"
+#include "platform/linux/nm/nm_link_owner.h"
 #include "platform/linux/store/autostart.h"
 #include "platform/linux/store/hive_registry_store.h"
 #include "platform/linux/store/settings_paths.h"
@@ -28,9 +28,11 @@ PlatformServices PlatformServices::forThisMachine()
     // and then followed in the background.
     services.linkOwner_ = std::make_unique<NmLinkOwner>(QDBusConnection::systemBus());
     services.linkOwner_->start(NmStartTimeoutMs);
+    // Both roles read one table of links.
+    const std::shared_ptr<NetLinkTable> links = sharedLinkTable(config);
     services.connection_ =
-        std::make_unique<LinuxDialUpConnection>(config, services.linkOwner_.get());
-    services.statistics_ = std::make_unique<LinuxDialUpStatistics>(config);
+        std::make_unique<LinuxDialUpConnection>(config, services.linkOwner_.get(), links);
+    services.statistics_ = std::make_unique<LinuxDialUpStatistics>(config, links);
     services.http_ = std::make_unique<HttpClient>();
     services.platform_.connection = services.connection_.get();
     services.platform_.statistics = services.statistics_.get();

@@ -3,7 +3,7 @@
 #include "base/qt_utf8.h"
 #include "core/base/checked.h"
 #include "core/base/intconv.h"
-#include "idlewatch/dialup/dialup.h"
+#include "core/dialup/dialup.h"
 #include "idlewatch/keep_alive.h"
 #include "idlewatch/log_view.h"
 #include "idlewatch/traffic_window.h"
@@ -33,8 +33,7 @@ void StatusTick::StartStatusTick()
         log_.logLine(QStringLiteral("RAS is not installed."));
         return;
     }
-    log_.logLine(connection_.DUNInfo() + QStringLiteral(" (") + connection_.DUNVersion() +
-                 QLatin1Char(')'));
+    log_.logLine(toQString(connection_.DUNInfo() + " (" + connection_.DUNVersion() + ')'));
 
     if (statistics_.startStatistics(true, true)) {
         host_.startStatusTimer();
@@ -45,9 +44,9 @@ void StatusTick::StartStatusTick()
         host_.startStatusTimer();
         return;
     }
-    const QString reason = statistics_.errInfo();
-    log_.logLine(reason.isEmpty() ? QStringLiteral("No Performance Statistics Available.")
-                                  : reason);
+    const std::string& reason = statistics_.errInfo();
+    log_.logLine(reason.empty() ? QStringLiteral("No Performance Statistics Available.")
+                                : toQString(reason));
 }
 
 void StatusTick::endSession()
@@ -79,7 +78,8 @@ void StatusTick::TimerStatusTimer()
     const std::int32_t state = connection_.stateCode();
     if (state != LastConnState) {
         LastConnState = state;
-        log_.logLine(QString::number(state) + QLatin1Char(' ') + connection_.stateText());
+        log_.logLine(QString::number(state) + QLatin1Char(' ') +
+                     toQString(connection_.stateText()));
     }
 
     if (state != StateConnected) {
@@ -117,8 +117,9 @@ void StatusTick::TimerStatusTimer()
         if (previousElapsed < limit && elapsed >= limit) {
             connection_.hangUp(ConnHandle, HangUpTimeoutMs, true);
             // Otherwise a line left up, or an owner passed over, goes unseen.
-            if (const QString failure = connection_.hangUpFailure(); !failure.isEmpty())
-                log_.logLine(log_.timestamp() + QStringLiteral(" - Hang-up: ") + failure);
+            if (const std::string& failure = connection_.hangUpFailure(); !failure.empty())
+                log_.logLine(log_.timestamp() + QStringLiteral(" - Hang-up: ") +
+                             toQString(failure));
             return;
         }
     }

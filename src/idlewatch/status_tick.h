@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/clock.h"
-#include "idlewatch/dialup/dialup.h"
+#include "core/dialup/dialup.h"
 
 #include <QString>
 #include <cstdint>

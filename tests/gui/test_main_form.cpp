@@ -253,8 +253,7 @@ TEST_F(MainFormTest, WithPppdAndStatisticsTheVersionIsLoggedAndTheTickRuns)
 
 TEST_F(MainFormTest, NoStatisticsLogsTheReasonAndLeavesTheTickOff)
 {
-    dialup_.scriptStarts(
-        {{false, QString()}, {false, QStringLiteral("Cannot read /sys/class/net")}});
+    dialup_.scriptStarts({{false, std::string()}, {false, "Cannot read /sys/class/net"}});
     TMainForm& f = create();
     EXPECT_EQ(log().first(), QStringLiteral("Cannot read /sys/class/net"));
     EXPECT_FALSE(f.TimerStatus->isActive());

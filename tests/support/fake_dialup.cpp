@@ -1,6 +1,6 @@
 #include "support/fake_dialup.h"
 
-#include "idlewatch/dialup/state_texts.h"
+#include "core/dialup/state_texts.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -49,13 +49,13 @@ bool FakeDialUp::rasInstalled()
     return installed_;
 }
 
-QString FakeDialUp::DUNInfo()
+std::string FakeDialUp::DUNInfo()
 {
     record("DUNInfo");
     return dunInfo_;
 }
 
-QString FakeDialUp::DUNVersion()
+std::string FakeDialUp::DUNVersion()
 {
     record("DUNVersion");
     return dunVersion_;

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "idlewatch/dialup/dialup.h"
-#include "idlewatch/dialup/slot_byte_counts.h"
-#include "idlewatch/dialup/state_texts.h"
+#include "core/dialup/dialup.h"
+#include "core/dialup/slot_byte_counts.h"
+#include "core/dialup/state_texts.h"
 
-#include <QString>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -37,13 +36,13 @@ public:
 
     struct StartResult {
         bool ok = true;
-        QString errInfo;
+        std::string errInfo;
     };
 
     // --- script ---
     void setInstalled(bool installed) { installed_ = installed; }
-    void setDUNInfo(const QString& info) { dunInfo_ = info; }
-    void setDUNVersion(const QString& version) { dunVersion_ = version; }
+    void setDUNInfo(const std::string& info) { dunInfo_ = info; }
+    void setDUNVersion(const std::string& version) { dunVersion_ = version; }
 
     // The platform's list, first connection first.
     void setConnections(std::vector<Connection> connections)
@@ -61,7 +60,7 @@ public:
 
     void setHangUpEffect(HangUpEffect effect) { hangUpEffect_ = effect; }
     // What each later hang-up says it could not do (empty: nothing).
-    void setHangUpFailure(const QString& failure) { hangUpFailure_ = failure; }
+    void setHangUpFailure(const std::string& failure) { hangUpFailure_ = failure; }
     // Runs at each hang-up, after the effect, before the status is read.
     void setOnHangUp(std::function<void(std::uint32_t handle)> hook)
     {
@@ -81,19 +80,19 @@ public:
 
     // --- DialUpConnection ---
     bool rasInstalled() override;
-    QString DUNInfo() override;
-    QString DUNVersion() override;
+    std::string DUNInfo() override;
+    std::string DUNVersion() override;
     void refreshConnections() override;
     std::uint32_t currentHandle() const override { return current_; }
     void readStatus(std::uint32_t handle) override;
     std::uint16_t stateCode() const override { return code_; }
-    QString stateText() const override { return text_; }
+    const std::string& stateText() const override { return text_; }
     void hangUp(std::uint32_t handle, int timeoutMs, bool reportStates) override;
-    QString hangUpFailure() const override { return hangUpFailure_; }
+    const std::string& hangUpFailure() const override { return hangUpFailure_; }
 
     // --- DialUpStatistics ---
     bool startStatistics(bool start, bool locateAdapters) override;
-    QString errInfo() const override { return errInfo_; }
+    const std::string& errInfo() const override { return errInfo_; }
     void setUsePDH(bool use) override;
     void setSlotConnection(int slot, std::uint32_t handle) override;
     void refreshStatistics() override;
@@ -108,22 +107,22 @@ private:
     void record(std::string call) const { calls_.push_back(std::move(call)); }
 
     bool installed_ = true;
-    QString dunInfo_ = QStringLiteral("pppd 2.4.9");
-    QString dunVersion_ = QStringLiteral("Linux 6.1.0");
+    std::string dunInfo_ = "pppd 2.4.9";
+    std::string dunVersion_ = "Linux 6.1.0";
     std::vector<Connection> connections_;
     bool listReadable_ = true;
     HangUpEffect hangUpEffect_ = HangUpEffect::Vanishes;
     std::function<void(std::uint32_t)> onHangUp_;
-    QString hangUpFailure_;
+    std::string hangUpFailure_;
     std::deque<StartResult> starts_;
 
     std::uint32_t current_ = 0;
     std::uint16_t code_ = StateNoConnection;
-    QString text_ = errorText(StateNoConnection);
+    std::string text_ = errorText(StateNoConnection);
 
     bool running_ = false;
     bool usePdh_ = false;
-    QString errInfo_;
+    std::string errInfo_;
     SlotByteCounts counts_;
 
     mutable std::vector<std::string> calls_;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "idlewatch/dialup/pidfd.h"
+#include "platform/linux/dialup/pidfd.h"
 
 #include <cerrno>
 #include <gtest/gtest.h>

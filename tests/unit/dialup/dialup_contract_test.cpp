@@ -2,10 +2,10 @@
 // other tests use and over the Linux layer on fixture trees, so the fake
 // cannot drift from the real thing.
 
-#include "idlewatch/dialup/linux_dialup_connection.h"
-#include "idlewatch/dialup/linux_dialup_statistics.h"
 #include "link_owned_by_child.h"
 #include "net_fixture.h"
+#include "platform/linux/dialup/linux_dialup_connection.h"
+#include "platform/linux/dialup/linux_dialup_statistics.h"
 #include "support/fake_dialup.h"
 
 #include <QDir>
@@ -57,7 +57,7 @@ public:
         if (available)
             fake_.scriptStarts({});
         else
-            fake_.scriptStarts({{false, QStringLiteral("No Performance Statistics Available.")}});
+            fake_.scriptStarts({{false, "No Performance Statistics Available."}});
     }
     void makeStatusUnreadable(std::uint32_t handle) { fake_.connection(handle).failure = 6; }
 
@@ -214,7 +214,7 @@ TYPED_TEST(DialUpContract, StatusCodeAndText)
             layer.add(5, way);
             layer.connection().readStatus(c.asked);
             EXPECT_EQ(layer.connection().stateCode(), c.code);
-            EXPECT_EQ(layer.connection().stateText().toStdString(), c.text);
+            EXPECT_EQ(layer.connection().stateText(), c.text);
         }
     }
 }
@@ -223,7 +223,7 @@ TYPED_TEST(DialUpContract, GoneOrNoHandleIs601)
 {
     this->add(5, Line::Connected);
     EXPECT_EQ(this->conn().stateCode(), 601) << "before any read";
-    EXPECT_EQ(this->conn().stateText().toStdString(), "The connection is gone");
+    EXPECT_EQ(this->conn().stateText(), "The connection is gone");
 
     for (const std::uint32_t handle : {0u, 77u}) {
         SCOPED_TRACE(handle);
@@ -231,7 +231,7 @@ TYPED_TEST(DialUpContract, GoneOrNoHandleIs601)
         ASSERT_EQ(this->conn().stateCode(), 8192);
         this->conn().readStatus(handle);
         EXPECT_EQ(this->conn().stateCode(), 601);
-        EXPECT_EQ(this->conn().stateText().toStdString(), "The connection is gone");
+        EXPECT_EQ(this->conn().stateText(), "The connection is gone");
     }
 
     this->conn().readStatus(5);
@@ -239,7 +239,7 @@ TYPED_TEST(DialUpContract, GoneOrNoHandleIs601)
     this->layer.remove(5);
     this->conn().readStatus(5);
     EXPECT_EQ(this->conn().stateCode(), 601);
-    EXPECT_EQ(this->conn().stateText().toStdString(), "The connection is gone");
+    EXPECT_EQ(this->conn().stateText(), "The connection is gone");
 }
 
 TYPED_TEST(DialUpContract, AStatusThatCannotBeReadIs601WithAText)
@@ -248,7 +248,7 @@ TYPED_TEST(DialUpContract, AStatusThatCannotBeReadIs601WithAText)
     this->layer.makeStatusUnreadable(5);
     this->conn().readStatus(5);
     EXPECT_EQ(this->conn().stateCode(), 601);
-    EXPECT_FALSE(this->conn().stateText().isEmpty());
+    EXPECT_FALSE(this->conn().stateText().empty());
 }
 
 TYPED_TEST(DialUpContract, CurrentHandleIsTheFirstConnection)
@@ -279,17 +279,17 @@ TYPED_TEST(DialUpContract, StatisticsStartEmptiesErrInfo)
     DialUpStatistics& stats = this->stats();
     this->layer.setStatisticsAvailable(false);
     EXPECT_FALSE(stats.startStatistics(true, true));
-    EXPECT_FALSE(stats.errInfo().isEmpty()) << "a failed start says why";
+    EXPECT_FALSE(stats.errInfo().empty()) << "a failed start says why";
 
     this->layer.setStatisticsAvailable(true);
     EXPECT_TRUE(stats.startStatistics(true, true));
-    EXPECT_EQ(stats.errInfo(), QString());
+    EXPECT_EQ(stats.errInfo(), std::string());
     EXPECT_EQ(stats.xmitCount(0), 0);
     EXPECT_EQ(stats.recvCount(0), 0);
 
     // Stopping is not a way to read counts.
     EXPECT_FALSE(stats.startStatistics(false, false));
-    EXPECT_EQ(stats.errInfo(), QString());
+    EXPECT_EQ(stats.errInfo(), std::string());
 }
 
 TYPED_TEST(DialUpContract, CountsFromTheStartAndTheLastReset)
@@ -325,7 +325,7 @@ TYPED_TEST(DialUpContract, HangUpEndsTheLine)
     // line is gone.
     this->conn().hangUp(9, 30'000, true);
     EXPECT_EQ(this->conn().stateCode(), 601);
-    EXPECT_EQ(this->conn().hangUpFailure(), QString());
+    EXPECT_EQ(this->conn().hangUpFailure(), std::string());
     this->conn().refreshConnections();
     EXPECT_EQ(this->conn().currentHandle(), 0u);
 }
@@ -343,7 +343,7 @@ TYPED_TEST(DialUpContract, HangUpWithoutALineReturnsAtOnce)
         // Were it to wait for the time-out, the test would run into ctest's.
         layer.connection().hangUp(c.handle, 3'600'000, true);
         EXPECT_EQ(layer.connection().stateCode(), 601);
-        EXPECT_EQ(layer.connection().hangUpFailure(), QString()) << "there was no line";
+        EXPECT_EQ(layer.connection().hangUpFailure(), std::string()) << "there was no line";
         layer.connection().refreshConnections();
         EXPECT_EQ(layer.connection().currentHandle(), 9u) << "the line is left alone";
     }

@@ -4,11 +4,11 @@
 // /sys; run alone, the tests skip.
 
 #include "block_guard.h"
-#include "idlewatch/dialup/link_kind.h"
-#include "idlewatch/dialup/linux_dialup_connection.h"
-#include "idlewatch/dialup/linux_dialup_statistics.h"
-#include "idlewatch/dialup/net_link_table.h"
-#include "idlewatch/dialup/pidfd.h"
+#include "core/dialup/link_kind.h"
+#include "platform/linux/dialup/linux_dialup_connection.h"
+#include "platform/linux/dialup/linux_dialup_statistics.h"
+#include "platform/linux/dialup/net_link_table.h"
+#include "platform/linux/dialup/pidfd.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -198,14 +198,14 @@ TEST_F(KernelLine, SeesTheLineConnected)
     ASSERT_NE(conn.currentHandle(), 0u);
     conn.readStatus(conn.currentHandle());
     EXPECT_EQ(conn.stateCode(), StateConnected);
-    EXPECT_EQ(conn.stateText(), QStringLiteral("Connected/Online"));
+    EXPECT_EQ(conn.stateText(), std::string("Connected/Online"));
 }
 
 TEST_F(KernelLine, CountsTheBytesThatCrossed)
 {
     LinuxDialUpConnection conn(config_);
     LinuxDialUpStatistics stats(config_);
-    ASSERT_TRUE(stats.startStatistics(true, true)) << stats.errInfo().toStdString();
+    ASSERT_TRUE(stats.startStatistics(true, true)) << stats.errInfo();
     conn.refreshConnections();
     ASSERT_NE(conn.currentHandle(), 0u);
     stats.setSlotConnection(1, conn.currentHandle());
@@ -318,6 +318,39 @@ private:
     int home_;
 };
 
+TEST_F(KernelLine, ConnectionAndStatisticsReadOneTable)
+{
+    const std::shared_ptr<NetLinkTable> links = sharedLinkTable(config_);
+    LinuxDialUpConnection conn(config_, nullptr, links);
+    LinuxDialUpStatistics stats(config_, links);
+    conn.refreshConnections();
+    ASSERT_EQ(conn.currentHandle(), if_nametoindex(line_.ifA.c_str()));
+    EXPECT_EQ(links->dumps(), 1u) << "the connection asks the shared table for the list";
+    ASSERT_TRUE(stats.startStatistics(true, true)) << stats.errInfo();
+
+    const int sideA = udpSocket({}, line_.addrA, Port);
+    const int sideB = udpSocket(line_.nsB, line_.addrB, Port);
+    for (int tick = 1; tick <= 3; ++tick) {
+        SCOPED_TRACE("tick " + std::to_string(tick));
+        conn.refreshConnections();
+        stats.setSlotConnection(1, conn.currentHandle());
+        conn.readStatus(conn.currentHandle());
+        EXPECT_EQ(conn.stateCode(), StateConnected);
+        stats.refreshStatistics();
+        const std::int64_t tx0 = stats.xmitCount(0);
+        sendAcross(sideA, sideB, line_.addrB, tick, 100);
+        stats.refreshStatistics();
+        EXPECT_EQ(stats.xmitCount(0) - tx0, tick * (Ipv4Header + UdpHeader + 100));
+    }
+    close(sideA);
+    close(sideB);
+    // The list was asked for once and followed since, through one socket; the
+    // counters' two files were opened in the same table.
+    EXPECT_EQ(links->dumps(), 1u);
+    EXPECT_TRUE(links->watchesQueue());
+    EXPECT_EQ(links->openFiles(), 2u);
+}
+
 TEST_F(KernelLine, ARawIpLinkIsTakenAndAPlainTunIsNot)
 {
     const OwnTun rawIp("tevrinww0", static_cast<int>(LinkTypeRawIp));
@@ -354,7 +387,7 @@ TEST_F(KernelLine, LinkMessagesReadAsSysfsDoesAtTheNextTick)
     LinuxDialUpConnection fromKernel(kernel);
     LinuxDialUpConnection fromFolder(folder);
     LinuxDialUpStatistics stats(kernel);
-    ASSERT_TRUE(stats.startStatistics(true, true)) << stats.errInfo().toStdString();
+    ASSERT_TRUE(stats.startStatistics(true, true)) << stats.errInfo();
     const std::uint32_t line = if_nametoindex(line_.ifA.c_str());
 
     std::optional<OwnTun> tun;
@@ -562,9 +595,10 @@ TEST_F(KernelLine, HangUpLeavesAloneWhatDoesNotOwnTheLine)
         EXPECT_EQ(conn.lastHangUpOutcome(), c.outcome);
         EXPECT_EQ(conn.stateCode(), StateConnected) << "the line went down";
         EXPECT_TRUE(stranger.running()) << "a process that does not own the line was ended";
-        EXPECT_TRUE(conn.hangUpFailure().startsWith(QStringLiteral("no process shown to own ") +
-                                                    ifA + QStringLiteral(" (")))
-            << conn.hangUpFailure().toStdString();
+        EXPECT_TRUE(conn.hangUpFailure().starts_with(
+            (QStringLiteral("no process shown to own ") + ifA + QStringLiteral(" ("))
+                .toStdString()))
+            << conn.hangUpFailure();
     }
 }
 
@@ -590,9 +624,9 @@ TEST_F(KernelLine, HangUpEndsTheModem)
     conn.hangUp(handle, 3000, true);
     EXPECT_EQ(conn.lastHangUpOutcome(), PppdOwner::Outcome::Signalled);
     EXPECT_TRUE(decoy.running()) << "the decoy was ended";
-    EXPECT_EQ(conn.hangUpFailure(), QString());
+    EXPECT_EQ(conn.hangUpFailure(), std::string());
     EXPECT_EQ(conn.stateCode(), StateNoConnection) << "the line was still there after 3000 ms";
-    EXPECT_EQ(conn.stateText(), QStringLiteral("The connection is gone"));
+    EXPECT_EQ(conn.stateText(), std::string("The connection is gone"));
     EXPECT_FALSE(QFile::exists(QFile::decodeName(line_.pidFile.c_str())));
     conn.refreshConnections();
     EXPECT_EQ(conn.currentHandle(), 0u);

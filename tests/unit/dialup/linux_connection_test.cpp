@@ -1,9 +1,8 @@
 #include "block_guard.h"
-#include "idlewatch/dialup/link_kind.h"
-#include "idlewatch/dialup/linux_dialup_connection.h"
-#include "idlewatch/dialup/linux_dialup_statistics.h"
-#include "idlewatch/dialup/net_link_table.h"
 #include "net_fixture.h"
+#include "platform/linux/dialup/linux_dialup_connection.h"
+#include "platform/linux/dialup/linux_dialup_statistics.h"
+#include "platform/linux/dialup/net_link_table.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -62,31 +61,6 @@ TEST(LinuxConnectionList, FirstPppLinkInIfindexOrder)
         LinuxDialUpConnection conn(configFor(net));
         conn.refreshConnections();
         EXPECT_EQ(conn.currentHandle(), c.first);
-    }
-}
-
-TEST(LinkKind, FromTypeAndUevent)
-{
-    const struct {
-        std::uint64_t type;
-        const char* uevent;
-        LinkKind kind;
-    } cases[] = {
-        {512, "", LinkKind::Ppp},
-        {512, "DEVTYPE=wwan", LinkKind::Ppp},
-        {519, "", LinkKind::MobileBroadband},
-        {65534, "DEVTYPE=wwan\nINTERFACE=wwan0\nIFINDEX=4", LinkKind::MobileBroadband},
-        {65534, "INTERFACE=wwan0\nDEVTYPE=wwan", LinkKind::MobileBroadband},
-        {65534, "INTERFACE=wwan0\nIFINDEX=4", LinkKind::NotALink},
-        {65534, "DEVTYPE=wwanx", LinkKind::NotALink},
-        {65534, "XDEVTYPE=wwan", LinkKind::NotALink},
-        {65534, "DEVTYPE=wwan ", LinkKind::NotALink},
-        {1, "DEVTYPE=wlan", LinkKind::NotALink},
-        {772, "", LinkKind::NotALink},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.type) + " " + c.uevent);
-        EXPECT_EQ(linkKind(c.type, ueventSaysWwan(c.uevent)), c.kind);
     }
 }
 
@@ -169,7 +143,7 @@ TEST(LinuxConnectionStatus, AFifoPlantedForAnAttributeIsNeverWaitedOn)
         conn.readStatus(5);
         EXPECT_EQ(conn.stateCode(), c.code);
         if (c.code == 601) {
-            EXPECT_NE(conn.stateText(), QString());
+            EXPECT_NE(conn.stateText(), std::string());
         }
         if (std::string_view(c.attr) != "statistics/tx_bytes") {
             net.setCounters(QStringLiteral("ppp0"), 100, 0);
@@ -189,7 +163,7 @@ TEST(LinuxConnectionStatus, AnInterfaceThatIsNotPppIs601)
     ASSERT_EQ(conn.stateCode(), 8192);
     conn.readStatus(2);
     EXPECT_EQ(conn.stateCode(), 601);
-    EXPECT_EQ(conn.stateText().toStdString(), "The connection is gone");
+    EXPECT_EQ(conn.stateText(), "The connection is gone");
 }
 
 TEST(LinuxConnectionStatus, FollowsTheLinkThroughChanges)
@@ -228,7 +202,7 @@ TEST(LinuxConnectionStatus, AnUnreadableFolderIs601WithItsOwnText)
     net.remove(QString());
     conn.readStatus(5);
     EXPECT_EQ(conn.stateCode(), 601);
-    EXPECT_EQ(conn.stateText().toStdString(), "The connection's state cannot be read");
+    EXPECT_EQ(conn.stateText(), "The connection's state cannot be read");
 }
 
 // With no descriptor kept open the table must give the same answers.

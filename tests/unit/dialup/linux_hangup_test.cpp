@@ -1,8 +1,8 @@
 #include "block_guard.h"
 #include "child_process.h"
-#include "idlewatch/dialup/linux_dialup_connection.h"
 #include "link_owned_by_child.h"
 #include "net_fixture.h"
+#include "platform/linux/dialup/linux_dialup_connection.h"
 
 #include <QDir>
 #include <QFile>
@@ -191,7 +191,7 @@ TEST(LinuxHangUp, SignalsTheOwnerFoundThroughItsPidFile)
         failure.replace(QStringLiteral("%1"), dir1)
             .replace(QStringLiteral("%2"), dir2)
             .replace(QStringLiteral("%3"), QString::number(link.pid()));
-        EXPECT_EQ(conn.hangUpFailure().toStdString(), failure.toStdString());
+        EXPECT_EQ(conn.hangUpFailure(), failure.toStdString());
         EXPECT_TRUE(decoy.running()) << "the decoy was signalled";
         const int status = link.endAndStatus();
         ASSERT_TRUE(WIFSIGNALED(status));
@@ -289,8 +289,7 @@ TEST(LinuxHangUp, PollsOnTheClockItIsGiven)
         const QString failure =
             QStringLiteral("no process shown to own ppp0 (no pid file in %1 names it)")
                 .arg(net.root());
-        EXPECT_EQ(conn.hangUpFailure().toStdString(),
-                  c.gaveUp ? failure.toStdString() : std::string());
+        EXPECT_EQ(conn.hangUpFailure(), c.gaveUp ? failure.toStdString() : std::string());
     }
 }
 

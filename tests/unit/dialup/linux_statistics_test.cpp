@@ -1,5 +1,5 @@
-#include "idlewatch/dialup/linux_dialup_statistics.h"
 #include "net_fixture.h"
+#include "platform/linux/dialup/linux_dialup_statistics.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -43,11 +43,12 @@ TEST(LinuxStatisticsStart, FailsWithAReasonWhenTheListCannotBeRead)
         LinuxDialUpStatistics stats(configFor(c.dir));
         EXPECT_FALSE(stats.startStatistics(true, true));
         EXPECT_EQ(stats.errInfo(), QStringLiteral("Network statistics cannot be read from %1: %2")
-                                       .arg(c.dir, QString::fromLatin1(c.reason)));
+                                       .arg(c.dir, QString::fromLatin1(c.reason))
+                                       .toStdString());
         // The second attempt after switching sources fails the same way.
         stats.setUsePDH(true);
         EXPECT_FALSE(stats.startStatistics(true, true));
-        EXPECT_FALSE(stats.errInfo().isEmpty());
+        EXPECT_FALSE(stats.errInfo().empty());
     }
 }
 
@@ -56,14 +57,14 @@ TEST(LinuxStatisticsStart, EmptiesErrInfoAndStartsAtZero)
     NetFixture net;
     LinuxDialUpStatistics stats(configFor(net.classNet() + QStringLiteral("-later")));
     ASSERT_FALSE(stats.startStatistics(true, true));
-    ASSERT_FALSE(stats.errInfo().isEmpty());
+    ASSERT_FALSE(stats.errInfo().empty());
 
     NetFixture good;
     good.add(ppp("ppp0", 3, 5000, 7000));
     LinuxDialUpStatistics ok(configFor(good.classNet()));
     ok.setSlotConnection(1, 3);
     EXPECT_TRUE(ok.startStatistics(true, true));
-    EXPECT_TRUE(ok.errInfo().isEmpty());
+    EXPECT_TRUE(ok.errInfo().empty());
     EXPECT_EQ(ok.xmitCount(0), 0);
     EXPECT_EQ(ok.recvCount(0), 0);
     good.setCounters(QStringLiteral("ppp0"), 5100, 7300);
@@ -73,7 +74,7 @@ TEST(LinuxStatisticsStart, EmptiesErrInfoAndStartsAtZero)
 
     // Stopping is not a way to read counts.
     EXPECT_FALSE(ok.startStatistics(false, false));
-    EXPECT_TRUE(ok.errInfo().isEmpty());
+    EXPECT_TRUE(ok.errInfo().empty());
 }
 
 TEST(LinuxStatistics, CountsTheWatchedLinkFromTheLastReset)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "idlewatch/dialup/linux_dialup_config.h"
+#include "platform/linux/dialup/linux_dialup_config.h"
 
 #include <QDir>
 #include <QFile>

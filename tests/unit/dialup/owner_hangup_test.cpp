@@ -1,7 +1,7 @@
 #include "child_process.h"
-#include "idlewatch/dialup/link_owner.h"
-#include "idlewatch/dialup/linux_dialup_connection.h"
+#include "core/dialup/link_owner.h"
 #include "net_fixture.h"
+#include "platform/linux/dialup/linux_dialup_connection.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -26,7 +26,7 @@ public:
     int endedQuestions = 0;
 
     bool present() const override { return true; }
-    QString description() const override { return QStringLiteral("NetworkManager 1.42.4"); }
+    std::string description() const override { return "NetworkManager 1.42.4"; }
     Claim claim(const char*) const override { return claimed; }
     bool endLink(const char* name, int timeoutMs) override
     {
@@ -96,7 +96,7 @@ TEST(OwnerHangUp, TheOwnerEndsWhatItOwnsAndPppdOnlyWhatItDoesNot)
         const QString failure = QString::fromUtf8(c.failure)
                                     .replace(QStringLiteral("{pid}"), QString::number(child.pid()))
                                     .replace(QStringLiteral("{pidFile}"), pidFile);
-        EXPECT_EQ(conn.hangUpFailure().toStdString(), failure.toStdString());
+        EXPECT_EQ(conn.hangUpFailure(), failure.toStdString());
         const bool asked = c.claim == Claim::Owned;
         EXPECT_EQ(owner.endRequests,
                   asked ? std::vector<std::string>{"link0"} : std::vector<std::string>{});
@@ -121,7 +121,7 @@ TEST(OwnerHangUp, WaitsUntilTheOwnerSaysTheConnectionEnded)
     conn.hangUp(4, 3'600'000, true);
     EXPECT_EQ(owner.endedQuestions, 1);
     EXPECT_EQ(conn.stateCode(), 8192);
-    EXPECT_EQ(conn.hangUpFailure(), QString());
+    EXPECT_EQ(conn.hangUpFailure(), std::string());
 
     // Never deactivated: asked at each poll until the time-out.
     owner.endedAnswer = false;
@@ -129,7 +129,7 @@ TEST(OwnerHangUp, WaitsUntilTheOwnerSaysTheConnectionEnded)
     conn.hangUp(4, 200, true);
     EXPECT_GE(owner.endedQuestions, 2);
     EXPECT_EQ(owner.endRequests.size(), 2u);
-    EXPECT_EQ(conn.hangUpFailure().toStdString(),
+    EXPECT_EQ(conn.hangUpFailure(),
               "wwan0 still up 200 ms after NetworkManager 1.42.4 was asked to end its connection");
 }
 
@@ -140,7 +140,7 @@ TEST(OwnerHangUp, BannerNamesWhatWasFound)
     config.pppdSearchDirs = {};
     LinuxDialUpConnection withOwner(config, &owner);
     EXPECT_TRUE(withOwner.rasInstalled());
-    EXPECT_EQ(withOwner.DUNInfo(), QStringLiteral("NetworkManager 1.42.4"));
+    EXPECT_EQ(withOwner.DUNInfo(), std::string("NetworkManager 1.42.4"));
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "idlewatch/dialup/pppd_owner.h"
+#include "platform/linux/dialup/pppd_owner.h"
 
 #include <gtest/gtest.h>
 #include <optional>

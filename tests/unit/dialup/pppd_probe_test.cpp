@@ -1,6 +1,6 @@
 #include "block_guard.h"
-#include "idlewatch/dialup/linux_dialup_connection.h"
-#include "idlewatch/dialup/pppd_probe.h"
+#include "platform/linux/dialup/linux_dialup_connection.h"
+#include "platform/linux/dialup/pppd_probe.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -176,8 +176,8 @@ TEST(LinuxConnectionInfo, InstalledAndVersionTexts)
         config.versionTimeoutMs = 2000;
         LinuxDialUpConnection conn(config);
         EXPECT_EQ(conn.rasInstalled(), c.installed);
-        EXPECT_EQ(conn.DUNInfo().toStdString(), c.info);
-        EXPECT_EQ(conn.DUNVersion().toStdString(), kernel);
+        EXPECT_EQ(conn.DUNInfo(), c.info);
+        EXPECT_EQ(conn.DUNVersion(), kernel);
     }
 }
 
@@ -195,8 +195,8 @@ TEST(LinuxConnectionInfo, PppdIsAskedOnceAndAheadOfTheFirstQuestion)
     while (!QFile::exists(counter) && !deadline.hasExpired())
         QThread::msleep(5);
     EXPECT_TRUE(QFile::exists(counter));
-    EXPECT_EQ(conn.DUNInfo(), QStringLiteral("pppd 2.4.9"));
-    EXPECT_EQ(conn.DUNInfo(), QStringLiteral("pppd 2.4.9"));
+    EXPECT_EQ(conn.DUNInfo(), std::string("pppd 2.4.9"));
+    EXPECT_EQ(conn.DUNInfo(), std::string("pppd 2.4.9"));
     QFile runs(counter);
     ASSERT_TRUE(runs.open(QIODevice::ReadOnly));
     EXPECT_EQ(runs.readAll(), QByteArray("run\n"));

@@ -1,4 +1,4 @@
-#include "idlewatch/dialup/readable_watch.h"
+#include "platform/linux/dialup/readable_watch.h"
 
 #include <chrono>
 #include <fcntl.h>

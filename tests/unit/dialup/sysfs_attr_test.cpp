@@ -1,5 +1,5 @@
 #include "block_guard.h"
-#include "idlewatch/dialup/sysfs_attr.h"
+#include "platform/linux/dialup/sysfs_attr.h"
 
 #include <QTemporaryDir>
 #include <cerrno>

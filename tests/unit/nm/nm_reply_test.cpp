@@ -1,4 +1,4 @@
-#include "idlewatch/dialup/nm/nm_reply.h"
+#include "platform/linux/nm/nm_reply.h"
 
 #include <QDBusArgument>
 #include <QDBusVariant>

@@ -1,4 +1,5 @@
 // The once-a-second status tick over the fake dial-up layer and a driven clock.
+#include "base/qt_utf8.h"
 #include "core/base/errors.h"
 #include "idlewatch/keep_alive.h"
 #include "idlewatch/log_view.h"
@@ -120,8 +121,8 @@ TEST_F(StatusTickTest, StartUpFallsBackToTheSecondSourceThenReportsTheReason)
     for (const Row& row : rows) {
         Host h;
         FakeDialUp d;
-        d.setDUNInfo(QStringLiteral("v"));
-        d.setDUNVersion(QString());
+        d.setDUNInfo("v");
+        d.setDUNVersion(std::string());
         d.scriptStarts(row.starts);
         StatusTick t(h, h, d, d, traffic, h, [] { return 0; });
         t.StartStatusTick();
@@ -281,7 +282,7 @@ TEST_F(StatusTickTest, AHangUpThatCouldNotEndTheLineSaysWhyInTheLog)
         StatusTick t(h, h, d, d, traffic, h, [&] { return clock; });
         t.StartStatusTick();
         d.setHangUpEffect(FakeDialUp::HangUpEffect::Nothing);
-        d.setHangUpFailure(QString::fromUtf8(row.failure));
+        d.setHangUpFailure(row.failure);
         d.addConnection({.handle = 9});
         h.log.clear();
         t.TimerStatusTimer();
@@ -311,7 +312,7 @@ TEST_F(StatusTickTest, AutoDisconnectRunsWithTheKeepAliveSwitchOff)
     EXPECT_EQ(hangUps(), 1);
     // The fake's hang-up takes the link away: the next tick sees it gone.
     tickAfter(1000);
-    EXPECT_EQ(host.log.last(), QStringLiteral("601 ") + dial.stateText());
+    EXPECT_EQ(host.log.last(), QStringLiteral("601 ") + toQString(dial.stateText()));
     EXPECT_FALSE(tick.sessionActive());
 }
 

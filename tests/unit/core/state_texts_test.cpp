@@ -1,4 +1,4 @@
-#include "idlewatch/dialup/state_texts.h"
+#include "core/dialup/state_texts.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -36,7 +36,7 @@ TEST(StateTexts, EveryCodeHasItsText)
         {8194, "Dial-up error 8194"},        {65535, "Dial-up error 65535"},
     };
     for (const TextCase& c : cases)
-        EXPECT_EQ(stateText(c.code).toStdString(), c.text) << "code " << c.code;
+        EXPECT_EQ(stateText(c.code), c.text) << "code " << c.code;
 }
 
 TEST(StateTexts, FailedQueriesHaveTheirOwnTexts)
@@ -52,7 +52,7 @@ TEST(StateTexts, FailedQueriesHaveTheirOwnTexts)
         {678, "Dial-up error 678"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(failureText(c.failure).toStdString(), c.text) << "failure " << c.failure;
+        EXPECT_EQ(failureText(c.failure), c.text) << "failure " << c.failure;
 }
 
 } // namespace

@@ -55,7 +55,7 @@ TEST(FakeDialUpStatus, CodesAndTexts)
         fake.setConnections({c.connection});
         fake.readStatus(c.asked);
         EXPECT_EQ(fake.stateCode(), c.code);
-        EXPECT_EQ(fake.stateText().toStdString(), c.text);
+        EXPECT_EQ(fake.stateText(), c.text);
     }
 }
 
@@ -89,12 +89,12 @@ TEST(FakeDialUpHangUp, EffectsOnTheLine)
 TEST(FakeDialUpStatistics, ScriptedStartsAndErrInfo)
 {
     FakeDialUp fake;
-    fake.scriptStarts({{false, QStringLiteral("first reason")}, {false, QString()}});
+    fake.scriptStarts({{false, std::string("first reason")}, {false, std::string()}});
     EXPECT_FALSE(fake.startStatistics(true, true));
-    EXPECT_EQ(fake.errInfo(), QStringLiteral("first reason"));
+    EXPECT_EQ(fake.errInfo(), std::string("first reason"));
     fake.setUsePDH(true);
     EXPECT_FALSE(fake.startStatistics(true, true));
-    EXPECT_EQ(fake.errInfo(), QString()) << "a start empties ErrInfo first";
+    EXPECT_EQ(fake.errInfo(), std::string()) << "a start empties ErrInfo first";
     EXPECT_TRUE(fake.startStatistics(true, true)) << "once the script is used up";
     EXPECT_TRUE(fake.usePDH());
     EXPECT_THAT(fake.calls(),
@@ -130,10 +130,10 @@ TEST(FakeDialUpInfo, ScriptedTexts)
     EXPECT_TRUE(fake.rasInstalled());
     fake.setInstalled(false);
     EXPECT_FALSE(fake.rasInstalled());
-    fake.setDUNInfo(QStringLiteral("DUN 1.3/Win98SE"));
-    fake.setDUNVersion(QStringLiteral("4.10.2222"));
-    EXPECT_EQ(fake.DUNInfo(), QStringLiteral("DUN 1.3/Win98SE"));
-    EXPECT_EQ(fake.DUNVersion(), QStringLiteral("4.10.2222"));
+    fake.setDUNInfo(std::string("DUN 1.3/Win98SE"));
+    fake.setDUNVersion(std::string("4.10.2222"));
+    EXPECT_EQ(fake.DUNInfo(), std::string("DUN 1.3/Win98SE"));
+    EXPECT_EQ(fake.DUNVersion(), std::string("4.10.2222"));
 }
 
 } // namespace

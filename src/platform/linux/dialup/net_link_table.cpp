@@ -1,6 +1,6 @@
-#include "idlewatch/dialup/net_link_table.h"
+#include "platform/linux/dialup/net_link_table.h"
 
-#include "idlewatch/dialup/sysfs_attr.h"
+#include "platform/linux/dialup/sysfs_attr.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,8 +1,8 @@
-#include "idlewatch/dialup/pppd_owner.h"
+#include "platform/linux/dialup/pppd_owner.h"
 
 #include "base/unique_fd.h"
-#include "idlewatch/dialup/pidfd.h"
-#include "idlewatch/dialup/sysfs_attr.h"
+#include "platform/linux/dialup/pidfd.h"
+#include "platform/linux/dialup/sysfs_attr.h"
 
 #include <algorithm>
 #include <cerrno>

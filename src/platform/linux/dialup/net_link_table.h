@@ -2,9 +2,9 @@
 
 #include "base/sys_result.h"
 #include "base/unique_fd.h"
-#include "idlewatch/dialup/link_kind.h"
-#include "idlewatch/dialup/readable_watch.h"
-#include "idlewatch/dialup/rtnl_link.h"
+#include "core/dialup/link_kind.h"
+#include "platform/linux/dialup/readable_watch.h"
+#include "platform/linux/dialup/rtnl_link.h"
 
 #include <cstddef>
 #include <cstdint>

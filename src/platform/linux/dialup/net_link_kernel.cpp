@@ -1,8 +1,8 @@
 // NetLinkTable's kernel sources: the links of the program's network
 // namespace from rtnetlink, their byte counters from sysfs.
 
-#include "idlewatch/dialup/net_link_table.h"
-#include "idlewatch/dialup/sysfs_attr.h"
+#include "platform/linux/dialup/net_link_table.h"
+#include "platform/linux/dialup/sysfs_attr.h"
 
 #include <algorithm>
 #include <cerrno>

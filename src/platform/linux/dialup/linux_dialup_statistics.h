@@ -1,12 +1,14 @@
 #pragma once
 
-#include "idlewatch/dialup/dialup.h"
-#include "idlewatch/dialup/linux_dialup_config.h"
-#include "idlewatch/dialup/net_link_table.h"
-#include "idlewatch/dialup/slot_byte_counts.h"
+#include "core/dialup/dialup.h"
+#include "core/dialup/slot_byte_counts.h"
+#include "platform/linux/dialup/linux_dialup_config.h"
+#include "platform/linux/dialup/net_link_table.h"
 
 #include <QString>
 #include <cstdint>
+#include <memory>
+#include <string>
 
 namespace tevrin {
 
@@ -15,13 +17,17 @@ namespace tevrin {
 // the last reset. Refreshing allocates nothing once warmed up.
 class LinuxDialUpStatistics final : public DialUpStatistics {
 public:
-    explicit LinuxDialUpStatistics(const LinuxDialUpConfig& config = {});
+    // `links` is the table shared with the connection role
+    // (sharedLinkTable()); null: a table of its own, which asks the kernel
+    // for the list only when a slot's link is not in it.
+    explicit LinuxDialUpStatistics(const LinuxDialUpConfig& config = {},
+                                   std::shared_ptr<NetLinkTable> links = nullptr);
 
     // Succeeds when the interface list can be read; ErrInfo says why not.
     // `start` false stops counting (and so gives false). There are no
     // adapters to locate: every refresh finds the links afresh.
     bool startStatistics(bool start, bool locateAdapters) override;
-    QString errInfo() const override { return errInfo_; }
+    const std::string& errInfo() const override { return errInfo_; }
     // Linux has a single source of counts; the choice changes nothing.
     void setUsePDH(bool use) override { usePdh_ = use; }
     bool usePDH() const { return usePdh_; }
@@ -38,11 +44,11 @@ private:
     int readCounters(std::uint32_t handle, std::uint64_t& tx, std::uint64_t& rx);
 
     QString classNetDir_;
-    NetLinkTable links_;
+    std::shared_ptr<NetLinkTable> links_;
     SlotByteCounts counts_;
     bool running_ = false;
     bool usePdh_ = false;
-    QString errInfo_;
+    std::string errInfo_;
 };
 
 } // namespace tevrin

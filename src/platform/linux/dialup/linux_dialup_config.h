@@ -1,11 +1,13 @@
 #pragma once
 
 #include "base/clock.h"
-#include "idlewatch/dialup/pppd_probe.h"
+#include "platform/linux/dialup/net_link_table.h"
+#include "platform/linux/dialup/pppd_probe.h"
 
 #include <QDir>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 namespace tevrin {
 
@@ -42,5 +44,10 @@ struct LinuxDialUpConfig {
                 QDir::cleanPath(classNetDir) == QLatin1String("/sys/class/net"));
     }
 };
+
+// The one table of links that the connection and the statistics roles read
+// together: links learnt once, one rtnetlink socket following the kernel's
+// messages, each counter file opened once.
+std::shared_ptr<NetLinkTable> sharedLinkTable(const LinuxDialUpConfig& config);
 
 } // namespace tevrin

@@ -1,4 +1,4 @@
-#include "idlewatch/dialup/rtnl_link.h"
+#include "platform/linux/dialup/rtnl_link.h"
 
 #include <cerrno>
 #include <cstring>

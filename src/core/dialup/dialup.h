@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QString>
 #include <cstdint>
+#include <string>
 
 namespace tevrin {
 
@@ -13,6 +13,8 @@ enum : std::uint16_t {
 };
 
 // The dial-up connection role: which connection is active and its state.
+// Texts are UTF-8. The texts a getter answers by reference stay valid until
+// the next call that changes them.
 class DialUpConnection {
 public:
     virtual ~DialUpConnection() = default;
@@ -20,8 +22,8 @@ public:
     // True when dial-up networking can be used at all.
     virtual bool rasInstalled() = 0;
     // Description of the installed dial-up software and its version text.
-    virtual QString DUNInfo() = 0;
-    virtual QString DUNVersion() = 0;
+    virtual std::string DUNInfo() = 0;
+    virtual std::string DUNVersion() = 0;
 
     // Re-reads the list of active connections; afterwards currentHandle() is
     // the first one's handle, or 0 when there is none or the list can't be read.
@@ -32,7 +34,7 @@ public:
     // code (601) and the text, never as an exception.
     virtual void readStatus(std::uint32_t handle) = 0;
     virtual std::uint16_t stateCode() const = 0;
-    virtual QString stateText() const = 0;
+    virtual const std::string& stateText() const = 0;
 
     // Tells the connection to hang up, then polls its state every 50 ms until
     // it reads 8193 or 601 or more than timeoutMs have passed. Blocks.
@@ -41,7 +43,7 @@ public:
     // is still up ("no process shown to own ppp0 (...)"), or that the link's
     // owner would not end it. Empty when it went as it should, or when there
     // was no line to hang up.
-    virtual QString hangUpFailure() const = 0;
+    virtual const std::string& hangUpFailure() const = 0;
 };
 
 // The dial-up statistics role: byte counts of the watched connection.
@@ -52,7 +54,7 @@ public:
     // Empties errInfo(); true when byte counts can be read. On success a first
     // reading has been taken and the counters cleared.
     virtual bool startStatistics(bool start, bool locateAdapters) = 0;
-    virtual QString errInfo() const = 0;
+    virtual const std::string& errInfo() const = 0;
     // Selects the alternative statistics source for later starts.
     virtual void setUsePDH(bool use) = 0;
 

@@ -1,9 +1,9 @@
-#include "idlewatch/dialup/pppd_probe.h"
+#include "platform/linux/dialup/pppd_probe.h"
 
 #include "base/clock.h"
 #include "base/unique_fd.h"
-#include "idlewatch/dialup/pidfd.h"
-#include "idlewatch/dialup/sysfs_attr.h"
+#include "platform/linux/dialup/pidfd.h"
+#include "platform/linux/dialup/sysfs_attr.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
+#include <string>
 
 namespace tevrin {
 
@@ -21,9 +21,9 @@ public:
 
     // Whether the owner is running now.
     virtual bool present() const = 0;
-    // Its name and version for the banner, e.g. "NetworkManager 1.42.4";
+    // Its name and version for the banner (UTF-8), e.g. "NetworkManager 1.42.4";
     // empty when it is not running.
-    virtual QString description() const = 0;
+    virtual std::string description() const = 0;
 
     virtual Claim claim(const char* interfaceName) const = 0;
 

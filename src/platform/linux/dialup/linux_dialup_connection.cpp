@@ -1,13 +1,15 @@
-#include "idlewatch/dialup/linux_dialup_connection.h"
+#include "platform/linux/dialup/linux_dialup_connection.h"
 
-#include "idlewatch/dialup/pppd_probe.h"
-#include "idlewatch/dialup/state_texts.h"
+#include "base/qt_utf8.h"
+#include "core/dialup/state_texts.h"
+#include "platform/linux/dialup/pppd_probe.h"
 
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
 #include <net/if.h>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -26,19 +28,15 @@ std::vector<std::string> encodeNames(const QStringList& names)
     return out;
 }
 
-QString unreadableStateText()
-{
-    return QStringLiteral("The connection's state cannot be read");
-}
+constexpr std::string_view UnreadableStateText = "The connection's state cannot be read";
 
 } // namespace
 
-LinuxDialUpConnection::LinuxDialUpConnection(const LinuxDialUpConfig& config, LinkOwner* owner)
+LinuxDialUpConnection::LinuxDialUpConnection(const LinuxDialUpConfig& config, LinkOwner* owner,
+                                             std::shared_ptr<NetLinkTable> links)
     : pppdSearchDirs_(config.pppdSearchDirs), versionTimeoutMs_(config.versionTimeoutMs),
       clock_(config.clock), sleep_(config.sleep),
-      links_(QFile::encodeName(config.classNetDir).toStdString(), 64,
-             config.linksFromKernel() ? NetLinkTable::Source::KernelEvents
-                                      : NetLinkTable::Source::Folder),
+      links_(links != nullptr ? std::move(links) : sharedLinkTable(config)),
       owner_(encodeNames(config.pidFileDirs), QFile::encodeName(config.procDir).toStdString(),
              encodeNames(config.ownerNames)),
       linkOwner_(owner), text_(errorText(StateNoConnection))
@@ -69,7 +67,7 @@ void LinuxDialUpConnection::probePppd()
     pppdVersion_ = std::move(found.version);
 }
 
-QString LinuxDialUpConnection::DUNInfo()
+std::string LinuxDialUpConnection::DUNInfo()
 {
     probePppd();
     QStringList found;
@@ -78,34 +76,37 @@ QString LinuxDialUpConnection::DUNInfo()
                                             : QStringLiteral("pppd ") + pppdVersion_);
     }
     if (linkOwner_ != nullptr && linkOwner_->present())
-        found.append(linkOwner_->description());
-    return found.isEmpty() ? QStringLiteral("pppd") : found.join(QStringLiteral(", "));
+        found.append(toQString(linkOwner_->description()));
+    return found.isEmpty() ? std::string("pppd") : toUtf8String(found.join(QStringLiteral(", ")));
 }
 
-QString LinuxDialUpConnection::DUNVersion()
+std::string LinuxDialUpConnection::DUNVersion()
 {
-    return kernelDescription();
+    return toUtf8String(kernelDescription());
 }
 
 void LinuxDialUpConnection::refreshConnections()
 {
-    const int err = links_.scan();
-    current_ = err == 0 ? links_.firstLink() : 0;
+    const int err = links_->scan();
+    current_ = err == 0 ? links_->firstLink() : 0;
     // The kernel's messages are what a status read would take in again; the
     // read that follows at once uses what this refresh learnt.
-    justTakenIn_ = err == 0 && links_.source() != NetLinkTable::Source::Folder;
+    justTakenIn_ = err == 0 && links_->source() != NetLinkTable::Source::Folder;
 }
 
 void LinuxDialUpConnection::setGone()
 {
     code_ = StateNoConnection;
-    text_ = errorText(StateNoConnection);
+    assignStateText(text_, StateNoConnection);
 }
 
 void LinuxDialUpConnection::setFailure(int err)
 {
     code_ = StateNoConnection;
-    text_ = err == ENOMEM ? failureText(8) : unreadableStateText();
+    if (err == ENOMEM)
+        text_ = failureText(8);
+    else
+        text_.assign(UnreadableStateText);
 }
 
 void LinuxDialUpConnection::readStatus(std::uint32_t handle)
@@ -117,11 +118,11 @@ void LinuxDialUpConnection::readStatus(std::uint32_t handle)
     }
     // Listing again tells a link that has gone from one that is down, on
     // sysfs and on a plain folder alike.
-    if (const int err = std::exchange(justTakenIn_, false) ? 0 : links_.scan(); err != 0) {
+    if (const int err = std::exchange(justTakenIn_, false) ? 0 : links_->scan(); err != 0) {
         setFailure(err);
         return;
     }
-    const SysResult<std::uint64_t> flags = links_.readLinkAttr(handle, NetLinkTable::Attr::Flags);
+    const SysResult<std::uint64_t> flags = links_->readLinkAttr(handle, NetLinkTable::Attr::Flags);
     if (!flags) {
         if (flags.error() == ENODEV || flags.error() == ENOENT)
             setGone();
@@ -132,14 +133,14 @@ void LinuxDialUpConnection::readStatus(std::uint32_t handle)
     // carrier can't be read while the link is down (EINVAL): that is no
     // carrier, not a failure.
     const SysResult<std::uint64_t> carrier =
-        links_.readLinkAttr(handle, NetLinkTable::Attr::Carrier);
+        links_->readLinkAttr(handle, NetLinkTable::Attr::Carrier);
     if (carrier.error() == ENODEV) {
         setGone();
         return;
     }
     const bool online = (flags.value() & IFF_UP) != 0 && carrier.valueOr(0) == 1;
     code_ = online ? StateConnected : StateDisconnected;
-    text_ = tevrin::stateText(code_); // the free function, not the getter
+    assignStateText(text_, code_);
 }
 
 LinuxDialUpConnection::HangUpWay LinuxDialUpConnection::startHangUp(std::uint32_t handle,
@@ -153,20 +154,22 @@ LinuxDialUpConnection::HangUpWay LinuxDialUpConnection::startHangUp(std::uint32_
         if (linkOwner_->endLink(name, timeoutMs))
             return HangUpWay::Owner;
         refused = true;
-        hangUpFailure_ = QStringLiteral("%1 did not end the connection of %2")
-                             .arg(linkOwner_->description(), QFile::decodeName(name));
+        hangUpFailure_ =
+            toUtf8String(QStringLiteral("%1 did not end the connection of %2")
+                             .arg(toQString(linkOwner_->description()), QFile::decodeName(name)));
     }
-    if (links_.kindOf(handle) == LinkKind::Ppp) {
+    if (links_->kindOf(handle) == LinkKind::Ppp) {
         verdict = owner_.terminateOwner(name);
         hangUpOutcome_ = verdict.outcome;
         return HangUpWay::Pppd;
     }
     // A raw-IP modem link has no pppd to end.
-    hangUpFailure_ =
+    hangUpFailure_ = toUtf8String(
         QStringLiteral("%1 not hung up: %2, and a mobile broadband link has no pppd to end")
             .arg(QFile::decodeName(name),
-                 refused ? linkOwner_->description() + QStringLiteral(" did not end its connection")
-                         : QStringLiteral("no NetworkManager connection owns it"));
+                 refused ? toQString(linkOwner_->description()) +
+                               QStringLiteral(" did not end its connection")
+                         : QStringLiteral("no NetworkManager connection owns it")));
     return HangUpWay::None;
 }
 
@@ -201,7 +204,7 @@ QString LinuxDialUpConnection::describeStillUp(const char* link, int timeoutMs,
         return QStringLiteral("%1 still up %2 ms after %3 was asked to end its connection")
             .arg(name)
             .arg(timeoutMs)
-            .arg(linkOwner_->description());
+            .arg(toQString(linkOwner_->description()));
     }
     if (verdict.outcome == PppdOwner::Outcome::Signalled) {
         return QStringLiteral("%1 still up %2 ms after pppd, pid %3 in %4, was asked to end")
@@ -220,7 +223,7 @@ void LinuxDialUpConnection::hangUp(std::uint32_t handle, int timeoutMs, bool /*r
     hangUpFailure_.clear();
     hangUpWay_ = HangUpWay::None;
     char name[NetLinkTable::NameSize];
-    const bool listed = handle != 0 && links_.scan() == 0 && links_.linkName(handle, name);
+    const bool listed = handle != 0 && links_->scan() == 0 && links_->linkName(handle, name);
     PppdOwner::Verdict verdict;
     if (listed) {
         hangUpWay_ = startHangUp(handle, timeoutMs, name, verdict);
@@ -247,9 +250,8 @@ void LinuxDialUpConnection::hangUp(std::uint32_t handle, int timeoutMs, bool /*r
     if (!listed)
         return;
     // Kept after what the owner would not do, if anything.
-    const QString stillUp = describeStillUp(name, timeoutMs, verdict);
-    hangUpFailure_ =
-        hangUpFailure_.isEmpty() ? stillUp : hangUpFailure_ + QStringLiteral("; ") + stillUp;
+    const std::string stillUp = toUtf8String(describeStillUp(name, timeoutMs, verdict));
+    hangUpFailure_ = hangUpFailure_.empty() ? stillUp : hangUpFailure_ + "; " + stillUp;
 }
 
 } // namespace tevrin

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "idlewatch/dialup/link_owner.h"
+#include "core/dialup/link_owner.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -10,6 +10,7 @@
 #include <QString>
 #include <QTimer>
 #include <memory>
+#include <string>
 
 class QDBusServiceWatcher;
 
@@ -32,7 +33,7 @@ public:
     void start(int timeoutMs);
 
     bool present() const override { return present_; }
-    QString description() const override;
+    std::string description() const override;
     Claim claim(const char* interfaceName) const override;
     bool endLink(const char* interfaceName, int timeoutMs) override;
     bool linkEnded(int timeoutMs) override;

@@ -1,4 +1,4 @@
-#include "idlewatch/dialup/link_kind.h"
+#include "core/dialup/link_kind.h"
 
 namespace tevrin {
 

@@ -1,4 +1,4 @@
-#include "idlewatch/dialup/sysfs_attr.h"
+#include "platform/linux/dialup/sysfs_attr.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "idlewatch/dialup/slot_byte_counts.h"
+#include "core/dialup/slot_byte_counts.h"
 
 #include <initializer_list>
 #include <limits>

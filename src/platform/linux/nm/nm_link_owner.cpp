@@ -1,6 +1,7 @@
-#include "idlewatch/dialup/nm/nm_link_owner.h"
+#include "platform/linux/nm/nm_link_owner.h"
 
-#include "idlewatch/dialup/nm/nm_reply.h"
+#include "base/qt_utf8.h"
+#include "platform/linux/nm/nm_reply.h"
 
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
@@ -254,12 +255,12 @@ const NmLinkOwner::Link* NmLinkOwner::find(const QString& interfaceName) const
     return it == links_.constEnd() ? nullptr : &it.value();
 }
 
-QString NmLinkOwner::description() const
+std::string NmLinkOwner::description() const
 {
     if (!present_)
         return {};
-    return version_.isEmpty() ? QStringLiteral("NetworkManager")
-                              : QStringLiteral("NetworkManager ") + version_;
+    return version_.isEmpty() ? std::string("NetworkManager")
+                              : "NetworkManager " + toUtf8String(version_);
 }
 
 LinkOwner::Claim NmLinkOwner::claim(const char* interfaceName) const

@@ -1,15 +1,16 @@
 #pragma once
 
-#include "idlewatch/dialup/dialup.h"
-#include "idlewatch/dialup/link_owner.h"
-#include "idlewatch/dialup/linux_dialup_config.h"
-#include "idlewatch/dialup/net_link_table.h"
-#include "idlewatch/dialup/pppd_owner.h"
+#include "core/dialup/dialup.h"
+#include "core/dialup/link_owner.h"
+#include "platform/linux/dialup/linux_dialup_config.h"
+#include "platform/linux/dialup/net_link_table.h"
+#include "platform/linux/dialup/pppd_owner.h"
 
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,17 +24,18 @@ namespace tevrin {
 class LinuxDialUpConnection final : public DialUpConnection {
 public:
     // `owner` may be null (no service manages links here); it must outlive
-    // this object.
-    explicit LinuxDialUpConnection(const LinuxDialUpConfig& config = {},
-                                   LinkOwner* owner = nullptr);
+    // this object. `links` is the table shared with the statistics role
+    // (sharedLinkTable()); null: a table of its own.
+    explicit LinuxDialUpConnection(const LinuxDialUpConfig& config = {}, LinkOwner* owner = nullptr,
+                                   std::shared_ptr<NetLinkTable> links = nullptr);
 
     // pppd is found in one of the search folders, or the owner is running.
     bool rasInstalled() override;
     // What was found, e.g. "pppd 2.4.9, NetworkManager 1.42.4" ("pppd" alone
     // when its version can't be learnt); pppd is probed once.
-    QString DUNInfo() override;
+    std::string DUNInfo() override;
     // The kernel, e.g. "Linux 6.1.0-18-amd64".
-    QString DUNVersion() override;
+    std::string DUNVersion() override;
 
     void refreshConnections() override;
     std::uint32_t currentHandle() const override { return current_; }
@@ -42,7 +44,7 @@ public:
     // 601 when it is not there (or handle 0) or its state can't be read.
     void readStatus(std::uint32_t handle) override;
     std::uint16_t stateCode() const override { return code_; }
-    QString stateText() const override { return text_; }
+    const std::string& stateText() const override { return text_; }
 
     // Asks the owner to end a link it owns, or sends SIGTERM to the link's
     // pppd, then polls as the interface says; an owner's link also counts as
@@ -50,7 +52,7 @@ public:
     // left alone. No state reports are made: nothing listens to them.
     void hangUp(std::uint32_t handle, int timeoutMs, bool reportStates) override;
 
-    QString hangUpFailure() const override { return hangUpFailure_; }
+    const std::string& hangUpFailure() const override { return hangUpFailure_; }
     enum class HangUpWay { None, Owner, Pppd };
     // Which way the latest hang-up went, and what it did about a pppd.
     HangUpWay lastHangUpWay() const { return hangUpWay_; }
@@ -71,7 +73,7 @@ private:
     int versionTimeoutMs_;
     MonotonicClock clock_;
     Sleep sleep_;
-    NetLinkTable links_;
+    std::shared_ptr<NetLinkTable> links_;
     PppdOwner owner_;
     LinkOwner* linkOwner_;
 
@@ -89,10 +91,10 @@ private:
     std::uint32_t current_ = 0;
     bool justTakenIn_ = false;
     std::uint16_t code_ = StateNoConnection;
-    QString text_;
+    std::string text_;
     PppdOwner::Outcome hangUpOutcome_ = PppdOwner::Outcome::NoPidFile;
     HangUpWay hangUpWay_ = HangUpWay::None;
-    QString hangUpFailure_;
+    std::string hangUpFailure_;
 };
 
 } // namespace tevrin
