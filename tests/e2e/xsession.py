@@ -110,9 +110,13 @@ class XSession:
         rfd, wfd = os.pipe()
         try:
             with self._log_file("xvfb") as log:
+                # -noreset: without it the server resets when its last client
+                # leaves, and a short-lived probe (xprop) that is the only client
+                # before the window manager connects would take the display away
+                # from under openbox.
                 self.xvfb = subprocess.Popen(
                     ["Xvfb", "-displayfd", str(wfd), "-screen", "0", self.screen,
-                     "-nolisten", "tcp"],
+                     "-nolisten", "tcp", "-noreset"],
                     stdin=subprocess.DEVNULL, stdout=log, stderr=log, pass_fds=(wfd,),
                     cwd=self.root_dir)
             os.close(wfd)
