@@ -205,6 +205,16 @@ class XSession:
         self.bus = None
         self.bus_address = None
 
+    def leave_display(self):
+        """Ends the window manager and closes this desktop's own connection, so that
+        the X server is left with no client (the programs and hosts are the caller's)."""
+        if self._x is not None:
+            self._x.close()
+            self._x = None
+        if self.openbox is not None:
+            _stop(self.openbox)
+            self.openbox = None
+
     def kill_display(self):
         """Takes the X server down at once, as a log-out that ends the session does."""
         self._x = None  # its connection breaks with the server
