@@ -1,5 +1,7 @@
 #include "tray/skip_taskbar.h"
 
+#include "tray/x11_connection.h"
+
 #include <QGuiApplication>
 #include <QList>
 #include <QWindow>
@@ -37,14 +39,9 @@ void skipTaskbar(QWindow* window, QWindow* mainWindow)
                                                                                     : nullptr);
         return;
     }
-    // Qt 6.4 hands out its X11 interface whatever the platform is (offscreen
-    // too), so the platform's name must be checked first.
-    if (platform != QLatin1String("xcb"))
+    xcb_connection_t* connection = x11Connection();
+    if (connection == nullptr)
         return;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (x11 == nullptr || x11->connection() == nullptr)
-        return;
-    xcb_connection_t* connection = x11->connection();
     const auto id = static_cast<xcb_window_t>(window->winId());
     static constexpr char StateName[] = "_NET_WM_STATE";
     static constexpr char SkipName[] = "_NET_WM_STATE_SKIP_TASKBAR";

@@ -1,5 +1,6 @@
 #include "tray/tray_icon.h"
 
+#include "tray/map_normal.h"
 #include "tray/tray_host.h"
 
 #include <QCursor>
@@ -128,8 +129,10 @@ void TrayIcon::showMainWindow()
 {
     if (!mainWindow_)
         return;
-    if (mainWindow_->isMinimized() || !mainWindow_->isVisible())
+    if (mainWindow_->isMinimized() || !mainWindow_->isVisible()) {
+        mapNormal(mainWindow_->windowHandle());
         mainWindow_->showNormal();
+    }
     mainWindow_->raise();
     mainWindow_->activateWindow();
 }
