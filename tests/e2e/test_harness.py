@@ -6,7 +6,10 @@
 
 import unittest
 
-from e2e_common import parse_args
+from Xlib import X, Xatom
+from Xlib import display as xdisplay
+
+from e2e_common import LINE_TITLE, parse_args
 from harness import Desktop
 
 PROBE = "_TEVRIN_E2E_PROBE"
@@ -24,6 +27,38 @@ class XServerTest(unittest.TestCase):
             self.assertIn('"kept"', desk.xtool("xprop", "-root", PROBE, check=False),
                           "the X server reset when its last client left")
             self.assertIsNone(desk.xvfb.poll())
+
+
+class WindowSearchTest(unittest.TestCase):
+    # A pattern for the title finds the windows it matches whole and no other,
+    # through xdotool's own expressions as well as Python's.
+    TITLES = [
+        ("Tevrin", True),
+        ("Tevrin - 00:01:02", True),
+        ("Tevrin - About", False),
+        ("Tevrin - 00:01:0", False),
+        ("xTevrin", False),
+    ]
+
+    def test_a_title_pattern_finds_what_it_matches_whole(self):
+        desk = self.enterContext(Desktop(tray=False))
+        client = xdisplay.Display(desk.display)
+        self.addCleanup(client.close)
+        utf8 = client.intern_atom("UTF8_STRING")
+        net_name = client.intern_atom("_NET_WM_NAME")
+        windows = {}
+        for title, _ in self.TITLES:
+            win = client.screen().root.create_window(0, 0, 50, 50, 0, X.CopyFromParent)
+            win.change_property(Xatom.WM_NAME, Xatom.STRING, 8, title.encode())
+            win.change_property(net_name, utf8, 8, title.encode())
+            win.map()
+            windows[win.id] = title
+        client.sync()
+        for win in windows:
+            desk.wait_until(lambda: desk.wm_state(win) == "Normal", f"{win:#x} managed")
+        found = {windows[win] for win in desk.windows_titled(LINE_TITLE)}
+        self.assertEqual(found, {title for title, matches in self.TITLES if matches})
+        self.assertIn(windows[desk.wait_for_window(LINE_TITLE)], found)
 
 
 if __name__ == "__main__":
