@@ -1,29 +1,14 @@
 #include "tray/skip_taskbar.h"
 
+#include "tray/xcb_util.h"
+
 #include <QGuiApplication>
 #include <QList>
 #include <QWindow>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 #include <xcb/xcb.h>
 
 namespace tevrin {
-namespace {
-
-struct FreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
-template <typename T> using Reply = std::unique_ptr<T, FreeReply>;
-
-xcb_atom_t internAtom(xcb_connection_t* connection, const char* name, std::uint16_t length)
-{
-    const Reply<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, length, name), nullptr));
-    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
-
-} // namespace
 
 void skipTaskbar(QWindow* window, QWindow* mainWindow)
 {
@@ -37,26 +22,19 @@ void skipTaskbar(QWindow* window, QWindow* mainWindow)
                                                                                     : nullptr);
         return;
     }
-    // Qt 6.4 hands out its X11 interface whatever the platform is (offscreen
-    // too), so the platform's name must be checked first.
-    if (platform != QLatin1String("xcb"))
+    xcb_connection_t* connection = qtXcbConnection();
+    if (connection == nullptr)
         return;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (x11 == nullptr || x11->connection() == nullptr)
-        return;
-    xcb_connection_t* connection = x11->connection();
     const auto id = static_cast<xcb_window_t>(window->winId());
-    static constexpr char StateName[] = "_NET_WM_STATE";
-    static constexpr char SkipName[] = "_NET_WM_STATE_SKIP_TASKBAR";
-    const xcb_atom_t state = internAtom(connection, StateName, sizeof StateName - 1);
-    const xcb_atom_t skip = internAtom(connection, SkipName, sizeof SkipName - 1);
+    const xcb_atom_t state = internAtom(connection, "_NET_WM_STATE");
+    const xcb_atom_t skip = internAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
     if (state == XCB_ATOM_NONE || skip == XCB_ATOM_NONE)
         return;
 
     // Keep whatever states are already set; Qt adds its own (above, for a
     // window that stays on top) to this list when it maps the window.
     QList<xcb_atom_t> atoms;
-    const Reply<xcb_get_property_reply_t> current(xcb_get_property_reply(
+    const XcbReply<xcb_get_property_reply_t> current(xcb_get_property_reply(
         connection, xcb_get_property(connection, 0, id, state, XCB_ATOM_ATOM, 0, 1024), nullptr));
     if (current && current->type == XCB_ATOM_ATOM && current->format == 32) {
         const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(current.get()));

@@ -1,5 +1,6 @@
 #include "tray/tray_icon.h"
 
+#include "tray/map_normal.h"
 #include "tray/tray_host.h"
 #include "tray/x11_present.h"
 
@@ -180,8 +181,10 @@ void TrayIcon::showMainWindow()
     // Mapped already (shown, perhaps on another desktop, or iconic): the
     // window manager is asked to bring it to the user.
     const bool mapped = mainWindow_->isVisible();
-    if (mainWindow_->isMinimized() || !mapped)
+    if (mainWindow_->isMinimized() || !mapped) {
+        mapNormal(mainWindow_->windowHandle());
         mainWindow_->showNormal();
+    }
     mainWindow_->raise();
     mainWindow_->activateWindow();
     if (mapped)

@@ -12,6 +12,9 @@ from regfile import write_reg
 BANNER = "Tevrin v1.0.0.14 by the Tevrin developers"
 NO_RAS = "RAS is not installed."
 TITLE = "Tevrin"
+# The title while a link is up: the name, then from the second tick on the
+# session's length (which a test can come too late to see the bare name before).
+LINE_TITLE = re.compile(r"Tevrin( - [0-9]{2}:[0-9]{2}:[0-9]{2})?")
 OPTION = "HKEY_CURRENT_USER\\Software\\Garrund Software\\Tevrin\\Option"
 
 # Lines a sound run never writes: the C++ runtime, the sanitizers, Qt's own

@@ -25,8 +25,8 @@ import tempfile
 import unittest
 from decimal import ROUND_HALF_UP, Decimal
 
-from e2e_common import (BANNER, SOURCE_DIR, TITLE, crash_lines, has_pppd, parse_args,
-                        write_line_options)
+from e2e_common import (BANNER, LINE_TITLE, SOURCE_DIR, TITLE, crash_lines, has_pppd,
+                        parse_args, write_line_options)
 from harness import STAMPED, Desktop
 from nginx import Nginx
 
@@ -169,7 +169,7 @@ class KeepAliveLineTest(unittest.TestCase):
         self.write_hive()
         quiet = line_bytes(line)
         app = desk.launch(["ip", "netns", "exec", line.ns_a, self.binary])
-        win = desk.wait_for_window(TITLE, pid=app.pid, timeout=START_TIMEOUT)
+        win = desk.wait_for_window(LINE_TITLE, pid=app.pid, timeout=START_TIMEOUT)
         app.wait_for_log(BANNER)
         app.wait_for_log(re.compile(r"^pppd \S+ \(Linux "))
 

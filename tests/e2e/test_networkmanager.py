@@ -28,7 +28,7 @@ import sys
 import unittest
 from decimal import ROUND_HALF_UP, Decimal
 
-from e2e_common import (BANNER, SOURCE_DIR, TITLE, binary_and_argv, crash_lines, has_pppd,
+from e2e_common import (BANNER, LINE_TITLE, SOURCE_DIR, binary_and_argv, crash_lines, has_pppd,
                         write_line_options)
 from harness import Desktop
 import netman
@@ -148,13 +148,11 @@ class NetworkManagerLinksTest(unittest.TestCase):
         self.assertEqual(owned.nm.device_state(owned.ifname), ["connected", owned.ifname])
 
         lines = (owned, external, stopped)
-        # Each window is found while its title is still the bare name: the
-        # session clock takes it over at the second tick.
         windows = {}
         for line in lines:
             line.launch(desk)
             try:
-                windows[line.tag] = desk.wait_for_window(TITLE, pid=line.app.pid,
+                windows[line.tag] = desk.wait_for_window(LINE_TITLE, pid=line.app.pid,
                                                          timeout=START_TIMEOUT)
             except TimeoutError:
                 self.fail(f"no window of the {line.tag} line's program:\n{line.app.stderr()}")

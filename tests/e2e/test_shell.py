@@ -360,6 +360,25 @@ class TrayTest(ShellCase):
         self.assertRunning(app)
 
 
+    def test_window_iconified_for_want_of_a_tray_comes_back_from_the_tray_later(self):
+        # The program iconified the window itself (no tray), the user restored it,
+        # a tray came, the window went into it: the tray must bring it back.
+        desk = self.desktop(tray=False)
+        app, win = self.start(desk, wait_icon=False)
+        desk.request_close(win)
+        desk.wait_until(lambda: desk.presence(win) == "iconic", "the window iconified")
+        desk.activate(win)
+        desk.wait_until(lambda: desk.presence(win) == "shown", "the window restored")
+        desk.start_tray()
+        icon = desk.wait_for_tray_icon(pid=app.pid)
+        desk.close_window(win)
+        desk.wait_until(lambda: desk.presence(win) == "withdrawn", "the window in the tray")
+        desk.double_click(icon)
+        desk.wait_until(lambda: desk.presence(win) == "shown", "the window shown again")
+        self.assertEqual(desk.settled_presence(win), "shown")
+        self.assertTrue(desk.in_taskbar(win))
+
+
 class NoTrayTest(ShellCase):
     # Without a tray host the window must stay where a taskbar can reach it.
     ACTIONS = [

@@ -110,9 +110,13 @@ class XSession:
         rfd, wfd = os.pipe()
         try:
             with self._log_file("xvfb") as log:
+                # -noreset: without it the server resets when its last client
+                # leaves, and a short-lived probe (xprop) that is the only client
+                # before the window manager connects would take the display away
+                # from under openbox.
                 self.xvfb = subprocess.Popen(
                     ["Xvfb", "-displayfd", str(wfd), "-screen", "0", self.screen,
-                     "-nolisten", "tcp"],
+                     "-nolisten", "tcp", "-noreset"],
                     stdin=subprocess.DEVNULL, stdout=log, stderr=log, pass_fds=(wfd,),
                     cwd=self.root_dir)
             os.close(wfd)
@@ -200,6 +204,16 @@ class XSession:
         _stop(self.bus)
         self.bus = None
         self.bus_address = None
+
+    def leave_display(self):
+        """Ends the window manager and closes this desktop's own connection, so that
+        the X server is left with no client (the programs and hosts are the caller's)."""
+        if self._x is not None:
+            self._x.close()
+            self._x = None
+        if self.openbox is not None:
+            _stop(self.openbox)
+            self.openbox = None
 
     def kill_display(self):
         """Takes the X server down at once, as a log-out that ends the session does."""

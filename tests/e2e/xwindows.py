@@ -132,11 +132,16 @@ class Windows:
     # ----- finding windows -----
 
     def windows_titled(self, title, pid=None):
-        """Visible managed windows whose title is exactly title."""
+        """Visible managed windows whose title is exactly title, or matches the whole
+        of it when title is a compiled pattern (written so that xdotool's POSIX
+        expressions read it alike: [0-9], not \\d)."""
+        pattern = title.pattern if isinstance(title, re.Pattern) else re.escape(title)
         found = []
-        for win in self.search("--onlyvisible", "--name", "^" + re.escape(title) + "$"):
+        for win in self.search("--onlyvisible", "--name", "^(" + pattern + ")$"):
+            shown = self.title(win) or ""
+            matches = title.fullmatch(shown) if isinstance(title, re.Pattern) else shown == title
             # The tray icon can carry the program's name too; it is never managed.
-            if self.title(win) != title or self.wm_state(win) is None:
+            if not matches or self.wm_state(win) is None:
                 continue
             if pid is not None and self.pid_of(win) != pid:
                 continue
@@ -155,7 +160,7 @@ class Windows:
 
     def wait_for_window(self, title, pid=None, timeout=TIMEOUT):
         return wait_until(lambda: (self.windows_titled(title, pid) or [None])[0],
-                          f"a window titled {title!r}", timeout)
+                          f"a window titled {getattr(title, 'pattern', title)!r}", timeout)
 
     # ----- acting on windows -----
 
