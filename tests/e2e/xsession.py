@@ -115,8 +115,8 @@ class XSession:
                 # before the window manager connects would take the display away
                 # from under openbox.
                 self.xvfb = subprocess.Popen(
-                    ["Xvfb", "-displayfd", str(wfd), "-screen", "0", self.screen,
-                     "-nolisten", "tcp", "-noreset"],
+                    ["Xvfb", "-noreset", "-displayfd", str(wfd), "-screen", "0", self.screen,
+                     "-nolisten", "tcp"],
                     stdin=subprocess.DEVNULL, stdout=log, stderr=log, pass_fds=(wfd,),
                     cwd=self.root_dir)
             os.close(wfd)
