@@ -3,6 +3,8 @@
 #include "core/base/utf8.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace tevrin::shown {
 
@@ -134,6 +136,16 @@ std::size_t prefixBytes(std::string_view text, std::size_t maxUnits)
     std::size_t n = 0;
     std::size_t at = 0;
     while (at < text.size()) {
+        // Runs of ASCII, eight bytes at a time: the log's long lines are.
+        if (text.size() - at >= 8 && maxUnits - n >= 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, text.data() + at, 8);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                at += 8;
+                n += 8;
+                continue;
+            }
+        }
         const utf8::Decoded d = static_cast<unsigned char>(text[at]) < 0x80
                                     ? utf8::Decoded{static_cast<unsigned char>(text[at]), 1}
                                     : utf8::decode(text, at);
@@ -158,7 +170,9 @@ std::string outsideLine(std::string_view text)
 std::string elided(std::string_view text, std::size_t maxUnits)
 {
     // No text has more units than bytes.
-    if (text.size() <= maxUnits || units(text) <= maxUnits)
+    if (text.size() <= maxUnits)
+        return std::string(text);
+    if (prefixBytes(text, maxUnits) == text.size())
         return std::string(text);
     std::string out(text.substr(0, prefixBytes(text, maxUnits - 1)));
     out += Ellipsis;
@@ -167,8 +181,16 @@ std::string elided(std::string_view text, std::size_t maxUnits)
 
 std::string_view LineReader::next()
 {
-    const std::size_t found = text_.find_first_of("\r\n", pos_);
-    const std::size_t end = found == std::string_view::npos ? text_.size() : found;
+    const auto following = [this](char c, std::size_t from) {
+        const std::size_t at = text_.find(c, from);
+        return at == std::string_view::npos ? text_.size() : at;
+    };
+    if (!searched_ || nextLf_ < pos_)
+        nextLf_ = following('\n', pos_);
+    if (!searched_ || nextCr_ < pos_)
+        nextCr_ = following('\r', pos_);
+    searched_ = true;
+    const std::size_t end = std::min(nextLf_, nextCr_);
     std::size_t after = end;
     if (after < text_.size())
         after += text_.substr(after).starts_with("\r\n") ? 2 : 1;

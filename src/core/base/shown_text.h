@@ -49,6 +49,10 @@ public:
 private:
     std::string_view text_;
     std::size_t pos_ = 0;
+    // The next LF and CR at or after pos_, each searched again only once passed.
+    std::size_t nextLf_ = 0;
+    std::size_t nextCr_ = 0;
+    bool searched_ = false;
     bool pendingEmpty_ = true;
     std::string_view lineEnd_;
 };
