@@ -10,6 +10,7 @@
 #include "base/timestamp.h"
 #include "core/base/errors.h"
 #include "core/base/exception_hook.h"
+#include "core/settings/defaults.h"
 #include "tray/about_form.h"
 #include "tray/mark_change_hold.h"
 #include "tray/program_icon.h"
@@ -41,9 +42,9 @@ TMainForm::TMainForm(const Platform& platform, ExceptionHook& hook)
             platform.clock),
       editBoxes_{{
           {QString(), {}},
-          {QStringLiteral("150"), [this] { traffic_.EditByteCheckChange(); }},
-          {QStringLiteral("300"), [this] { traffic_.EditIntervalChange(); }},
-          {QStringLiteral("298"), [this] { traffic_.EditIntervalChange(); }},
+          {QString::fromLatin1(InitialByteCheckText), [this] { traffic_.EditByteCheckChange(); }},
+          {QString::fromLatin1(DefaultInterval), [this] { traffic_.EditIntervalChange(); }},
+          {QString::fromLatin1(DefaultHangUp), [this] { traffic_.EditIntervalChange(); }},
       }}
 {
     setObjectName(QStringLiteral("MainForm"));

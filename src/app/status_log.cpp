@@ -1,6 +1,7 @@
 #include "app/status_log.h"
 
-#include "base/shown_text.h"
+#include "base/qt_utf8.h"
+#include "core/base/shown_text.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QLoggingCategory>
@@ -11,6 +12,8 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 Q_LOGGING_CATEGORY(tevrinLog, "tevrin.log", QtInfoMsg)
 
@@ -65,24 +68,31 @@ void LogDocument::logLine(const QString& text)
     // Each line bounded, so that no line costs the layout more than a short
     // one, and the copy keeps more of it for whoever reads the terminal.
     const bool copying = tevrinLog().isInfoEnabled();
-    QString shown;
-    QString copied;
-    // However long the text, only its first part is read. Direction marks
-    // stay: the timestamp has its locale's (ar_EG's date); text from outside
-    // has its marks written as codes where it comes in (outsideLine).
-    LineReader lines(QStringView(text).left(MaxReadChars));
+    std::string shownText;
+    std::string copiedText;
+    // However long the text, only its first part is read, and crosses into
+    // UTF-8 once. Direction marks stay: the timestamp has its locale's (ar_EG's
+    // date); text from outside has its marks written as codes where it comes
+    // in (outsideLine).
+    QStringView read = QStringView(text).left(MaxReadChars);
+    if (read.size() < text.size() && !read.isEmpty() && read.back().isHighSurrogate())
+        read.chop(1);
+    const std::string utf8 = read.toUtf8().toStdString();
+    shown::LineReader lines(utf8);
     while (!lines.atEnd()) {
-        const QStringView line = lines.next();
-        shown += oneLine(elided(line, MaxLineChars));
+        const std::string_view line = lines.next();
+        shownText += shown::oneLine(shown::elided(line, static_cast<std::size_t>(MaxLineChars)));
         if (copying)
-            copied += oneLine(elided(line, MaxCopyLineChars));
+            copiedText +=
+                shown::oneLine(shown::elided(line, static_cast<std::size_t>(MaxCopyLineChars)));
         if (!lines.atEnd()) {
-            shown += QLatin1Char('\n');
-            copied += QLatin1Char('\n');
+            shownText += '\n';
+            copiedText += '\n';
         }
     }
     if (copying)
-        qCInfo(tevrinLog).noquote() << copied;
+        qCInfo(tevrinLog).noquote() << toQString(copiedText);
+    const QString shown = toQString(shownText);
 
     // Two small changes, not one edit block: a block spanning top and bottom
     // would make the layout redo the whole document on every line.

@@ -3,6 +3,7 @@
 #include "base/qt_utf8.h"
 #include "core/ports/locale_formats.h"
 
+#include <QDate>
 #include <QLocale>
 #include <string>
 #include <utility>
@@ -16,7 +17,30 @@ public:
 
     std::string decimalSeparator() const override { return toUtf8String(locale_.decimalPoint()); }
 
+    std::string shortDate(int year, int month, int day) const override
+    {
+        return toUtf8String(locale_.toString(QDate(year, month, day), shortDatePattern()));
+    }
+
+    std::string shortTimePattern() const override
+    {
+        return toUtf8String(locale_.timeFormat(QLocale::ShortFormat));
+    }
+
+    std::string amText() const override { return toUtf8String(locale_.amText()); }
+    std::string pmText() const override { return toUtf8String(locale_.pmText()); }
+
 private:
+    // Qt's C locale writes "1 Jul 2003"; without a locale the log keeps the
+    // m/d/yy date.
+    QString shortDatePattern() const
+    {
+        if (locale_.language() == QLocale::C)
+            return QStringLiteral("M/d/yy");
+        const QString pattern = locale_.dateFormat(QLocale::ShortFormat);
+        return pattern.isEmpty() ? QStringLiteral("M/d/yy") : pattern;
+    }
+
     QLocale locale_;
 };
 

@@ -14,7 +14,6 @@ namespace tevrin {
 
 namespace {
 
-constexpr std::int32_t DefaultInterval = 300;
 constexpr std::int64_t BytesPerKb = 1024;
 
 // The window length a box's text asks for: 0 stands for the default, and
@@ -23,7 +22,7 @@ std::int32_t windowLengthOf(const QString& text)
 {
     const std::int32_t length = strToInt(toUtf8String(text));
     if (length == 0)
-        return DefaultInterval;
+        return DefaultIntervalSeconds;
     if (length < 0 || length > TrafficWindow::MaxInterval)
         throw RangeError("Window length must be between 0 and " +
                          formatD(TrafficWindow::MaxInterval) + " seconds");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ports/locale_formats.h"
+#include "core/settings/defaults.h"
 #include "idlewatch/zero_pages.h"
 
 #include <QString>
@@ -89,8 +90,8 @@ private:
 
     TrafficView& view_;
     std::string decimalSeparator_;
-    std::int32_t byteCheck_ = 80;
-    std::int32_t interval_ = 300;
+    std::int32_t byteCheck_ = DefaultByteCheckKb;
+    std::int32_t interval_ = DefaultIntervalSeconds;
     // A ring buffer of length_ slots: ring()[oldest_] is the oldest sample
     // and the others follow it cyclically, so a push overwrites one slot
     // instead of moving the whole window. The slots written since the ring

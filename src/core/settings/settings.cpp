@@ -25,9 +25,9 @@ struct TextSetting {
 };
 constexpr std::array<TextSetting, 4> Texts = {{
     {Edit::Web, "Web", DefaultWebPage},
-    {Edit::ByteCheck, "ByteCheck", "80"},
-    {Edit::Interval, "Interval", "300"},
-    {Edit::HangUp, "Disconnect", "298"},
+    {Edit::ByteCheck, "ByteCheck", DefaultByteCheck},
+    {Edit::Interval, "Interval", DefaultInterval},
+    {Edit::HangUp, "Disconnect", DefaultHangUp},
 }};
 
 struct MarkSetting {

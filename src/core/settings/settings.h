@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/settings/defaults.h"
 #include "core/settings/my_reg.h"
 
 #include <optional>
@@ -7,9 +8,6 @@
 #include <string_view>
 
 namespace tevrin {
-
-// The default keep-alive page: the documentation domain reserved for examples.
-inline constexpr char DefaultWebPage[] = "http://example.com/";
 
 // What the persisted settings need of the main window.
 class SettingsView {

@@ -174,7 +174,11 @@ INSTANTIATE_TEST_SUITE_P(
                   10, QStringLiteral("ab\nxxx") + Ellipsis},
         LinesCase{"line_ending_where_the_reading_ends",
                   QStringLiteral("ab\n") + QString(ReadFactor * 10 - 4, QLatin1Char('x')) + "\nend",
-                  4, 10, QStringLiteral("ab\nxxx") + Ellipsis + "\n"}),
+                  4, 10, QStringLiteral("ab\nxxx") + Ellipsis + "\n"},
+        // Where the reading ends inside a pair, the pair is left off whole.
+        LinesCase{"reading_ends_inside_a_pair",
+                  QString(ReadFactor * 10 - 3, QLatin1Char('x')) + "\ny" + Face + "z", 2, 10,
+                  QStringLiteral("x") + Ellipsis + "\ny"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

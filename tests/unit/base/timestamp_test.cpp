@@ -1,5 +1,7 @@
 #include "base/timestamp.h"
+#include "core/base/utf8.h"
 
+#include <QChar>
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
@@ -79,6 +81,20 @@ INSTANTIATE_TEST_SUITE_P(
         StampCase{"fa_IR", Morning, "2003/7/1 4:05:06"},
         StampCase{"fa_IR", JustAfterMidnight, "2003/7/1 0:00:01"},
         StampCase{"fa_IR", Midnight, "2003/7/1"}));
+
+// The core's table of decimal digits, which makes the timestamp's digits
+// ASCII, is Qt's own over every code point.
+TEST(DecimalDigitValue, AgreesWithQtOverEveryCodePoint)
+{
+    int mismatches = 0;
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+        const int qt = QChar::category(c) == QChar::Number_DecimalDigit ? QChar::digitValue(c) : -1;
+        if (utf8::decimalDigitValue(c) != qt && ++mismatches <= 5)
+            ADD_FAILURE() << "U+" << std::hex << static_cast<unsigned>(c) << ": Qt " << std::dec
+                          << qt << ", the core " << utf8::decimalDigitValue(c);
+    }
+    EXPECT_EQ(mismatches, 0);
+}
 
 } // namespace
 } // namespace tevrin
