@@ -1,5 +1,6 @@
 #include "idlewatch/http/http_client.h"
 
+#include "base/qt_utf8.h"
 #include "idlewatch/http/http_client_impl.h"
 #include "idlewatch/http/http_request.h"
 #include "idlewatch/http/socket_errors.h"
@@ -25,7 +26,8 @@ void HttpClient::Impl::start(const QString& text)
 
     host = url.host(QUrl::FullyEncoded);
     port = static_cast<quint16>(url.port(80));
-    request = buildRequest(url, q->Accept, q->UserAgent);
+    request = QByteArray::fromStdString(
+        buildRequest(requestAddress(url), toUtf8String(q->Accept), toUtf8String(q->UserAgent)));
     requestSent = 0;
     addresses.clear();
     nextAddress = 0;
