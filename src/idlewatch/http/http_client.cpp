@@ -205,7 +205,7 @@ void HttpClient::Interrupt()
     d->interrupt();
 }
 
-const QByteArray& HttpClient::TransferredData() const
+const ByteBuffer& HttpClient::TransferredData() const
 {
     return d->response.body();
 }
@@ -215,9 +215,9 @@ qint64 HttpClient::TransferredDataLength() const
     return d->response.bodyLength();
 }
 
-const QString& HttpClient::ReceivedHeaders() const
+QString HttpClient::ReceivedHeaders() const
 {
-    return d->response.headers();
+    return toQString(d->response.headers());
 }
 
 } // namespace tevrin

@@ -1,5 +1,6 @@
 // The socket side of a fetch: connecting to each address in turn, sending
 // the request and reading the response until the server closes.
+#include "base/qt_utf8.h"
 #include "idlewatch/http/http_client_impl.h"
 #include "idlewatch/http/socket_errors.h"
 
@@ -86,10 +87,10 @@ void HttpClient::Impl::readable()
     std::array<char, ScratchSize> scratch;
     qsizetype budget = ReadBudgetPerWakeUp;
     while (budget > 0) {
-        qsizetype room = 0;
+        ResponseParser::Size room = 0;
         char* into = response.bodySpace(std::min(budget, ReadChunk), &room);
         const SysResult<ssize_t> received =
-            into ? socket.receive(into, static_cast<size_t>(std::min(room, budget)))
+            into ? socket.receive(into, static_cast<size_t>(std::min<qsizetype>(room, budget)))
                  : socket.receive(scratch.data(), scratch.size());
         const ssize_t n = received ? received.value() : 0;
         if (into)
@@ -150,7 +151,7 @@ void HttpClient::Impl::endTransfer(int code, const QString& description)
     else if (response.statusOk())
         complete(true, 0, QString());
     else
-        complete(false, StatusCode, response.statusDescription());
+        complete(false, StatusCode, toQString(response.statusDescription()));
 }
 
 void HttpClient::Impl::connectFailed(int code)
