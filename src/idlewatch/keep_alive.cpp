@@ -10,7 +10,6 @@
 #include "idlewatch/traffic_window.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string_view>
 
 namespace tevrin {
@@ -22,8 +21,8 @@ namespace {
 // text would freeze the window.
 QString pageText(std::string_view body, qsizetype maxBytes)
 {
-    const auto* end = static_cast<const char*>(std::memchr(body.data(), 0, body.size()));
-    qsizetype length = end ? end - body.data() : static_cast<qsizetype>(body.size());
+    // find(), not memchr(): an empty body may have no buffer at all.
+    qsizetype length = static_cast<qsizetype>(std::min(body.find('\0'), body.size()));
     if (length > maxBytes) {
         length = std::max<qsizetype>(maxBytes, 0);
         // Never cut a UTF-8 sequence, or the whole text would read as Latin-1.

@@ -73,8 +73,10 @@ void ResponseParser::reset()
     headerOverflow_ = false;
     bodyOverflow_ = false;
     contentLength_ = -1;
-    statusLine_.clear();
-    headers_.clear();
+    // The texts go with their memory: one megabytes long must not stay
+    // held until the program ends.
+    std::string().swap(statusLine_);
+    std::string().swap(headers_);
     // The buffer stays: a fresh one would have every page of it faulted in
     // anew, which costs more than receiving.
     body_.clear();
@@ -337,7 +339,11 @@ void ResponseParser::endLine()
 
 void ResponseParser::nextLine()
 {
-    line_.clear();
+    // A short line's room serves the next one; a long one's is given back.
+    if (lineSize() > LargeHeader || static_cast<Size>(line_.capacity()) > LargeHeader)
+        std::string().swap(line_);
+    else
+        line_.clear();
     lineBytes_ = 0;
     lineStartsWithCR_ = false;
     lineDecoded_ = 0;

@@ -363,6 +363,22 @@ TEST(ResponseBuffer, NeverHoldsFarMoreThanThePage)
     }
 }
 
+// The texts of a reply with megabytes of header lines are not held on to
+// once the next reply starts.
+TEST(ResponseBuffer, LongHeaderLinesGiveTheirMemoryBackAtTheNextReply)
+{
+    ResponseParser parser(64 << 20);
+    const std::string wire = "HTTP/1.0 200 " + std::string(3 << 20, 's') +
+                             "\r\nX: " + std::string(3 << 20, 'h') + "\r\n\r\nbody";
+    for (Size at = 0; at < std::ssize(wire); at += 65536)
+        parser.feed(wire.data() + at, std::min<Size>(65536, std::ssize(wire) - at));
+    parser.finish();
+    ASSERT_EQ(std::ssize(parser.headers()), (3 << 20) + 5);
+    parser.reset();
+    EXPECT_LT(parser.statusLine().capacity(), 4096u);
+    EXPECT_LT(parser.headers().capacity(), 4096u);
+}
+
 TEST(ResponseLimit, AnEndlessHeaderBlockIsDroppedButItsEndStillFound)
 {
     ResponseParser parser(32);
