@@ -35,16 +35,13 @@ void HttpClient::Impl::start(const QString& text)
     interrupted = false;
     stage = Stage::Starting;
     const quint64 id = ++fetchId;
-    timer.start(timeoutMs);
+    timer->start(timeoutMs);
     // Everything else happens from the event loop, so that no event ever
     // runs inside Get() itself.
-    QMetaObject::invokeMethod(
-        q,
-        [this, id] {
-            if (still(id, Stage::Starting))
-                beginLookup();
-        },
-        Qt::QueuedConnection);
+    loop.post([this, id] {
+        if (still(id, Stage::Starting))
+            beginLookup();
+    });
 }
 
 void HttpClient::Impl::beginLookup()
@@ -107,7 +104,7 @@ void HttpClient::Impl::interrupt()
         return;
     const bool pending = interrupted;
     interrupted = true;
-    timer.stop();
+    timer->stop();
     const quint64 id = fetchId;
     switch (stage) {
     case Stage::Idle:
@@ -142,13 +139,10 @@ void HttpClient::Impl::interrupt()
 void HttpClient::Impl::postInterruptedFinish()
 {
     const quint64 id = fetchId;
-    QMetaObject::invokeMethod(
-        q,
-        [this, id] {
-            if (still(id, Stage::Ending))
-                finish(false, AbortCode, InterruptedText);
-        },
-        Qt::QueuedConnection);
+    loop.post([this, id] {
+        if (still(id, Stage::Ending))
+            finish(false, AbortCode, InterruptedText);
+    });
 }
 
 void HttpClient::Impl::complete(bool ok, int code, const QString& description)
@@ -162,7 +156,7 @@ void HttpClient::Impl::complete(bool ok, int code, const QString& description)
 void HttpClient::Impl::finish(bool ok, int code, const QString& description)
 {
     closeConnection();
-    timer.stop();
+    timer->stop();
     stage = Stage::Idle;
     interrupted = false;
     // Last: a handler may well start the next fetch.
@@ -172,7 +166,6 @@ void HttpClient::Impl::finish(bool ok, int code, const QString& description)
 HttpClient::HttpClient(int timeoutMs, QObject* parent)
     : QObject(parent), d(std::make_unique<Impl>(this, timeoutMs))
 {
-    connect(&d->timer, &QTimer::timeout, this, [this] { d->timedOut(); });
 }
 
 HttpClient::~HttpClient()
