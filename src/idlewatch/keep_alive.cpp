@@ -10,7 +10,7 @@
 #include "idlewatch/traffic_window.h"
 
 #include <algorithm>
-#include <cstring>
+#include <string_view>
 
 namespace tevrin {
 
@@ -19,24 +19,24 @@ namespace {
 // The body as far as its first zero byte, and no more than its first
 // maxBytes bytes: the view has no scroll bars, and laying out megabytes of
 // text would freeze the window.
-QString pageText(const QByteArray& body, qsizetype maxBytes)
+QString pageText(std::string_view body, qsizetype maxBytes)
 {
-    const auto* end = static_cast<const char*>(std::memchr(body.constData(), 0, body.size()));
-    qsizetype length = end ? end - body.constData() : body.size();
+    // find(), not memchr(): an empty body may have no buffer at all.
+    qsizetype length = static_cast<qsizetype>(std::min(body.find('\0'), body.size()));
     if (length > maxBytes) {
         length = std::max<qsizetype>(maxBytes, 0);
         // Never cut a UTF-8 sequence, or the whole text would read as Latin-1.
         while (length > 0 && (static_cast<unsigned char>(body[length]) & 0xC0) == 0x80)
             --length;
     }
-    return ResponseParser::decodeText(body.constData(), length);
+    return decodeText(body.data(), length);
 }
 
 // The page view's text: the header lines, an empty line and the page, of
 // which at most KeepAlive::MaxPageViewBytes characters in all, and no line
 // longer than KeepAlive::MaxPageViewLineChars, however the server breaks
 // its lines (or does not).
-QString pageViewText(const QString& headers, const QByteArray& body)
+QString pageViewText(const QString& headers, std::string_view body)
 {
     QString shownHeaders =
         boundedLines(headers, KeepAlive::MaxPageViewLineChars, KeepAlive::MaxPageViewBytes);
@@ -154,8 +154,7 @@ void KeepAlive::HTTP1Disconnected(int /*statusCode*/, const QString& description
 
 void KeepAlive::HTTP1EndTransfer(int /*direction*/)
 {
-    const QByteArray& body = http_.TransferredData();
-    view_.setDataWeb(pageViewText(http_.ReceivedHeaders(), body));
+    view_.setDataWeb(pageViewText(http_.ReceivedHeaders(), http_.TransferredData().view()));
     view_.setTrayTip(QStringLiteral("%1 - Received: %2 bytes")
                          .arg(log_.timestamp(), toQString(formatD(http_.TransferredDataLength()))));
     log_.logLine(view_.trayTip());

@@ -1,5 +1,6 @@
 #include "idlewatch/http/http_client.h"
 
+#include "base/qt_utf8.h"
 #include "idlewatch/http/http_client_impl.h"
 #include "idlewatch/http/http_request.h"
 #include "idlewatch/http/socket_errors.h"
@@ -25,7 +26,8 @@ void HttpClient::Impl::start(const QString& text)
 
     host = url.host(QUrl::FullyEncoded);
     port = static_cast<quint16>(url.port(80));
-    request = buildRequest(url, q->Accept, q->UserAgent);
+    request = QByteArray::fromStdString(
+        buildRequest(requestAddress(url), toUtf8String(q->Accept), toUtf8String(q->UserAgent)));
     requestSent = 0;
     addresses.clear();
     nextAddress = 0;
@@ -33,16 +35,13 @@ void HttpClient::Impl::start(const QString& text)
     interrupted = false;
     stage = Stage::Starting;
     const quint64 id = ++fetchId;
-    timer.start(timeoutMs);
+    timer->start(timeoutMs);
     // Everything else happens from the event loop, so that no event ever
     // runs inside Get() itself.
-    QMetaObject::invokeMethod(
-        q,
-        [this, id] {
-            if (still(id, Stage::Starting))
-                beginLookup();
-        },
-        Qt::QueuedConnection);
+    loop.post([this, id] {
+        if (still(id, Stage::Starting))
+            beginLookup();
+    });
 }
 
 void HttpClient::Impl::beginLookup()
@@ -105,7 +104,7 @@ void HttpClient::Impl::interrupt()
         return;
     const bool pending = interrupted;
     interrupted = true;
-    timer.stop();
+    timer->stop();
     const quint64 id = fetchId;
     switch (stage) {
     case Stage::Idle:
@@ -140,13 +139,10 @@ void HttpClient::Impl::interrupt()
 void HttpClient::Impl::postInterruptedFinish()
 {
     const quint64 id = fetchId;
-    QMetaObject::invokeMethod(
-        q,
-        [this, id] {
-            if (still(id, Stage::Ending))
-                finish(false, AbortCode, InterruptedText);
-        },
-        Qt::QueuedConnection);
+    loop.post([this, id] {
+        if (still(id, Stage::Ending))
+            finish(false, AbortCode, InterruptedText);
+    });
 }
 
 void HttpClient::Impl::complete(bool ok, int code, const QString& description)
@@ -160,7 +156,7 @@ void HttpClient::Impl::complete(bool ok, int code, const QString& description)
 void HttpClient::Impl::finish(bool ok, int code, const QString& description)
 {
     closeConnection();
-    timer.stop();
+    timer->stop();
     stage = Stage::Idle;
     interrupted = false;
     // Last: a handler may well start the next fetch.
@@ -170,7 +166,6 @@ void HttpClient::Impl::finish(bool ok, int code, const QString& description)
 HttpClient::HttpClient(int timeoutMs, QObject* parent)
     : QObject(parent), d(std::make_unique<Impl>(this, timeoutMs))
 {
-    connect(&d->timer, &QTimer::timeout, this, [this] { d->timedOut(); });
 }
 
 HttpClient::~HttpClient()
@@ -203,7 +198,7 @@ void HttpClient::Interrupt()
     d->interrupt();
 }
 
-const QByteArray& HttpClient::TransferredData() const
+const ByteBuffer& HttpClient::TransferredData() const
 {
     return d->response.body();
 }
@@ -213,9 +208,9 @@ qint64 HttpClient::TransferredDataLength() const
     return d->response.bodyLength();
 }
 
-const QString& HttpClient::ReceivedHeaders() const
+QString HttpClient::ReceivedHeaders() const
 {
-    return d->response.headers();
+    return toQString(d->response.headers());
 }
 
 } // namespace tevrin

@@ -2,6 +2,7 @@
 
 #include "base/qt_utf8.h"
 #include "core/base/errors.h"
+#include "core/http/byte_buffer.h"
 #include "idlewatch/http/host_lookup.h"
 
 #include <QByteArray>
@@ -78,10 +79,10 @@ public:
     void Interrupt();
 
     // The body's first bytes, at most KeptTransferredData of them.
-    const QByteArray& TransferredData() const;
+    const ByteBuffer& TransferredData() const;
     // The length of the whole body received, kept or not.
     qint64 TransferredDataLength() const;
-    const QString& ReceivedHeaders() const;
+    QString ReceivedHeaders() const;
 
 signals:
     void OnConnected(int statusCode, const QString& description);

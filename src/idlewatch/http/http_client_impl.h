@@ -7,10 +7,9 @@
 #include "idlewatch/http/host_lookup.h"
 #include "idlewatch/http/http_client.h"
 #include "idlewatch/http/http_response.h"
+#include "idlewatch/http/qt_event_loop.h"
 #include "idlewatch/http/tcp_socket.h"
 
-#include <QSocketNotifier>
-#include <QTimer>
 #include <memory>
 
 namespace tevrin {
@@ -48,10 +47,9 @@ struct HttpClient::Impl {
         Ending,     // no connection any more, Finished still to come
     };
 
-    Impl(HttpClient* owner, int timeout) : q(owner), timeoutMs(timeout)
+    Impl(HttpClient* owner, int timeout)
+        : q(owner), timeoutMs(timeout), timer(loop.timer([this] { timedOut(); }))
     {
-        timer.setSingleShot(true);
-        timer.setTimerType(Qt::PreciseTimer);
     }
 
     // True when fetch `id` is still the one under way, in `expected` stage.
@@ -73,11 +71,12 @@ struct HttpClient::Impl {
     void finish(bool ok, int code, const QString& description);
     void closeConnection();
     void postInterruptedFinish();
-    QSocketNotifier* watch(QSocketNotifier::Type type);
-    static void drop(QSocketNotifier*& notifier);
+    std::unique_ptr<EventLoop::Watch> watch(EventLoop::Ready ready);
 
     HttpClient* q;
     int timeoutMs;
+    // First, so that it goes last: the watches and timer below are its own.
+    QtEventLoop loop;
     Resolver resolver = systemResolve;
 
     Stage stage = Stage::Idle;
@@ -94,10 +93,9 @@ struct HttpClient::Impl {
 
     std::unique_ptr<PendingLookup> lookup;
     TcpSocket socket;
-    // Children of q, so none outlives it even when its deletion is pending.
-    QSocketNotifier* readNotifier = nullptr;
-    QSocketNotifier* writeNotifier = nullptr;
-    QTimer timer;
+    std::unique_ptr<EventLoop::Watch> readWatch;
+    std::unique_ptr<EventLoop::Watch> writeWatch;
+    std::unique_ptr<EventLoop::Timer> timer;
     ResponseParser response{MaxTransferredData};
 };
 

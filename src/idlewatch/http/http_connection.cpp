@@ -1,5 +1,6 @@
 // The socket side of a fetch: connecting to each address in turn, sending
 // the request and reading the response until the server closes.
+#include "base/qt_utf8.h"
 #include "idlewatch/http/http_client_impl.h"
 #include "idlewatch/http/socket_errors.h"
 
@@ -23,7 +24,7 @@ void HttpClient::Impl::connectNext()
             connectionMade();
             return;
         }
-        writeNotifier = watch(QSocketNotifier::Write);
+        writeWatch = watch(EventLoop::Ready::Write);
         return;
     }
     connectFailed(lastConnectError != 0 ? lastConnectError : winsock::ConnectionRefused);
@@ -32,7 +33,7 @@ void HttpClient::Impl::connectNext()
 void HttpClient::Impl::writable()
 {
     if (stage == Stage::Connecting) {
-        drop(writeNotifier);
+        writeWatch.reset();
         const int err = socket.connectError();
         if (err != 0) {
             socket.close();
@@ -51,7 +52,7 @@ void HttpClient::Impl::connectionMade()
 {
     const quint64 id = fetchId;
     stage = Stage::Connected;
-    readNotifier = watch(QSocketNotifier::Read);
+    readWatch = watch(EventLoop::Ready::Read);
     emit q->OnConnected(0, OkText);
     if (still(id, Stage::Connected))
         sendPending();
@@ -64,8 +65,8 @@ void HttpClient::Impl::sendPending()
             request.constData() + requestSent, static_cast<size_t>(request.size() - requestSent));
         if (!sent) {
             if (sent.error() == EAGAIN) {
-                if (!writeNotifier)
-                    writeNotifier = watch(QSocketNotifier::Write);
+                if (!writeWatch)
+                    writeWatch = watch(EventLoop::Ready::Write);
                 return;
             }
             // The peer is gone; reading tells how the connection ended.
@@ -73,7 +74,7 @@ void HttpClient::Impl::sendPending()
         }
         requestSent += sent.value();
     }
-    drop(writeNotifier);
+    writeWatch.reset();
 }
 
 void HttpClient::Impl::readable()
@@ -86,10 +87,10 @@ void HttpClient::Impl::readable()
     std::array<char, ScratchSize> scratch;
     qsizetype budget = ReadBudgetPerWakeUp;
     while (budget > 0) {
-        qsizetype room = 0;
+        ResponseParser::Size room = 0;
         char* into = response.bodySpace(std::min(budget, ReadChunk), &room);
         const SysResult<ssize_t> received =
-            into ? socket.receive(into, static_cast<size_t>(std::min(room, budget)))
+            into ? socket.receive(into, static_cast<size_t>(std::min<qsizetype>(room, budget)))
                  : socket.receive(scratch.data(), scratch.size());
         const ssize_t n = received ? received.value() : 0;
         if (into)
@@ -137,7 +138,7 @@ void HttpClient::Impl::endTransfer(int code, const QString& description)
     const quint64 id = fetchId;
     response.finish();
     closeConnection();
-    timer.stop();
+    timer->stop();
     stage = Stage::Ending;
     emit q->OnEndTransfer(1);
     if (!still(id, Stage::Ending))
@@ -150,7 +151,7 @@ void HttpClient::Impl::endTransfer(int code, const QString& description)
     else if (response.statusOk())
         complete(true, 0, QString());
     else
-        complete(false, StatusCode, response.statusDescription());
+        complete(false, StatusCode, toQString(response.statusDescription()));
 }
 
 void HttpClient::Impl::connectFailed(int code)
@@ -167,31 +168,17 @@ void HttpClient::Impl::connectFailed(int code)
 void HttpClient::Impl::closeConnection()
 {
     lookup.reset();
-    // The notifiers go before the descriptor they watch is closed.
-    drop(readNotifier);
-    drop(writeNotifier);
+    // The watches go before the descriptor they watch is closed.
+    readWatch.reset();
+    writeWatch.reset();
     socket.close();
 }
 
-QSocketNotifier* HttpClient::Impl::watch(QSocketNotifier::Type type)
+std::unique_ptr<EventLoop::Watch> HttpClient::Impl::watch(EventLoop::Ready ready)
 {
-    auto* notifier = new QSocketNotifier(socket.descriptor(), type, q);
-    if (type == QSocketNotifier::Read)
-        QObject::connect(notifier, &QSocketNotifier::activated, q, [this] { readable(); });
-    else
-        QObject::connect(notifier, &QSocketNotifier::activated, q, [this] { writable(); });
-    return notifier;
-}
-
-void HttpClient::Impl::drop(QSocketNotifier*& notifier)
-{
-    // It may be in the middle of emitting, so it is deleted later.
-    if (!notifier)
-        return;
-    notifier->setEnabled(false);
-    QObject::disconnect(notifier, nullptr, nullptr, nullptr);
-    notifier->deleteLater();
-    notifier = nullptr;
+    if (ready == EventLoop::Ready::Read)
+        return loop.watch(socket.descriptor(), ready, [this] { readable(); });
+    return loop.watch(socket.descriptor(), ready, [this] { writable(); });
 }
 
 } // namespace tevrin

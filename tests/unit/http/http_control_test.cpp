@@ -258,7 +258,7 @@ TEST(BodyLimit, KeepsTheFirst64MiBAndReportsTheRestOnce)
         (QStringList{"OnConnected(0,OK) C", "OnError(10055,Error appending to TransferredData.) C",
                      "OnEndTransfer(1)", "OnDisconnected(0,OK)", "Finished(ok)"}));
     ASSERT_EQ(client.TransferredData().size(), HttpClient::MaxTransferredData);
-    EXPECT_TRUE(client.TransferredData() == body.left(HttpClient::MaxTransferredData));
+    EXPECT_TRUE(bytesOf(client.TransferredData()) == body.left(HttpClient::MaxTransferredData));
     EXPECT_EQ(client.TransferredDataLength(), size);
 }
 
@@ -282,7 +282,7 @@ TEST(BodyLimit, KeepsWhatIsAskedForAndCountsTheWholePage)
         ASSERT_TRUE(recorder.waitFinished());
         EXPECT_EQ(recorder.events, (QStringList{"OnConnected(0,OK) C", "OnEndTransfer(1)",
                                                 "OnDisconnected(0,OK)", "Finished(ok)"}));
-        EXPECT_EQ(client.TransferredData(), body.left(1000));
+        EXPECT_EQ(bytesOf(client.TransferredData()), body.left(1000));
         EXPECT_EQ(client.TransferredDataLength(), body.size());
         EXPECT_LT(client.TransferredData().capacity(), 64 * 1024);
     }

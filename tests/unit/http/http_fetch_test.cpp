@@ -164,7 +164,7 @@ TEST_P(Fetch, RunsItsCourseAndKeepsHeadersAndBody)
     EXPECT_FALSE(recorder.busyAtFinished);
     EXPECT_FALSE(client.Busy());
     EXPECT_EQ(client.ReceivedHeaders().toStdString(), c.headers);
-    EXPECT_EQ(client.TransferredData(), c.body);
+    EXPECT_EQ(bytesOf(client.TransferredData()), c.body);
     EXPECT_EQ(client.TransferredDataLength(), c.body.size());
     EXPECT_EQ(server.connections(), 1);
 }
@@ -343,7 +343,7 @@ TEST(FetchConnect, ARefusedConnectionRunsOnlyOnConnectedWithTheError)
     ASSERT_TRUE(recorder.waitFinished());
     EXPECT_EQ(recorder.events, (QStringList{"OnConnected(10061,[10061] Connection refused)",
                                             "Finished(10061,[10061] Connection refused)"}));
-    EXPECT_TRUE(client.TransferredData().isEmpty());
+    EXPECT_TRUE(client.TransferredData().empty());
 }
 
 TEST(FetchConnect, AnIpv6LiteralIsConnectedToDirectly)

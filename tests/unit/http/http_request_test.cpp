@@ -1,7 +1,9 @@
+#include "base/qt_utf8.h"
 #include "idlewatch/http/http_client.h"
 #include "idlewatch/http/http_request.h"
 
 #include <QUrl>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace tevrin::test {
@@ -24,8 +26,9 @@ TEST_P(RequestTargetAndHost, AreFormedFromTheAddress)
 {
     const RequestCase& c = GetParam();
     const QUrl url(QString::fromUtf8(c.url));
-    EXPECT_EQ(requestTarget(url).toStdString(), c.target);
-    EXPECT_EQ(hostHeaderValue(url).toStdString(), c.host);
+    const RequestAddress address = requestAddress(url);
+    EXPECT_EQ(requestTarget(address), c.target);
+    EXPECT_EQ(hostHeaderValue(address), c.host);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -46,6 +49,11 @@ INSTANTIATE_TEST_SUITE_P(
                       RequestCase{"http://b\xC3\xBC"
                                   "cher.de/\xC3\xA4?\xC3\xB6=1",
                                   "/%C3%A4?%C3%B6=1", "xn--bcher-kva.de"},
+                      RequestCase{"http://B\xC3\x9C"
+                                  "CHER.de/",
+                                  "/", "xn--bcher-kva.de"},
+                      RequestCase{"http://\xE4\xBE\x8B\xE5\xAD\x90.\xE6\xB5\x8B\xE8\xAF\x95/", "/",
+                                  "xn--fsqu00a.xn--0zwm56d"},
                       RequestCase{"http://example.com/a b?c d", "/a%20b?c%20d", "example.com"},
                       RequestCase{"http://example.com/a\r\nX-Injected: 1",
                                   "/a%0D%0AX-Injected:%201", "example.com"},
@@ -55,15 +63,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Request, IsTheGetLineAndTheThreeHeadersEndedByAnEmptyLine)
 {
     const HttpClient client;
-    const QByteArray request =
-        buildRequest(QUrl(QStringLiteral("http://u:p@example.com:8080/a b?q=1#f")), client.Accept,
-                     client.UserAgent);
-    EXPECT_EQ(request.toStdString(),
-              "GET /a%20b?q=1 HTTP/1.0\r\n"
-              "Host: example.com:8080\r\n"
-              "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */* \r\n"
-              "User-Agent: Mozilla/4.0 (compatible; MSIE 5.5; Windows NT 5.2)\r\n"
-              "\r\n");
+    const std::string request =
+        buildRequest(requestAddress(QUrl(QStringLiteral("http://u:p@example.com:8080/a b?q=1#f"))),
+                     toUtf8String(client.Accept), toUtf8String(client.UserAgent));
+    EXPECT_EQ(request, "GET /a%20b?q=1 HTTP/1.0\r\n"
+                       "Host: example.com:8080\r\n"
+                       "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */* \r\n"
+                       "User-Agent: Mozilla/4.0 (compatible; MSIE 5.5; Windows NT 5.2)\r\n"
+                       "\r\n");
 }
 
 TEST(Request, TheAcceptValueIsFiftySevenCharactersEndingInABlank)
@@ -86,10 +93,9 @@ TEST(Request, AHeaderWithAnEmptyValueIsNotSent)
         {"", "", "GET / HTTP/1.0\r\nHost: h\r\n\r\n"},
     };
     for (const Case& c : cases) {
-        const QByteArray request =
-            buildRequest(QUrl(QStringLiteral("http://h/")), QString::fromUtf8(c.accept),
-                         QString::fromUtf8(c.userAgent));
-        EXPECT_EQ(request.toStdString(), c.expected);
+        const std::string request =
+            buildRequest(requestAddress(QUrl(QStringLiteral("http://h/"))), c.accept, c.userAgent);
+        EXPECT_EQ(request, c.expected);
     }
 }
 
@@ -98,13 +104,11 @@ TEST(Request, NeverHoldsARawBlankOrLineBreakInTheRequestLine)
     const char* urls[] = {"http://h/a b",      "http://h/a\rb",  "http://h/a\nb",
                           "http://h/?a b\r\n", "http://h/%zz x", "http://h/\x7F"};
     for (const char* text : urls) {
-        const QByteArray request =
-            buildRequest(QUrl(QString::fromUtf8(text)), QString(), QString());
-        const QByteArray line = request.left(request.indexOf("\r\n"));
-        EXPECT_EQ(line.count(' '), 2) << text;
-        EXPECT_FALSE(line.contains('\r')) << text;
-        EXPECT_FALSE(line.contains('\n')) << text;
-        EXPECT_FALSE(line.contains('\x7F')) << text;
+        const std::string request =
+            buildRequest(requestAddress(QUrl(QString::fromUtf8(text))), {}, {});
+        const std::string line = request.substr(0, request.find("\r\n"));
+        EXPECT_EQ(std::count(line.begin(), line.end(), ' '), 2) << text;
+        EXPECT_EQ(line.find_first_of("\r\n\x7F"), std::string::npos) << text;
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/http/byte_buffer.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -26,4 +28,10 @@ inline void PrintTo(const QStringList& list, std::ostream* os)
     for (qsizetype i = 0; i < list.size(); ++i)
         *os << (i ? ", " : "") << '"' << list.at(i).toStdString() << '"';
     *os << ']';
+}
+
+// The client's body as Qt's bytes, for comparing with what a test served.
+inline QByteArray bytesOf(const tevrin::ByteBuffer& buffer)
+{
+    return QByteArray(buffer.data(), buffer.size());
 }

@@ -1,18 +1,32 @@
-#include "idlewatch/http/http_response.h"
+#include "core/http/http_response.h"
+#include "core/http/server_text.h"
 
 #include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <string>
+
+namespace tevrin {
+
+// A failing comparison shows the bytes as text.
+void PrintTo(const ByteBuffer& buffer, std::ostream* os)
+{
+    *os << ::testing::PrintToString(std::string(buffer.view()));
+}
+
+} // namespace tevrin
 
 namespace tevrin::test {
 namespace {
 
+using Size = ResponseParser::Size;
+
 struct ResponseCase {
     const char* name;
-    QByteArray wire;
+    std::string wire;
     const char* status;
     const char* headers;
-    QByteArray body;
+    std::string body;
     bool ok;
     const char* description;
 };
@@ -22,9 +36,9 @@ void PrintTo(const ResponseCase& c, std::ostream* os)
     *os << c.name;
 }
 
-QByteArray allByteValues()
+std::string allByteValues()
 {
-    QByteArray bytes;
+    std::string bytes;
     for (int i = 0; i < 256; ++i)
         bytes += static_cast<char>(i);
     return bytes;
@@ -105,29 +119,29 @@ const ResponseCase Cases[] = {
 // Feeds wire as the client reads it: through feed() until the body starts,
 // then straight into the body where room is offered, at most `step` bytes a
 // receive.
-void receiveInPlace(ResponseParser& parser, const QByteArray& wire, qsizetype step)
+void receiveInPlace(ResponseParser& parser, const std::string& wire, Size step)
 {
-    qsizetype at = 0;
-    while (at < wire.size() && !parser.inBody()) {
-        parser.feed(wire.constData() + at, 1);
+    Size at = 0;
+    while (at < std::ssize(wire) && !parser.inBody()) {
+        parser.feed(wire.data() + at, 1);
         ++at;
     }
-    while (at < wire.size()) {
-        qsizetype n = std::min(step, wire.size() - at);
-        qsizetype room = 0;
+    while (at < std::ssize(wire)) {
+        Size n = std::min(step, std::ssize(wire) - at);
+        Size room = 0;
         if (char* into = parser.bodySpace(step, &room)) {
             // As the client does: no more than the room offered.
             ASSERT_GT(room, 0);
             n = std::min(n, room);
-            std::memcpy(into, wire.constData() + at, n);
+            std::memcpy(into, wire.data() + at, n);
             parser.bodyReceived(n);
         } else {
-            parser.feed(wire.constData() + at, n);
+            parser.feed(wire.data() + at, n);
         }
         at += n;
     }
     // What a receive that got nothing leaves: the body as it was.
-    qsizetype room = 0;
+    Size room = 0;
     if (parser.bodySpace(step, &room))
         parser.bodyReceived(0);
 }
@@ -137,21 +151,21 @@ protected:
     void expectParsed(const ResponseParser& parser)
     {
         const ResponseCase& c = GetParam();
-        EXPECT_EQ(parser.statusLine().toStdString(), c.status);
-        EXPECT_EQ(parser.headers().toStdString(), c.headers);
+        EXPECT_EQ(parser.statusLine(), c.status);
+        EXPECT_EQ(parser.headers(), c.headers);
         EXPECT_EQ(parser.body(), c.body);
         EXPECT_EQ(parser.statusOk(), c.ok);
-        EXPECT_EQ(parser.statusDescription().toStdString(), c.description);
+        EXPECT_EQ(parser.statusDescription(), c.description);
         EXPECT_EQ(parser.hasStatusLine(), *c.status != '\0');
-        EXPECT_EQ(parser.bodyLength(), c.body.size());
+        EXPECT_EQ(parser.bodyLength(), std::ssize(c.body));
     }
 };
 
 TEST_P(ResponseSplit, AtOnce)
 {
     ResponseParser parser(1 << 20);
-    const QByteArray& wire = GetParam().wire;
-    EXPECT_EQ(parser.feed(wire.constData(), wire.size()), ResponseParser::NoOverflow);
+    const std::string& wire = GetParam().wire;
+    EXPECT_EQ(parser.feed(wire.data(), wire.size()), ResponseParser::NoOverflow);
     parser.finish();
     expectParsed(parser);
 }
@@ -159,7 +173,7 @@ TEST_P(ResponseSplit, AtOnce)
 TEST_P(ResponseSplit, ByteByByte)
 {
     ResponseParser parser(1 << 20);
-    const QByteArray& wire = GetParam().wire;
+    const std::string& wire = GetParam().wire;
     for (char c : wire)
         EXPECT_EQ(parser.feed(&c, 1), ResponseParser::NoOverflow);
     parser.finish();
@@ -169,23 +183,23 @@ TEST_P(ResponseSplit, ByteByByte)
 TEST_P(ResponseSplit, AfterAResetOfAnEarlierResponse)
 {
     ResponseParser parser(1 << 20);
-    const QByteArray earlier = "HTTP/1.0 500 Bad\r\nOld: 1\r\n\r\nold body";
-    parser.feed(earlier.constData(), earlier.size());
+    const std::string earlier = "HTTP/1.0 500 Bad\r\nOld: 1\r\n\r\nold body";
+    parser.feed(earlier.data(), earlier.size());
     parser.finish();
     parser.reset();
-    const QByteArray& wire = GetParam().wire;
-    parser.feed(wire.constData(), wire.size());
+    const std::string& wire = GetParam().wire;
+    parser.feed(wire.data(), wire.size());
     parser.finish();
     expectParsed(parser);
 }
 
 TEST_P(ResponseSplit, ReceivedStraightIntoTheBody)
 {
-    for (const qsizetype step : {1, 3, 4096}) {
+    for (const Size step : {1, 3, 4096}) {
         SCOPED_TRACE(step);
         ResponseParser parser(1 << 20);
-        const QByteArray bigger = "HTTP/1.0 200 OK\r\n\r\n" + QByteArray(300'000, 'o');
-        parser.feed(bigger.constData(), bigger.size());
+        const std::string bigger = "HTTP/1.0 200 OK\r\n\r\n" + std::string(300'000, 'o');
+        parser.feed(bigger.data(), bigger.size());
         parser.finish();
         parser.reset();
         receiveInPlace(parser, GetParam().wire, step);
@@ -200,8 +214,8 @@ INSTANTIATE_TEST_SUITE_P(Responses, ResponseSplit, ::testing::ValuesIn(Cases),
 TEST(ResponseLimit, KeepsTheFirstBytesOfTheBodyAndSaysSoOnce)
 {
     ResponseParser parser(20);
-    const QByteArray head = "HTTP/1.0 200 OK\r\n\r\n0123456"; // 19 bytes of header block
-    EXPECT_EQ(parser.feed(head.constData(), head.size()), ResponseParser::NoOverflow);
+    const std::string head = "HTTP/1.0 200 OK\r\n\r\n0123456"; // 19 bytes of header block
+    EXPECT_EQ(parser.feed(head.data(), head.size()), ResponseParser::NoOverflow);
     EXPECT_EQ(parser.feed("789abcdefghij", 13), ResponseParser::NoOverflow);
     EXPECT_EQ(parser.feed("X", 1), ResponseParser::BodyOverflow);
     EXPECT_EQ(parser.feed("YZ", 2), ResponseParser::NoOverflow);
@@ -214,14 +228,14 @@ TEST(ResponseLimit, KeepsTheFirstBytesOfTheBodyAndSaysSoOnce)
 TEST(ResponseLimit, NoRoomIsOfferedPastItAndTheRestGoesThroughFeed)
 {
     ResponseParser parser(64);
-    const QByteArray head = "HTTP/1.0 200 OK\r\nContent-Length: 500\r\n\r\n0123456";
-    EXPECT_EQ(parser.feed(head.constData(), head.size()), ResponseParser::NoOverflow);
-    qsizetype room = 0;
+    const std::string head = "HTTP/1.0 200 OK\r\nContent-Length: 500\r\n\r\n0123456";
+    EXPECT_EQ(parser.feed(head.data(), head.size()), ResponseParser::NoOverflow);
+    Size room = 0;
     char* into = parser.bodySpace(1000, &room);
     ASSERT_NE(into, nullptr);
     ASSERT_EQ(room, 57);
-    const QByteArray rest(57, 'r');
-    std::memcpy(into, rest.constData(), rest.size());
+    const std::string rest(57, 'r');
+    std::memcpy(into, rest.data(), rest.size());
     parser.bodyReceived(rest.size());
     EXPECT_EQ(parser.bodySpace(1000, &room), nullptr);
     EXPECT_EQ(parser.feed("X", 1), ResponseParser::BodyOverflow);
@@ -236,10 +250,10 @@ TEST(ResponseLimit, CountsTheWholeBodyWhateverItKeeps)
 {
     struct {
         const char* name;
-        qsizetype limit;
-        qsizetype keep;
-        QByteArray length; // Content-Length header, or empty
-        qsizetype body;
+        Size limit;
+        Size keep;
+        std::string length; // Content-Length header, or empty
+        Size body;
     } const cases[] = {
         {"within_the_limit", 1000, 1000, "", 999},
         {"past_the_limit", 1000, 1000, "", 250'000},
@@ -252,18 +266,19 @@ TEST(ResponseLimit, CountsTheWholeBodyWhateverItKeeps)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QByteArray content(c.body, Qt::Uninitialized);
-        for (qsizetype i = 0; i < c.body; ++i)
+        std::string content(static_cast<std::size_t>(c.body), '\0');
+        for (Size i = 0; i < c.body; ++i)
             content[i] = static_cast<char>('a' + i % 26);
-        QByteArray wire = "HTTP/1.0 200 OK\r\n";
-        if (!c.length.isEmpty())
+        std::string wire = "HTTP/1.0 200 OK\r\n";
+        if (!c.length.empty())
             wire += "Content-Length: " + c.length + "\r\n";
         wire += "\r\n" + content;
-        const QByteArray kept = content.left(std::min(c.keep, c.limit));
+        const std::string kept =
+            content.substr(0, static_cast<std::size_t>(std::min(c.keep, c.limit)));
 
         ResponseParser atOnce(c.limit);
         atOnce.setBodyKept(c.keep);
-        const unsigned raised = atOnce.feed(wire.constData(), wire.size());
+        const unsigned raised = atOnce.feed(wire.data(), wire.size());
         atOnce.finish();
         EXPECT_EQ(raised, c.body > c.limit ? ResponseParser::BodyOverflow : 0u);
         EXPECT_EQ(atOnce.body(), kept);
@@ -275,7 +290,7 @@ TEST(ResponseLimit, CountsTheWholeBodyWhateverItKeeps)
         inPlace.finish();
         EXPECT_EQ(inPlace.body(), kept);
         EXPECT_EQ(inPlace.bodyLength(), c.body);
-        EXPECT_LE(inPlace.body().capacity(), std::max<qsizetype>(kept.size(), 1) + 64);
+        EXPECT_LE(inPlace.body().capacity(), std::max<Size>(kept.size(), 1) + 64);
     }
 }
 
@@ -285,27 +300,27 @@ TEST(ResponseLimit, CountsABodyPast4GiB)
 {
     ResponseParser parser(1 << 20);
     parser.setBodyKept(16);
-    const QByteArray head = "HTTP/1.0 200 OK\r\n\r\n";
-    EXPECT_EQ(parser.feed(head.constData(), head.size()), ResponseParser::NoOverflow);
-    const QByteArray chunk(1 << 20, 'c');
-    const qint64 chunks = (qint64{1} << 32) / chunk.size() + 1;
+    const std::string head = "HTTP/1.0 200 OK\r\n\r\n";
+    EXPECT_EQ(parser.feed(head.data(), head.size()), ResponseParser::NoOverflow);
+    const std::string chunk(1 << 20, 'c');
+    const std::int64_t chunks = (std::int64_t{1} << 32) / std::ssize(chunk) + 1;
     unsigned raised = 0;
-    for (qint64 i = 0; i < chunks; ++i)
-        raised |= parser.feed(chunk.constData(), chunk.size());
+    for (std::int64_t i = 0; i < chunks; ++i)
+        raised |= parser.feed(chunk.data(), chunk.size());
     parser.feed("tail", 4);
     parser.finish();
     EXPECT_EQ(raised, ResponseParser::BodyOverflow);
-    EXPECT_EQ(parser.bodyLength(), chunks * chunk.size() + 4);
-    EXPECT_EQ(parser.body(), QByteArray(16, 'c'));
+    EXPECT_EQ(parser.bodyLength(), chunks * std::ssize(chunk) + 4);
+    EXPECT_EQ(parser.body(), std::string(16, 'c'));
 }
 
 // The body's buffer serves the next page, but never holds far more than the
 // page it has: a large page followed by small ones must give its memory back.
 struct BufferCase {
     const char* name;
-    qsizetype earlier; // body bytes of the page before
-    QByteArray length; // Content-Length header of this page, or empty
-    qsizetype body;    // body bytes of this page
+    Size earlier;       // body bytes of the page before
+    std::string length; // Content-Length header of this page, or empty
+    Size body;          // body bytes of this page
 };
 
 const BufferCase BufferCases[] = {
@@ -317,12 +332,12 @@ const BufferCase BufferCases[] = {
     {"same_again", 5 << 20, "5242880", 5 << 20},
 };
 
-QByteArray page(const QByteArray& length, qsizetype body)
+std::string page(const std::string& length, Size body)
 {
-    QByteArray wire = "HTTP/1.0 200 OK\r\n";
-    if (!length.isEmpty())
+    std::string wire = "HTTP/1.0 200 OK\r\n";
+    if (!length.empty())
         wire += "Content-Length: " + length + "\r\n";
-    return wire + "\r\n" + QByteArray(body, 'b');
+    return wire + "\r\n" + std::string(body, 'b');
 }
 
 TEST(ResponseBuffer, NeverHoldsFarMoreThanThePage)
@@ -331,36 +346,52 @@ TEST(ResponseBuffer, NeverHoldsFarMoreThanThePage)
         SCOPED_TRACE(c.name);
         ResponseParser parser(64 << 20);
         if (c.earlier > 0) {
-            const QByteArray earlier = page(QByteArray::number(c.earlier), c.earlier);
+            const std::string earlier = page(std::to_string(c.earlier), c.earlier);
             receiveInPlace(parser, earlier, 256 * 1024);
             parser.finish();
             parser.reset();
         }
         receiveInPlace(parser, page(c.length, c.body), 256 * 1024);
         parser.finish();
-        ASSERT_EQ(parser.body(), QByteArray(c.body, 'b'));
-        const qsizetype spare = parser.body().capacity() - c.body;
-        EXPECT_LE(spare, std::max<qsizetype>(c.body, 1 << 20));
+        ASSERT_EQ(parser.body(), std::string(c.body, 'b'));
+        const Size spare = parser.body().capacity() - c.body;
+        EXPECT_LE(spare, std::max<Size>(c.body, 1 << 20));
         // A page that told its true length needs one buffer of that size.
-        if (c.length == QByteArray::number(c.body)) {
+        if (c.length == std::to_string(c.body)) {
             EXPECT_LT(spare, 4096);
         }
     }
 }
 
+// The texts of a reply with megabytes of header lines are not held on to
+// once the next reply starts.
+TEST(ResponseBuffer, LongHeaderLinesGiveTheirMemoryBackAtTheNextReply)
+{
+    ResponseParser parser(64 << 20);
+    const std::string wire = "HTTP/1.0 200 " + std::string(3 << 20, 's') +
+                             "\r\nX: " + std::string(3 << 20, 'h') + "\r\n\r\nbody";
+    for (Size at = 0; at < std::ssize(wire); at += 65536)
+        parser.feed(wire.data() + at, std::min<Size>(65536, std::ssize(wire) - at));
+    parser.finish();
+    ASSERT_EQ(std::ssize(parser.headers()), (3 << 20) + 5);
+    parser.reset();
+    EXPECT_LT(parser.statusLine().capacity(), 4096u);
+    EXPECT_LT(parser.headers().capacity(), 4096u);
+}
+
 TEST(ResponseLimit, AnEndlessHeaderBlockIsDroppedButItsEndStillFound)
 {
     ResponseParser parser(32);
-    const QByteArray first = "HTTP/1.0 200 OK\r\nShort: 1\r\n";
-    EXPECT_EQ(parser.feed(first.constData(), first.size()), ResponseParser::NoOverflow);
-    const QByteArray endless(100, 'x');
-    EXPECT_EQ(parser.feed(endless.constData(), endless.size()), ResponseParser::HeaderOverflow);
-    EXPECT_EQ(parser.feed(endless.constData(), endless.size()), ResponseParser::NoOverflow);
-    const QByteArray rest = "\r\nMore: 2\r\n\r\nbody";
-    EXPECT_EQ(parser.feed(rest.constData(), rest.size()), ResponseParser::NoOverflow);
+    const std::string first = "HTTP/1.0 200 OK\r\nShort: 1\r\n";
+    EXPECT_EQ(parser.feed(first.data(), first.size()), ResponseParser::NoOverflow);
+    const std::string endless(100, 'x');
+    EXPECT_EQ(parser.feed(endless.data(), endless.size()), ResponseParser::HeaderOverflow);
+    EXPECT_EQ(parser.feed(endless.data(), endless.size()), ResponseParser::NoOverflow);
+    const std::string rest = "\r\nMore: 2\r\n\r\nbody";
+    EXPECT_EQ(parser.feed(rest.data(), rest.size()), ResponseParser::NoOverflow);
     parser.finish();
-    EXPECT_EQ(parser.statusLine().toStdString(), "HTTP/1.0 200 OK");
-    EXPECT_EQ(parser.headers().toStdString(), "Short: 1\r\n");
+    EXPECT_EQ(parser.statusLine(), "HTTP/1.0 200 OK");
+    EXPECT_EQ(parser.headers(), "Short: 1\r\n");
     EXPECT_EQ(parser.body(), "body");
 }
 
@@ -368,9 +399,9 @@ TEST(ResponseLimit, AnEndlessHeaderBlockIsDroppedButItsEndStillFound)
 // cut, a line reads as UTF-8 when all of it is valid, else all of it as Latin-1.
 struct LongLineCase {
     const char* name;
-    QByteArray status; // the status line, without its line end
-    QByteArray header; // one header line, without its line end
-    bool utf8;         // whether both are valid UTF-8
+    std::string status; // the status line, without its line end
+    std::string header; // one header line, without its line end
+    bool utf8;          // whether both are valid UTF-8
 };
 
 void PrintTo(const LongLineCase& c, std::ostream* os)
@@ -378,15 +409,26 @@ void PrintTo(const LongLineCase& c, std::ostream* os)
     *os << c.name;
 }
 
-QByteArray repeated(const QByteArray& piece, qsizetype bytes)
+std::string latin1AsUtf8(const std::string& bytes)
 {
-    return piece.repeated(bytes / piece.size());
+    std::string text;
+    appendLatin1AsUtf8(text, bytes);
+    return text;
+}
+
+std::string repeated(const std::string& piece, Size bytes)
+{
+    std::string out;
+    out.reserve(static_cast<std::size_t>(bytes));
+    for (Size i = 0; i < bytes / std::ssize(piece); ++i)
+        out += piece;
+    return out;
 }
 
 // é, €, 😀: sequences of 2, 3 and 4 bytes, at every offset of a read.
-const QByteArray Mixed = "ab\xC3\xA9"
-                         "c\xE2\x82\xAC"
-                         "\xF0\x9F\x98\x80";
+const std::string Mixed = "ab\xC3\xA9"
+                          "c\xE2\x82\xAC"
+                          "\xF0\x9F\x98\x80";
 
 const LongLineCase LongLines[] = {
     {"valid_sequences_split_by_reads", "HTTP/1.0 200 " + repeated(Mixed, 150'000),
@@ -394,7 +436,7 @@ const LongLineCase LongLines[] = {
     {"invalid_after_many_valid_reads", "HTTP/1.0 200 OK",
      "X: " + repeated(Mixed, 1'500'000) + "\xFF" + repeated(Mixed, 1000), false},
     {"ascii_then_invalid", "HTTP/1.0 200 OK",
-     "X: " + QByteArray(1'500'000, 'a') + "\xE9" + repeated(Mixed, 1000), false},
+     "X: " + std::string(1'500'000, 'a') + "\xE9" + repeated(Mixed, 1000), false},
     {"status_invalid_at_its_end", "HTTP/1.0 200 " + repeated(Mixed, 150'000) + "\xE9", "X: 1",
      false},
     {"sequence_cut_by_the_line_end", "HTTP/1.0 200 OK",
@@ -412,17 +454,17 @@ class ResponseLongLine : public ::testing::TestWithParam<LongLineCase> {};
 TEST_P(ResponseLongLine, ReadsAsAWholeHowEverItArrives)
 {
     const LongLineCase& c = GetParam();
-    const QByteArray wire = c.status + "\r\n" + c.header + "\r\nNext: 2\r\n\r\nbody";
-    const auto text = [&](const QByteArray& bytes) {
-        return c.utf8 ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
+    const std::string wire = c.status + "\r\n" + c.header + "\r\nNext: 2\r\n\r\nbody";
+    const auto text = [&](const std::string& bytes) {
+        return c.utf8 ? bytes : latin1AsUtf8(bytes);
     };
-    const QString status = text(c.status);
-    const QString headers = text(c.header) + QStringLiteral("\r\nNext: 2\r\n");
-    for (const qsizetype step : {1, 2, 3, 5, 7, 4096, 65536, 1 << 30}) {
+    const std::string status = text(c.status);
+    const std::string headers = text(c.header) + "\r\nNext: 2\r\n";
+    for (const Size step : {1, 2, 3, 5, 7, 4096, 65536, 1 << 30}) {
         SCOPED_TRACE(step);
         ResponseParser parser(64 << 20);
-        for (qsizetype at = 0; at < wire.size(); at += step) {
-            ASSERT_EQ(parser.feed(wire.constData() + at, std::min(step, wire.size() - at)),
+        for (Size at = 0; at < std::ssize(wire); at += step) {
+            ASSERT_EQ(parser.feed(wire.data() + at, std::min(step, std::ssize(wire) - at)),
                       ResponseParser::NoOverflow);
         }
         parser.finish();
@@ -440,10 +482,10 @@ INSTANTIATE_TEST_SUITE_P(Responses, ResponseLongLine, ::testing::ValuesIn(LongLi
 // its text behind.
 TEST(ResponseLimit, ALongLinePastItLeavesNothingOfItself)
 {
-    const QByteArray tooLong = repeated(Mixed, 3'000'000);
+    const std::string tooLong = repeated(Mixed, 3'000'000);
     struct {
         const char* name;
-        QByteArray wire;
+        std::string wire;
         const char* status;
         const char* headers;
     } const cases[] = {
@@ -455,23 +497,39 @@ TEST(ResponseLimit, ALongLinePastItLeavesNothingOfItself)
         SCOPED_TRACE(c.name);
         ResponseParser parser(2 << 20);
         unsigned raised = 0;
-        for (qsizetype at = 0; at < c.wire.size(); at += 4096)
+        for (Size at = 0; at < std::ssize(c.wire); at += 4096)
             raised |=
-                parser.feed(c.wire.constData() + at, std::min<qsizetype>(4096, c.wire.size() - at));
+                parser.feed(c.wire.data() + at, std::min<Size>(4096, std::ssize(c.wire) - at));
         parser.finish();
         EXPECT_EQ(raised, ResponseParser::HeaderOverflow);
-        EXPECT_EQ(parser.statusLine().toStdString(), c.status);
-        EXPECT_EQ(parser.headers().toStdString(), c.headers);
+        EXPECT_EQ(parser.statusLine(), c.status);
+        EXPECT_EQ(parser.headers(), c.headers);
     }
 }
 
-TEST(ResponseText, IsUtf8WhereValidElseLatin1)
+TEST(CoreServerText, IsTheBytesWhereValidUtf8ElseLatin1)
 {
-    EXPECT_EQ(ResponseParser::decodeText("a\xC3\xA9", 3), QStringLiteral(u"a\u00E9"));
-    EXPECT_EQ(ResponseParser::decodeText("a\xE9", 2), QStringLiteral(u"a\u00E9"));
-    EXPECT_EQ(ResponseParser::decodeText("\xEF\xBB\xBFx", 4), QStringLiteral(u"\uFEFFx"));
-    EXPECT_EQ(ResponseParser::decodeText("\xC3", 1), QStringLiteral(u"\u00C3"));
-    EXPECT_EQ(ResponseParser::decodeText("", 0), QString());
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"ascii", "abc", "abc"},
+        {"utf8", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80",
+         "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+        {"bom_kept", "\xEF\xBB\xBFx", "\xEF\xBB\xBFx"},
+        {"latin1", "caf\xE9", "caf\xC3\xA9"},
+        {"latin1_edges", "\x80\xBF\xC0\xFF", "\xC2\x80\xC2\xBF\xC3\x80\xC3\xBF"},
+        {"cut_sequence", "\xC3", "\xC3\x83"},
+        {"surrogate", "\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"},
+        {"zero_byte", std::string("a\0b", 3), std::string("a\0b", 3)},
+        {"empty", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(serverText(c.bytes), c.text);
+    }
 }
 
 } // namespace
