@@ -77,7 +77,15 @@ public:
         write(name, "statistics/tx_bytes", QString::number(tx));
         write(name, "statistics/rx_bytes", QString::number(rx));
     }
-    void remove(const QString& name) { QDir(path(name)).removeRecursively(); }
+    // Gone at once, as an interface leaves sysfs: a folder emptied file by file
+    // would show a reader a link that is there but down.
+    void remove(const QString& name)
+    {
+        const QString gone = root() + QStringLiteral("/gone-") + name;
+        QDir(gone).removeRecursively();
+        QDir().rename(path(name), gone);
+        QDir(gone).removeRecursively();
+    }
     void rename(const QString& from, const QString& to) { QDir().rename(path(from), path(to)); }
     // A plain file in the folder, as bonding_masters is in sysfs.
     void addPlainFile(const QString& name) { writeFile(path(name), QStringLiteral("")); }
