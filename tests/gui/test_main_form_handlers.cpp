@@ -138,6 +138,7 @@ TEST_F(MainFormTest, ALongLineIsCutInTheLogAndLessSoInItsCopy)
          longest.left(StatusLog::MaxCopyLineChars - 1) + ellipsis},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << (&c - &cases[0]));
         copiedLines.clear();
         QLoggingCategory::setFilterRules(QStringLiteral("tevrin.log=true"));
         const QtMessageHandler previous = qInstallMessageHandler(copyHandler);

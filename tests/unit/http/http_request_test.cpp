@@ -93,6 +93,7 @@ TEST(Request, AHeaderWithAnEmptyValueIsNotSent)
         {"", "", "GET / HTTP/1.0\r\nHost: h\r\n\r\n"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << (&c - &cases[0]));
         const std::string request =
             buildRequest(requestAddress(QUrl(QStringLiteral("http://h/"))), c.accept, c.userAgent);
         EXPECT_EQ(request, c.expected);

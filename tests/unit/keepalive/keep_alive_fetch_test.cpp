@@ -311,6 +311,7 @@ TEST(KeepAliveRefused, LogsOneLineAndLeavesIcon2)
          "TS - Exception 10061: [10061] Connection refused"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << (&c - &cases[0]));
         KeepAliveRig rig;
         rig.view.checked = true;
         rig.keepAlive.ShowSwitchState();

@@ -51,6 +51,7 @@ TEST(KeepAliveSwitch, FlipsAndShowsItsState)
          "Current data 0.00 Kb"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << (&c - &cases[0]));
         KeepAliveRig rig;
         rig.view.checked = c.before;
         rig.traffic.PushSample(1000);
@@ -88,6 +89,7 @@ TEST(KeepAliveStart, AnEmptyOrNonHttpPageFailsOnlyForTheTestButton)
         {"ftp://example.com/", "153: Specified URLScheme is invalid."},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << (&c - &cases[0]));
         KeepAliveRig rig;
         rig.view.editWeb = QString::fromUtf8(c.editWeb);
         rig.keepAlive.StartKeepAliveFetch(true);

@@ -119,6 +119,7 @@ TEST_F(StatusTickTest, StartUpFallsBackToTheSecondSourceThenReportsTheReason)
         {{{false, ""}, {false, ""}}, false, {"v", "No Performance Statistics Available."}},
     };
     for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "row " << (&row - &rows[0]));
         Host h;
         FakeDialUp d;
         d.setDUNInfo("v");
@@ -354,6 +355,7 @@ TEST_F(StatusTickTest, ErrorsEndTheTickAndTheNextOneRunsNormally)
                         {"", "'' is not a valid integer value"},
                         {"35791395", "Integer overflow"}};
     for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "row " << (&row - &rows[0]));
         host.hangUpText = QString::fromUtf8(row.minutes);
         const int fetches = host.fetches;
         try {
