@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/clock.h"
+#include "core/ports/clock.h"
 
 #include <QString>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "app/show_request.h"
 
-#include "base/clock.h"
+#include "core/ports/clock.h"
 
 #include <QFile>
 #include <QSocketNotifier>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "base/clock.h"
 #include "core/dialup/dialup.h"
+#include "core/ports/clock.h"
 
 #include <QString>
 #include <cstdint>

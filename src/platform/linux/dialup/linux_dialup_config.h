@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/clock.h"
+#include "core/ports/clock.h"
 #include "platform/linux/dialup/net_link_table.h"
 #include "platform/linux/dialup/pppd_probe.h"
 

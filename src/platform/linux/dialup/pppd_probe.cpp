@@ -1,7 +1,7 @@
 #include "platform/linux/dialup/pppd_probe.h"
 
-#include "base/clock.h"
 #include "base/unique_fd.h"
+#include "core/ports/clock.h"
 #include "platform/linux/dialup/pidfd.h"
 #include "platform/linux/dialup/sysfs_attr.h"
 

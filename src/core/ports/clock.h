@@ -1,9 +1,9 @@
 #pragma once
 
-#include <cerrno>
+#include <chrono>
 #include <cstdint>
-#include <ctime>
 #include <functional>
+#include <thread>
 
 namespace tevrin {
 
@@ -13,9 +13,8 @@ using MonotonicClock = std::function<std::int64_t()>;
 
 inline std::int64_t systemMonotonicMs()
 {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 // Pauses the calling thread for a number of milliseconds. Handed in beside a
@@ -23,11 +22,7 @@ inline std::int64_t systemMonotonicMs()
 // without waiting.
 using Sleep = std::function<void(int ms)>;
 
-inline void systemSleepMs(int ms)
-{
-    timespec pause{ms / 1000, static_cast<long>(ms % 1000) * 1'000'000L};
-    while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
-    }
-}
+// Sleeps the whole time, a signal or not.
+inline void systemSleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 } // namespace tevrin
