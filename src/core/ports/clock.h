@@ -23,6 +23,9 @@ inline std::int64_t systemMonotonicMs()
 using Sleep = std::function<void(int ms)>;
 
 // Sleeps the whole time, a signal or not.
-inline void systemSleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+inline void systemSleepMs(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 } // namespace tevrin
