@@ -25,7 +25,7 @@ build: configure
 # Without the test packages the tests are left out of the build.
 run: setup
 	$(MAKE) build CMAKE_FLAGS="-DTEVRIN_TESTS=OFF -DTEVRIN_BENCH=OFF $(CMAKE_FLAGS)"
-	$(BUILD)/src/app/tevrin
+	$(BUILD)/src/shell/qt/tevrin
 
 # The tests build in a folder of their own, so switching between the two
 # commands rebuilds nothing.

@@ -3,8 +3,8 @@
 //   docs/status-icons.png               the four status icons at 8x, side by side
 // Usage: render_icons <source folder>   (scripts/make-icons builds and runs it)
 
-#include "tray/program_icon.h"
-#include "tray/status_icons.h"
+#include "shell/qt/program_icon.h"
+#include "shell/qt/status_icons.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -19,9 +19,6 @@
 //
 // The pages come from a plain blocking server on loopback, on threads of its
 // own, so that serving costs the UI thread nothing.
-#include "app/main_form.h"
-#include "app/platform.h"
-#include "app/status_log.h"
 #include "base/exception_log.h"
 #include "core/base/exception_hook.h"
 #include "idlewatch/http/http_client.h"
@@ -31,6 +28,9 @@
 #include "idlewatch/traffic_window.h"
 #include "platform/linux/store/autostart.h"
 #include "platform/linux/store/hive_registry_store.h"
+#include "shell/qt/main_form.h"
+#include "shell/qt/platform.h"
+#include "shell/qt/status_log.h"
 #include "support/fake_dialup.h"
 
 #include <QApplication>

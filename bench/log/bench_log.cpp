@@ -11,7 +11,7 @@
 // Goals, printed at the end: the longest kinds within 2x of a short line's
 // insertion time, and 10 000 of them within +64 MiB of an empty log.
 // Run with QT_QPA_PLATFORM=offscreen.
-#include "app/status_log.h"
+#include "shell/qt/status_log.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

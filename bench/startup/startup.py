@@ -21,7 +21,7 @@ showing the least window with text (minimal_tray --window). It also
 times, from exec to exit, a second start of tevrin beside a running one (which
 only asks the first for its window) and `tevrin --version`.
 
-    /usr/bin/python3 bench/startup/startup.py --tevrin build/src/app/tevrin \
+    /usr/bin/python3 bench/startup/startup.py --tevrin build/src/shell/qt/tevrin \
         --floor build/bench/startup/minimal_tray [--runs 9]
 
 It prints what it measured; it does not judge.

@@ -90,7 +90,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", required=True, help="a Release build tree")
     parser.add_argument("--tevrin", action="append",
-                        help="default: BUILD/src/app/tevrin; given more than once, each runs "
+                        help="default: BUILD/src/shell/qt/tevrin; given more than once, each runs "
                         "beside the others (an older build, say)")
     parser.add_argument("--seconds", type=float, default=60.0, help="length of a round")
     parser.add_argument("--rounds", type=int, default=5)

@@ -17,7 +17,7 @@ fetches. For each program it counts
   - what reaches the X server: the requests the program sends and the events
     the server delivers to it, through the RECORD extension.
 
-    /usr/bin/python3 bench/tick/wakeups.py --tevrin build-rel/src/app/tevrin \
+    /usr/bin/python3 bench/tick/wakeups.py --tevrin build-rel/src/shell/qt/tevrin \
         --floor build-rel/bench/startup/minimal_tray \
         --fakemodem build-rel/tests/fixtures/fakemodem/fakemodem [--seconds 120]
 

@@ -4,7 +4,7 @@ other windows without a taskbar entry, whatever state the main window is in; it 
 dragged with the left button only, hides on a double-click or Escape and comes back
 where it was.
 
-    /usr/bin/python3 test_about.py --binary build/src/app/tevrin [unittest options]
+    /usr/bin/python3 test_about.py --binary build/src/shell/qt/tevrin [unittest options]
 
 TEVRIN_SCREENSHOTS=1 also refreshes docs/screenshots/about.png.
 """

@@ -6,7 +6,7 @@ what the program holds, a refused connection); and against a raw server on
 loopback, replies nginx does not send (interim replies, no status line, long
 lines).
 
-    /usr/bin/python3 test_fetch_nginx.py --binary build/src/app/tevrin [unittest options]
+    /usr/bin/python3 test_fetch_nginx.py --binary build/src/shell/qt/tevrin [unittest options]
 """
 
 import http.client

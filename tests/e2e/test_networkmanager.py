@@ -3,7 +3,7 @@
 network namespace (with its private system bus), watches a link there and its
 automatic disconnect ends it after a minute, the way its owner wants.
 
-    /usr/bin/python3 test_networkmanager.py --binary build/src/app/tevrin
+    /usr/bin/python3 test_networkmanager.py --binary build/src/shell/qt/tevrin
 
 Three lines at once, each with a NetworkManager of its own:
 - owned: a connection NetworkManager made and activated, whose TUN device a

@@ -3,7 +3,7 @@
 the window and the menu, kept by "Exit..." and by SIGTERM but not by SIGKILL, and found
 back by the next run; a stored number that is no number; the autostart entry.
 
-    /usr/bin/python3 test_settings.py --binary build/src/app/tevrin [unittest options]
+    /usr/bin/python3 test_settings.py --binary build/src/shell/qt/tevrin [unittest options]
 """
 
 import datetime

@@ -2,7 +2,7 @@
 """The application shell run as a user runs it: single instance, start-up log,
 the close box and minimising with and without a tray, the end of the session.
 
-    /usr/bin/python3 test_shell.py --binary build/src/app/tevrin [unittest options]
+    /usr/bin/python3 test_shell.py --binary build/src/shell/qt/tevrin [unittest options]
 
 TEVRIN_SCREENSHOTS=1 also refreshes docs/screenshots/main-window.png.
 """

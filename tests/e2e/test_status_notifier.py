@@ -5,7 +5,7 @@ the XEmbed tray's double-click and menu do; a panel that starts after the progra
 still gets the icon; xfce4-panel and lxqt-panel show a tip with markup in it as it
 stands; a change of state tells the host once.
 
-    /usr/bin/python3 test_status_notifier.py --binary build/src/app/tevrin [unittest options]
+    /usr/bin/python3 test_status_notifier.py --binary build/src/shell/qt/tevrin [unittest options]
 """
 
 import os

@@ -3,7 +3,7 @@
 chosen with the keyboard, each known by what it does, the way back from the tray, and
 the same menu on the main window's background.
 
-    /usr/bin/python3 test_tray_menu.py --binary build/src/app/tevrin [unittest options]
+    /usr/bin/python3 test_tray_menu.py --binary build/src/shell/qt/tevrin [unittest options]
 
 TEVRIN_SCREENSHOTS=1 also refreshes docs/screenshots/tray-menu.png.
 """

@@ -5,7 +5,7 @@ on it and the menu it exports work, the close box and the minimise button of Qt'
 own title bar put the window in the tray, and with no tray the close box leaves the
 window on the screen.
 
-    /usr/bin/python3 test_wayland.py --binary build/src/app/tevrin [unittest options]
+    /usr/bin/python3 test_wayland.py --binary build/src/shell/qt/tevrin [unittest options]
 """
 
 import os

@@ -1,6 +1,6 @@
 // libFuzzer target for the About picture's decoder: any input must come back
 // as either a picture or an error, never a crash, a leak or a report.
-#include "tray/jpeg_decoder.h"
+#include "shell/qt/jpeg_decoder.h"
 
 #include <QByteArray>
 #include <cstddef>

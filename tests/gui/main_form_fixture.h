@@ -1,12 +1,12 @@
 #pragma once
 
-#include "app/main_form.h"
-#include "app/status_log.h"
 #include "base/exception_log.h"
 #include "core/base/exception_hook.h"
 #include "idlewatch/http/http_client.h"
 #include "platform/linux/store/autostart.h"
 #include "platform/linux/store/hive_registry_store.h"
+#include "shell/qt/main_form.h"
+#include "shell/qt/status_log.h"
 #include "support/fake_dialup.h"
 
 #include <QFile>

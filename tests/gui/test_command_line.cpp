@@ -1,7 +1,7 @@
 // The command line: what is answered before anything starts, and what is
 // left for Qt.
-#include "app/command_line.h"
-#include "app/main_form.h"
+#include "shell/qt/command_line.h"
+#include "shell/qt/main_form.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The main window as created: controls, texts, order, start-up log.
 #include "main_form_fixture.h"
-#include "tray/tray_icon.h"
+#include "shell/qt/tray_icon.h"
 #include "unit/http/loopback_server.h"
 #include "unit/http/qt_printers.h"
 

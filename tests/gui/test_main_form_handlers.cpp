@@ -1,10 +1,10 @@
 // The main window's handlers: the exception hook, typing, the menu, closing.
-#include "app/main_form_settings.h"
 #include "base/qt_utf8.h"
 #include "core/base/errors.h"
 #include "idlewatch/http/http_client.h"
 #include "main_form_fixture.h"
-#include "tray/tray_icon.h"
+#include "shell/qt/main_form_settings.h"
+#include "shell/qt/tray_icon.h"
 #include "unit/http/loopback_server.h"
 #include "unit/settings/hive_test_util.h"
 

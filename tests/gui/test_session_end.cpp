@@ -1,6 +1,6 @@
 // The end of the session as the program hears of it: signals and the
 // session manager's quit, on the UI thread.
-#include "app/session_end.h"
+#include "shell/qt/session_end.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,7 +1,7 @@
 // The shell's rules that need no window: where a stored place puts the window,
 // and when a start without a display ends before Qt is asked.
-#include "app/display_check.h"
-#include "app/window_placement.h"
+#include "shell/qt/display_check.h"
+#include "shell/qt/window_placement.h"
 
 #include <climits>
 #include <gtest/gtest.h>

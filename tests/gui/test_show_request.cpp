@@ -1,6 +1,6 @@
 // A later copy asking the running one for its window: the socket beside the
 // lock, and a listener that no peer can freeze or fool.
-#include "app/show_request.h"
+#include "shell/qt/show_request.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

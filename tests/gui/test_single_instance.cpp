@@ -2,7 +2,7 @@
 // Each case runs in a mount namespace of its own whose /tmp is a fresh tmpfs,
 // so nothing planted is seen outside it; the two copies are two processes.
 
-#include "app/single_instance.h"
+#include "shell/qt/single_instance.h"
 
 #include <QFile>
 #include <cerrno>

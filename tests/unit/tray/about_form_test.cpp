@@ -1,4 +1,4 @@
-#include "tray/about_form.h"
+#include "shell/qt/about_form.h"
 
 #include <QApplication>
 #include <QLabel>

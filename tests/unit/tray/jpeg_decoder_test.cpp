@@ -1,6 +1,6 @@
 #include "jpeg_files.h"
+#include "shell/qt/jpeg_decoder.h"
 #include "source_files.h"
-#include "tray/jpeg_decoder.h"
 
 #include <QColor>
 #include <QImage>
@@ -14,7 +14,7 @@ namespace {
 
 QByteArray aboutPicture()
 {
-    return readSourceFile(QStringLiteral("src/tray/about.jpg"));
+    return readSourceFile(QStringLiteral("src/shell/qt/about.jpg"));
 }
 
 // A small picture with flat colour areas, to compare pixels after the round trip.
@@ -48,7 +48,7 @@ void expectNear(QRgb actual, QRgb expected, int tolerance, const char* where)
 TEST(JpegDecoder, CommittedAboutPictureDecodesToItsColours)
 {
     const QByteArray file = aboutPicture();
-    ASSERT_FALSE(file.isEmpty()) << "src/tray/about.jpg missing";
+    ASSERT_FALSE(file.isEmpty()) << "src/shell/qt/about.jpg missing";
     const JpegResult result = decodeJpeg(file);
     ASSERT_TRUE(result.error.isEmpty()) << qPrintable(result.error);
     ASSERT_EQ(result.image.size(), QSize(500, 350));

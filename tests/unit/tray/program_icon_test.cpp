@@ -1,5 +1,5 @@
+#include "shell/qt/program_icon.h"
 #include "source_files.h"
-#include "tray/program_icon.h"
 
 #include <QImage>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "core/base/errors.h"
+#include "shell/qt/status_icons.h"
 #include "source_files.h"
-#include "tray/status_icons.h"
 
 #include <QImage>
 #include <QPoint>

@@ -1,4 +1,4 @@
-#include "tray/tray_icon.h"
+#include "shell/qt/tray_icon.h"
 
 #include <QTextDocument>
 #include <QWidget>
