@@ -21,11 +21,11 @@
 // own, so that serving costs the UI thread nothing.
 #include "base/exception_log.h"
 #include "core/base/exception_hook.h"
-#include "platform/linux/net/linux_http_client.h"
 #include "idlewatch/http/http_response.h"
 #include "idlewatch/keep_alive.h"
 #include "idlewatch/log_view.h"
 #include "idlewatch/traffic_window.h"
+#include "platform/linux/net/linux_http_client.h"
 #include "platform/linux/store/autostart.h"
 #include "platform/linux/store/hive_registry_store.h"
 #include "shell/qt/main_form.h"

@@ -7,8 +7,8 @@
 // Prints one line per fetch, "fetch <n> <ms> <ms to OnConnected> <body bytes>
 // <minor page faults>", and exits 1 when a fetch fails. The client keeps of
 // the page what the keep-alive keeps of it.
-#include "platform/linux/net/linux_http_client.h"
 #include "idlewatch/keep_alive.h"
+#include "platform/linux/net/linux_http_client.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -65,14 +65,12 @@ int main(int argc, char** argv)
     timing.finished = [&](bool ok, int code, const std::string& description) {
         const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
         if (!ok) {
-            std::fprintf(stderr, "fetch %d failed: %d: %s\n", done + 1, code,
-                         description.c_str());
+            std::fprintf(stderr, "fetch %d failed: %d: %s\n", done + 1, code, description.c_str());
             QCoreApplication::exit(1);
             return;
         }
         std::printf("fetch %d %.3f %.3f %lld %ld\n", done + 1, ms, connectedMs,
-                    static_cast<long long>(client.TransferredDataLength()),
-                    minorFaults() - faults);
+                    static_cast<long long>(client.TransferredDataLength()), minorFaults() - faults);
         if (++done == fetches) {
             QCoreApplication::exit(0);
             return;

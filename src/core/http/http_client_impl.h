@@ -56,7 +56,10 @@ struct HttpClient::Impl {
     }
 
     // True when fetch `id` is still the one under way, in `expected` stage.
-    bool still(std::uint64_t id, Stage expected) const { return fetchId == id && stage == expected; }
+    bool still(std::uint64_t id, Stage expected) const
+    {
+        return fetchId == id && stage == expected;
+    }
 
     void start(std::string_view text, const HttpClient& client);
     void beginLookup();

@@ -12,8 +12,8 @@
 namespace tevrin {
 
 enum class UrlFailure {
-    NoServer,  // not a URL, or one without a host
-    NotHttp,   // a host, but a scheme other than http
+    NoServer, // not a URL, or one without a host
+    NotHttp,  // a host, but a scheme other than http
 };
 
 // The URL text (UTF-8) as its encoded parts, or why it cannot be fetched.

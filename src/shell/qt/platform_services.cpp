@@ -1,8 +1,8 @@
 #include "shell/qt/platform_services.h"
 
-#include "platform/linux/net/linux_http_client.h"
 #include "platform/linux/dialup/linux_dialup_connection.h"
 #include "platform/linux/dialup/linux_dialup_statistics.h"
+#include "platform/linux/net/linux_http_client.h"
 #include "platform/linux/nm/nm_link_owner.h"
 #include "platform/linux/store/autostart.h"
 #include "platform/linux/store/hive_registry_store.h"

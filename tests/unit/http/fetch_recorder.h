@@ -69,8 +69,9 @@ public:
             before_->Finished(ok, code, text);
         ++finishedCount;
         busyAtFinished = client_.Busy();
-        events << (ok ? QStringLiteral("Finished(ok)")
-                      : QStringLiteral("Finished(%1,%2)").arg(code).arg(QString::fromStdString(text)));
+        events
+            << (ok ? QStringLiteral("Finished(ok)")
+                   : QStringLiteral("Finished(%1,%2)").arg(code).arg(QString::fromStdString(text)));
         if (thenFinished)
             thenFinished();
     }

@@ -289,8 +289,7 @@ TEST(FetchLookup, TriesEachAddressInTurn)
     LinuxHttpClient client;
     // Nothing listens on 127.0.0.2, so the first address is refused.
     client.setResolver([](const std::string&) {
-        return LookupResult{0,
-                            {ipAddressFromText("127.0.0.2"), ipAddressFromText("127.0.0.1")}};
+        return LookupResult{0, {ipAddressFromText("127.0.0.2"), ipAddressFromText("127.0.0.1")}};
     });
     FetchRecorder recorder(client);
     client.Get(QStringLiteral("http://two.example:%1/").arg(server.port()).toStdString());
@@ -363,7 +362,8 @@ TEST(FetchConnect, AnIpv6LiteralIsConnectedToDirectly)
             return {11001, {}};
         });
         FetchRecorder recorder(client);
-        client.Get(QStringLiteral("http://%1:%2/").arg(QLatin1String(host)).arg(port).toStdString());
+        client.Get(
+            QStringLiteral("http://%1:%2/").arg(QLatin1String(host)).arg(port).toStdString());
         ASSERT_TRUE(recorder.waitFinished()) << host;
         EXPECT_EQ(recorder.events.last(), "Finished(10061,[10061] Connection refused)") << host;
     }

@@ -48,8 +48,7 @@ TEST(IpAddress, NumericTextOnly)
         {"::1 ", "null"},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(describe(ipAddressFromText(row.text), 80), row.socket)
-            << row.text;
+        EXPECT_EQ(describe(ipAddressFromText(row.text), 80), row.socket) << row.text;
 }
 
 TEST(IpAddress, EqualAddressesCompareEqualWhateverTheirPortWas)

@@ -2,9 +2,9 @@
 
 #include "base/exception_log.h"
 #include "core/base/exception_hook.h"
-#include "platform/linux/net/linux_http_client.h"
 #include "idlewatch/keep_alive.h"
 #include "idlewatch/traffic_window.h"
+#include "platform/linux/net/linux_http_client.h"
 #include "unit/http/fetch_recorder.h"
 #include "unit/keepalive/fake_keep_alive_view.h"
 #include "unit/traffic/fake_traffic_view.h"

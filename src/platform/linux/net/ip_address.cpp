@@ -41,8 +41,7 @@ IpAddress ipAddressFromSockaddr(const sockaddr* address, socklen_t length)
         out.sin_addr = in4.sin_addr;
         return IpAddress::fromBytes(&out, sizeof out);
     }
-    if (address->sa_family == AF_INET6 &&
-        length >= static_cast<socklen_t>(sizeof(sockaddr_in6))) {
+    if (address->sa_family == AF_INET6 && length >= static_cast<socklen_t>(sizeof(sockaddr_in6))) {
         sockaddr_in6 in6{};
         std::memcpy(&in6, address, sizeof in6);
         sockaddr_in6 out{};
