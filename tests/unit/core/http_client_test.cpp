@@ -296,6 +296,52 @@ TEST(HttpClientCourse, AttemptsThatFailLaterTryTheNextAddressAndReportTheLastFai
     }
 }
 
+// What the URL parser says decides the refusal, before any event or socket.
+TEST(HttpClientCourse, ARefusedGetThrowsItsCodeAndStartsNothing)
+{
+    const std::pair<const char*, const char*> rows[] = {
+        {"", "152: No server specified in URL"},
+        {"http://", "152: No server specified in URL"},
+        {"ftp://10.0.0.1/", "153: Specified URLScheme is invalid."},
+    };
+    for (const auto& [url, message] : rows) {
+        SCOPED_TRACE(url);
+        ScriptedSocket socket;
+        ManualLoop loop{socket};
+        TextLookup lookup;
+        HttpClient client{HttpPorts{loop, socket, lookup, [](std::string_view text) {
+                                        if (text.substr(0, 4) == "ftp:")
+                                            return std::variant<RequestAddress, UrlFailure>(
+                                                UrlFailure::NotHttp);
+                                        return hostOnly(text);
+                                    }}};
+        Recorder recorder(client);
+        client.setListener(&recorder);
+        try {
+            client.Get(url);
+            ADD_FAILURE() << "accepted";
+        } catch (const HttpError& e) {
+            EXPECT_STREQ(e.what(), message);
+        }
+        EXPECT_FALSE(client.Busy());
+        loop.run();
+        EXPECT_TRUE(recorder.events.empty());
+        EXPECT_TRUE(socket.openedTo.empty());
+    }
+    Rig rig;
+    rig.client.Get("http://10.0.0.1/");
+    try {
+        rig.client.Get("http://10.0.0.2/");
+        ADD_FAILURE() << "a second fetch was accepted";
+    } catch (const HttpError& e) {
+        EXPECT_STREQ(e.what(), "143: Busy performing current action.");
+    }
+    rig.socket.receives = {{"HTTP/1.0 200 OK\r\n\r\n", 0}, {"", 0}};
+    rig.loop.run();
+    EXPECT_EQ(rig.socket.openedTo, std::vector<std::string>{"10.0.0.1"});
+    EXPECT_EQ(rig.recorder.events.back(), "Finished(ok)");
+}
+
 TEST(HttpClientCourse, ARequestTheSocketTakesInPartsGoesOutWhole)
 {
     Rig rig;
