@@ -21,11 +21,11 @@
 // own, so that serving costs the UI thread nothing.
 #include "base/exception_log.h"
 #include "core/base/exception_hook.h"
-#include "idlewatch/http/http_client.h"
 #include "idlewatch/http/http_response.h"
 #include "idlewatch/keep_alive.h"
 #include "idlewatch/log_view.h"
 #include "idlewatch/traffic_window.h"
+#include "platform/linux/net/linux_http_client.h"
 #include "platform/linux/store/autostart.h"
 #include "platform/linux/store/hive_registry_store.h"
 #include "shell/qt/main_form.h"
@@ -165,6 +165,50 @@ private:
 
 PageServer* server = nullptr;
 
+// Stands in front of the client's listener (which hears each event first)
+// until it goes, and counts the fetches that finished and how.
+class FinishWatch : public HttpClientListener {
+public:
+    explicit FinishWatch(HttpClient& client, std::function<void(bool)> finished)
+        : client_(client), before_(client.listener()), finished_(std::move(finished))
+    {
+        client.setListener(this);
+    }
+    ~FinishWatch() override { client_.setListener(before_); }
+
+    void OnConnected(int code, const std::string& text) override
+    {
+        if (before_)
+            before_->OnConnected(code, text);
+    }
+    void OnDisconnected(int code, const std::string& text) override
+    {
+        if (before_)
+            before_->OnDisconnected(code, text);
+    }
+    void OnEndTransfer(int direction) override
+    {
+        if (before_)
+            before_->OnEndTransfer(direction);
+    }
+    void OnError(int code, const std::string& text) override
+    {
+        if (before_)
+            before_->OnError(code, text);
+    }
+    void Finished(bool ok, int code, const std::string& text) override
+    {
+        if (before_)
+            before_->Finished(ok, code, text);
+        finished_(ok);
+    }
+
+private:
+    HttpClient& client_;
+    HttpClientListener* before_;
+    std::function<void(bool)> finished_;
+};
+
 // Runs one fetch of url on the event loop. With watchLateness, a 10 ms timer
 // runs beside it and the largest lateness of its ticks is returned (ms).
 double fetch(HttpClient& client, const QString& url, bool watchLateness, qint64* bodySize)
@@ -172,7 +216,7 @@ double fetch(HttpClient& client, const QString& url, bool watchLateness, qint64*
     QEventLoop loop;
     bool ok = false;
     QObject context;
-    QObject::connect(&client, &HttpClient::Finished, &context, [&](bool success) {
+    const FinishWatch watch(client, [&](bool success) {
         ok = success;
         loop.quit();
     });
@@ -191,7 +235,7 @@ double fetch(HttpClient& client, const QString& url, bool watchLateness, qint64*
         clock.start();
         ticker.start(10);
     }
-    client.Get(url);
+    client.Get(url.toStdString());
     loop.exec();
     // A stall just before Finished would otherwise never meet another tick.
     if (watchLateness)
@@ -223,7 +267,7 @@ void BM_TimerLateness(benchmark::State& state)
 {
     const Page page = pageFor(static_cast<int>(state.range(0)));
     state.SetLabel(page.name);
-    HttpClient client;
+    LinuxHttpClient client;
     double worst = 0;
     for (auto _ : state) {
         qint64 size = 0;
@@ -275,7 +319,7 @@ void BM_TimerLatenessWithView(benchmark::State& state)
     NullKeepAliveView view;
     NullTrafficView trafficView;
     TrafficWindow traffic(trafficView, CLocaleFormats());
-    HttpClient client;
+    LinuxHttpClient client;
     const ExceptionHook hook{logException};
     KeepAlive keepAlive(view, view, client, traffic, hook);
     double worst = 0;
@@ -334,7 +378,7 @@ void BM_WindowLateness(benchmark::State& state)
     Platform platform;
     platform.connection = &dialup;
     platform.statistics = &dialup;
-    HttpClient http;
+    LinuxHttpClient http;
     platform.http = &http;
     HiveRegistryStore registry(home.filePath(QStringLiteral("registry.reg")));
     platform.registry = &registry;
@@ -350,8 +394,7 @@ void BM_WindowLateness(benchmark::State& state)
     double worst = 0;
     for (auto _ : state) {
         bool finished = false;
-        QObject context;
-        QObject::connect(form.HTTP1, &HttpClient::Finished, &context, [&] { finished = true; });
+        const FinishWatch watch(*form.HTTP1, [&](bool) { finished = true; });
         form.ButtonTest->click();
         worst = std::max(worst, lateness([&] { return finished; }, 300));
     }
@@ -418,7 +461,7 @@ const QString TenMiB = QStringLiteral("/bytes?n=%1").arg(10 * 1024 * 1024);
 void BM_Fetch(benchmark::State& state)
 {
     state.SetLabel("10MiB");
-    HttpClient client;
+    LinuxHttpClient client;
     for (auto _ : state) {
         qint64 size = 0;
         fetch(client, server->url(TenMiB), false, &size);

@@ -7,14 +7,16 @@
 // Prints one line per fetch, "fetch <n> <ms> <ms to OnConnected> <body bytes>
 // <minor page faults>", and exits 1 when a fetch fails. The client keeps of
 // the page what the keep-alive keeps of it.
-#include "idlewatch/http/http_client.h"
 #include "idlewatch/keep_alive.h"
+#include "platform/linux/net/linux_http_client.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <string>
 #include <sys/resource.h>
 
 namespace {
@@ -35,10 +37,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: first_fetch URL [FETCHES]\n");
         return 2;
     }
-    const QString url = QString::fromLocal8Bit(argv[1]);
+    const std::string url = argv[1];
     const int fetches = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
 
-    tevrin::HttpClient client;
+    tevrin::LinuxHttpClient client;
     client.KeptTransferredData = tevrin::KeepAlive::KeptPageBytes;
     QElapsedTimer clock;
     double connectedMs = 0;
@@ -49,26 +51,33 @@ int main(int argc, char** argv)
         clock.start();
         client.Get(url);
     };
-    QObject::connect(&client, &tevrin::HttpClient::OnConnected, &app,
-                     [&] { connectedMs = static_cast<double>(clock.nsecsElapsed()) / 1e6; });
-    QObject::connect(&client, &tevrin::HttpClient::Finished, &app,
-                     [&](bool ok, int code, const QString& description) {
-                         const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-                         if (!ok) {
-                             std::fprintf(stderr, "fetch %d failed: %d: %s\n", done + 1, code,
-                                          qPrintable(description));
-                             QCoreApplication::exit(1);
-                             return;
-                         }
-                         std::printf("fetch %d %.3f %.3f %lld %ld\n", done + 1, ms, connectedMs,
-                                     static_cast<long long>(client.TransferredDataLength()),
-                                     minorFaults() - faults);
-                         if (++done == fetches) {
-                             QCoreApplication::exit(0);
-                             return;
-                         }
-                         start();
-                     });
+    // What the fetches tell: the time to the connection, each end.
+    struct Timing : tevrin::HttpClientListener {
+        std::function<void()> connected;
+        std::function<void(bool, int, const std::string&)> finished;
+        void OnConnected(int, const std::string&) override { connected(); }
+        void Finished(bool ok, int code, const std::string& text) override
+        {
+            finished(ok, code, text);
+        }
+    } timing;
+    timing.connected = [&] { connectedMs = static_cast<double>(clock.nsecsElapsed()) / 1e6; };
+    timing.finished = [&](bool ok, int code, const std::string& description) {
+        const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        if (!ok) {
+            std::fprintf(stderr, "fetch %d failed: %d: %s\n", done + 1, code, description.c_str());
+            QCoreApplication::exit(1);
+            return;
+        }
+        std::printf("fetch %d %.3f %.3f %lld %ld\n", done + 1, ms, connectedMs,
+                    static_cast<long long>(client.TransferredDataLength()), minorFaults() - faults);
+        if (++done == fetches) {
+            QCoreApplication::exit(0);
+            return;
+        }
+        start();
+    };
+    client.setListener(&timing);
     start();
     return QCoreApplication::exec();
 }

@@ -4,7 +4,6 @@
 #include "base/shown_text.h"
 #include "core/base/exception_hook.h"
 #include "core/base/format.h"
-#include "idlewatch/http/http_client.h"
 #include "idlewatch/http/http_response.h"
 #include "idlewatch/log_view.h"
 #include "idlewatch/traffic_window.h"
@@ -56,23 +55,38 @@ KeepAlive::KeepAlive(KeepAliveView& view, LogView& log, HttpClient& http, Traffi
     : view_(view), log_(log), http_(http), traffic_(traffic), hook_(hook)
 {
     http_.KeptTransferredData = KeptPageBytes;
-    // Each handler runs under the same guard as every other handler Qt calls.
-    const auto on = [this](auto signal, auto handler) {
-        return QObject::connect(&http_, signal, &http_, hook_.guard([this, handler](auto... args) {
-            (this->*handler)(args...);
-        }));
-    };
-    connections_[0] = on(&HttpClient::OnConnected, &KeepAlive::HTTP1Connected);
-    connections_[1] = on(&HttpClient::OnDisconnected, &KeepAlive::HTTP1Disconnected);
-    connections_[2] = on(&HttpClient::OnEndTransfer, &KeepAlive::HTTP1EndTransfer);
-    connections_[3] = on(&HttpClient::OnError, &KeepAlive::HTTP1Error);
-    connections_[4] = on(&HttpClient::Finished, &KeepAlive::fetchFinished);
+    http_.setListener(this);
 }
 
 KeepAlive::~KeepAlive()
 {
-    for (const QMetaObject::Connection& connection : connections_)
-        QObject::disconnect(connection);
+    if (http_.listener() == this)
+        http_.setListener(nullptr);
+}
+
+void KeepAlive::OnConnected(int statusCode, const std::string& description)
+{
+    hook_.run([&] { HTTP1Connected(statusCode, toQString(description)); });
+}
+
+void KeepAlive::OnDisconnected(int statusCode, const std::string& description)
+{
+    hook_.run([&] { HTTP1Disconnected(statusCode, toQString(description)); });
+}
+
+void KeepAlive::OnEndTransfer(int direction)
+{
+    hook_.run([&] { HTTP1EndTransfer(direction); });
+}
+
+void KeepAlive::OnError(int errorCode, const std::string& description)
+{
+    hook_.run([&] { HTTP1Error(errorCode, toQString(description)); });
+}
+
+void KeepAlive::Finished(bool ok, int failureCode, const std::string& failureDescription)
+{
+    hook_.run([&] { fetchFinished(ok, failureCode, toQString(failureDescription)); });
 }
 
 void KeepAlive::StartKeepAliveFetch(bool fromTick)
@@ -82,12 +96,12 @@ void KeepAlive::StartKeepAliveFetch(bool fromTick)
     const QString url = view_.editWebText();
     if (fromTick) {
         try {
-            http_.Get(url);
+            http_.Get(toUtf8String(url));
         } catch (const std::exception&) {
             return;
         }
     } else {
-        http_.Get(url);
+        http_.Get(toUtf8String(url));
     }
     // Only an accepted fetch decides whose its failure is: a refused second
     // Get (143) leaves the running fetch's owner alone.
@@ -154,7 +168,8 @@ void KeepAlive::HTTP1Disconnected(int /*statusCode*/, const QString& description
 
 void KeepAlive::HTTP1EndTransfer(int /*direction*/)
 {
-    view_.setDataWeb(pageViewText(http_.ReceivedHeaders(), http_.TransferredData().view()));
+    view_.setDataWeb(
+        pageViewText(toQString(http_.ReceivedHeaders()), http_.TransferredData().view()));
     view_.setTrayTip(QStringLiteral("%1 - Received: %2 bytes")
                          .arg(log_.timestamp(), toQString(formatD(http_.TransferredDataLength()))));
     log_.logLine(view_.trayTip());
@@ -174,7 +189,7 @@ void KeepAlive::fetchFinished(bool ok, int code, const QString& description)
     reportFailure_ = false;
     if (!ok && report)
         // The description may quote the server's status line.
-        hook_.report(HttpError(code, outsideLine(description)));
+        hook_.report(HttpError(code, toUtf8String(outsideLine(description))));
 }
 
 } // namespace tevrin

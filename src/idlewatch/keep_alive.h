@@ -1,15 +1,13 @@
 #pragma once
 
+#include "core/http/http_client.h"
 #include "idlewatch/keep_alive_state.h"
 
-#include <QMetaObject>
 #include <QString>
-#include <array>
 
 namespace tevrin {
 
 class ExceptionHook;
-class HttpClient;
 class LogView;
 class TrafficWindow;
 
@@ -39,7 +37,7 @@ public:
 };
 
 // The keep-alive switch, the Test button and the fetch's events.
-class KeepAlive : public KeepAliveTrigger {
+class KeepAlive : public KeepAliveTrigger, private HttpClientListener {
 public:
     // The most the page view shows of the header lines and the page together
     // (characters, and so at most as many bytes of the page), and of any one
@@ -50,7 +48,7 @@ public:
     // after it, which tells whether a UTF-8 sequence is cut there.
     static constexpr qsizetype KeptPageBytes = MaxPageViewBytes + 1;
 
-    // Handles http's events from now until destroyed; what they throw, and
+    // Listens to http from now until destroyed; what its handlers throw, and
     // the failures of the Test button's fetches, go to the hook.
     KeepAlive(KeepAliveView& view, LogView& log, HttpClient& http, TrafficWindow& traffic,
               const ExceptionHook& hook);
@@ -71,6 +69,13 @@ public:
     void InterruptAtClose();
 
 private:
+    // http's events, each under the same guard as every other handler Qt calls.
+    void OnConnected(int statusCode, const std::string& description) override;
+    void OnDisconnected(int statusCode, const std::string& description) override;
+    void OnEndTransfer(int direction) override;
+    void OnError(int errorCode, const std::string& description) override;
+    void Finished(bool ok, int failureCode, const std::string& failureDescription) override;
+
     void HTTP1Connected(int statusCode, const QString& description);
     void HTTP1Disconnected(int statusCode, const QString& description);
     void HTTP1EndTransfer(int direction);
@@ -84,7 +89,6 @@ private:
     const ExceptionHook& hook_;
     // Whether the fetch under way was started by the Test button.
     bool reportFailure_ = false;
-    std::array<QMetaObject::Connection, 5> connections_;
 };
 
 } // namespace tevrin

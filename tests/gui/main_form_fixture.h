@@ -2,7 +2,7 @@
 
 #include "base/exception_log.h"
 #include "core/base/exception_hook.h"
-#include "idlewatch/http/http_client.h"
+#include "platform/linux/net/linux_http_client.h"
 #include "platform/linux/store/autostart.h"
 #include "platform/linux/store/hive_registry_store.h"
 #include "shell/qt/main_form.h"
@@ -66,7 +66,7 @@ protected:
 
     QTemporaryDir dir_;
     FakeDialUp dialup_;
-    HttpClient http_{2000};
+    LinuxHttpClient http_{2000};
     std::int64_t nowMs_ = 1'000'000;
     QString hivePath_;
     QString autostartDir_;

@@ -1,7 +1,7 @@
 // The main window's handlers: the exception hook, typing, the menu, closing.
 #include "base/qt_utf8.h"
 #include "core/base/errors.h"
-#include "idlewatch/http/http_client.h"
+#include "core/http/http_client.h"
 #include "main_form_fixture.h"
 #include "shell/qt/main_form_settings.h"
 #include "shell/qt/tray_icon.h"

@@ -20,7 +20,9 @@ public:
     virtual ~EventLoop() = default;
 
     // Runs work later, from the loop, after what is already queued. Work
-    // still pending when the loop object goes is dropped.
+    // still pending when the loop object goes is dropped. The one call that
+    // may come from any thread (a name lookup's answer does), as long as
+    // the loop object lives.
     virtual void post(std::function<void()> work) = 0;
 
     // A one-shot timer. Gone or stopped, it never fires.

@@ -16,3 +16,17 @@ RequestAddress requestAddress(const QUrl& url)
 }
 
 } // namespace tevrin
+
+namespace tevrin {
+
+std::variant<RequestAddress, UrlFailure> parseUrlWithQt(std::string_view text)
+{
+    const QUrl url(toQString(text), QUrl::TolerantMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return UrlFailure::NoServer;
+    if (url.scheme() != QLatin1String("http"))
+        return UrlFailure::NotHttp;
+    return requestAddress(url);
+}
+
+} // namespace tevrin

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/http/http_request.h"
+#include "core/ports/url_parser.h"
 
 #include <QUrl>
 
@@ -10,5 +11,9 @@ namespace tevrin {
 // its ASCII form (punycode for an IDN host), the path and the query
 // percent-encoded. The user name, password and fragment are left out.
 RequestAddress requestAddress(const QUrl& url);
+
+// The URL parser port on QUrl (tolerant mode): no host, or no valid URL at
+// all, is NoServer; a scheme other than http is NotHttp.
+std::variant<RequestAddress, UrlFailure> parseUrlWithQt(std::string_view text);
 
 } // namespace tevrin

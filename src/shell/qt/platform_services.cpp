@@ -1,8 +1,8 @@
 #include "shell/qt/platform_services.h"
 
-#include "idlewatch/http/http_client.h"
 #include "platform/linux/dialup/linux_dialup_connection.h"
 #include "platform/linux/dialup/linux_dialup_statistics.h"
+#include "platform/linux/net/linux_http_client.h"
 #include "platform/linux/nm/nm_link_owner.h"
 #include "platform/linux/store/autostart.h"
 #include "platform/linux/store/hive_registry_store.h"
@@ -33,7 +33,7 @@ PlatformServices PlatformServices::forThisMachine()
     services.connection_ =
         std::make_unique<LinuxDialUpConnection>(config, services.linkOwner_.get(), links);
     services.statistics_ = std::make_unique<LinuxDialUpStatistics>(config, links);
-    services.http_ = std::make_unique<HttpClient>();
+    services.http_ = std::make_unique<LinuxHttpClient>();
     services.platform_.connection = services.connection_.get();
     services.platform_.statistics = services.statistics_.get();
     services.platform_.http = services.http_.get();

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "idlewatch/http/http_client.h"
+#include "platform/linux/net/linux_http_client.h"
 
 #include <QObject>
 #include <QStringList>
 #include <QTest>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -14,32 +15,65 @@ namespace tevrin::test {
 // Writes down every event of a client as one line, e.g. "OnConnected(0,OK) C"
 // where a trailing " C" says Connected() was true while the event ran.
 // Finished reads "Finished(ok)" or "Finished(151,404 Not Found)".
-class FetchRecorder {
+//
+// It listens in front of whatever listener the client had (which hears each
+// event first) and puts that one back when it goes. Each then* hook, when
+// set, runs after the event is written down.
+class FetchRecorder : public HttpClientListener {
 public:
-    explicit FetchRecorder(HttpClient& client) : client_(client)
+    explicit FetchRecorder(HttpClient& client) : client_(client), before_(client.listener())
     {
-        QObject::connect(&client, &HttpClient::OnConnected, &context_,
-                         [this](int code, const QString& text) {
-                             note(QStringLiteral("OnConnected(%1,%2)").arg(code).arg(text));
-                         });
-        QObject::connect(&client, &HttpClient::OnDisconnected, &context_,
-                         [this](int code, const QString& text) {
-                             note(QStringLiteral("OnDisconnected(%1,%2)").arg(code).arg(text));
-                         });
-        QObject::connect(&client, &HttpClient::OnEndTransfer, &context_, [this](int direction) {
-            note(QStringLiteral("OnEndTransfer(%1)").arg(direction));
-        });
-        QObject::connect(&client, &HttpClient::OnError, &context_,
-                         [this](int code, const QString& text) {
-                             note(QStringLiteral("OnError(%1,%2)").arg(code).arg(text));
-                         });
-        QObject::connect(&client, &HttpClient::Finished, &context_,
-                         [this](bool ok, int code, const QString& text) {
-                             ++finishedCount;
-                             busyAtFinished = client_.Busy();
-                             events << (ok ? QStringLiteral("Finished(ok)")
-                                           : QStringLiteral("Finished(%1,%2)").arg(code).arg(text));
-                         });
+        client.setListener(this);
+    }
+    ~FetchRecorder() override
+    {
+        if (client_.listener() == this)
+            client_.setListener(before_);
+    }
+    FetchRecorder(const FetchRecorder&) = delete;
+    FetchRecorder& operator=(const FetchRecorder&) = delete;
+
+    void OnConnected(int code, const std::string& text) override
+    {
+        if (before_)
+            before_->OnConnected(code, text);
+        note(QStringLiteral("OnConnected(%1,%2)").arg(code).arg(QString::fromStdString(text)));
+        if (thenConnected)
+            thenConnected();
+    }
+    void OnDisconnected(int code, const std::string& text) override
+    {
+        if (before_)
+            before_->OnDisconnected(code, text);
+        note(QStringLiteral("OnDisconnected(%1,%2)").arg(code).arg(QString::fromStdString(text)));
+        if (thenDisconnected)
+            thenDisconnected();
+    }
+    void OnEndTransfer(int direction) override
+    {
+        if (before_)
+            before_->OnEndTransfer(direction);
+        note(QStringLiteral("OnEndTransfer(%1)").arg(direction));
+        if (thenEndTransfer)
+            thenEndTransfer();
+    }
+    void OnError(int code, const std::string& text) override
+    {
+        if (before_)
+            before_->OnError(code, text);
+        note(QStringLiteral("OnError(%1,%2)").arg(code).arg(QString::fromStdString(text)));
+    }
+    void Finished(bool ok, int code, const std::string& text) override
+    {
+        if (before_)
+            before_->Finished(ok, code, text);
+        ++finishedCount;
+        busyAtFinished = client_.Busy();
+        events
+            << (ok ? QStringLiteral("Finished(ok)")
+                   : QStringLiteral("Finished(%1,%2)").arg(code).arg(QString::fromStdString(text)));
+        if (thenFinished)
+            thenFinished();
     }
 
     // Marks a point in the course, such as the return of a call.
@@ -55,6 +89,10 @@ public:
     QStringList events;
     int finishedCount = 0;
     bool busyAtFinished = true;
+    std::function<void()> thenConnected;
+    std::function<void()> thenDisconnected;
+    std::function<void()> thenEndTransfer;
+    std::function<void()> thenFinished;
 
 private:
     void note(const QString& text)
@@ -63,7 +101,7 @@ private:
     }
 
     HttpClient& client_;
-    QObject context_;
+    HttpClientListener* before_;
 };
 
 // A resolver that blocks until released, counting its calls; the threads it
@@ -75,9 +113,9 @@ public:
 
     Resolver resolver(LookupResult result = LookupResult{11001, {}}) const
     {
-        return [state = state_, result](const QString& host) {
+        return [state = state_, result](const std::string& host) {
             std::unique_lock lock(state->mutex);
-            state->hosts << host;
+            state->hosts << QString::fromStdString(host);
             state->released.wait(lock, [&] { return state->free; });
             ++state->returned;
             state->released.notify_all();

@@ -1,5 +1,5 @@
 // Refused starts, interrupts, the time limit and the body limit.
-#include "idlewatch/http/http_client.h"
+#include "platform/linux/net/linux_http_client.h"
 #include "unit/http/fetch_recorder.h"
 #include "unit/http/loopback_server.h"
 #include "unit/http/qt_printers.h"
@@ -34,9 +34,9 @@ class RefusedAddress : public ::testing::TestWithParam<AddressCase> {};
 
 TEST_P(RefusedAddress, FailsAtOnceWithoutAnyEvent)
 {
-    HttpClient client;
+    LinuxHttpClient client;
     FetchRecorder recorder(client);
-    expectHttpError([&] { client.Get(QString::fromUtf8(GetParam().url)); }, GetParam().message);
+    expectHttpError([&] { client.Get(GetParam().url); }, GetParam().message);
     EXPECT_FALSE(client.Busy());
     QTest::qWait(0);
     EXPECT_TRUE(recorder.events.isEmpty());
@@ -59,24 +59,21 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Busy, ASecondGetFailsWith143UntilFinishedHasBeenEmitted)
 {
     LoopbackServer server({"HTTP/1.0 200 OK\r\n\r\nfirst"});
-    HttpClient client;
+    LinuxHttpClient client;
     FetchRecorder recorder(client);
-    QObject context;
     QStringList busyAt;
     auto tryGet = [&](const QString& when) {
         try {
-            client.Get(server.url(QStringLiteral("/second")));
+            client.Get(server.address(QStringLiteral("/second")));
             busyAt << when + QStringLiteral(": accepted");
         } catch (const HttpError& e) {
             busyAt << when + QStringLiteral(": ") + QString::fromUtf8(e.what());
         }
     };
-    QObject::connect(&client, &HttpClient::OnEndTransfer, &context,
-                     [&] { tryGet(QStringLiteral("end of transfer")); });
-    QObject::connect(&client, &HttpClient::OnDisconnected, &context,
-                     [&] { tryGet(QStringLiteral("disconnected")); });
+    recorder.thenEndTransfer = [&] { tryGet(QStringLiteral("end of transfer")); };
+    recorder.thenDisconnected = [&] { tryGet(QStringLiteral("disconnected")); };
 
-    client.Get(server.url());
+    client.Get(server.address());
     tryGet(QStringLiteral("opening"));
     ASSERT_TRUE(recorder.waitFinished());
     EXPECT_EQ(busyAt, (QStringList{"opening: 143: Busy performing current action.",
@@ -89,11 +86,11 @@ TEST(Busy, ASecondGetFailsWith143UntilFinishedHasBeenEmitted)
 TEST(Busy, ARefusedGetLeavesTheRunningFetchAlone)
 {
     LoopbackServer server({"HTTP/1.0 200 OK\r\nX: 1\r\n\r\npartial", ServerScript::End::Hold});
-    HttpClient client;
+    LinuxHttpClient client;
     FetchRecorder recorder(client);
-    client.Get(server.url());
+    client.Get(server.address());
     ASSERT_TRUE(QTest::qWaitFor([&] { return client.TransferredData() == "partial"; }, 60'000));
-    expectHttpError([&] { client.Get(server.url()); }, "143: Busy performing current action.");
+    expectHttpError([&] { client.Get(server.address()); }, "143: Busy performing current action.");
     EXPECT_TRUE(client.Connected());
     EXPECT_EQ(client.TransferredData(), "partial");
     EXPECT_EQ(client.ReceivedHeaders(), "X: 1\r\n");
@@ -105,9 +102,9 @@ TEST(Interrupt, WithAnOpenConnectionEndsItInsideTheCallAndFailsFromTheLoop)
 {
     LoopbackServer server(
         {"HTTP/1.0 200 OK\r\nX: 1\r\n\r\nwhat had arrived", ServerScript::End::Hold});
-    HttpClient client;
+    LinuxHttpClient client;
     FetchRecorder recorder(client);
-    client.Get(server.url());
+    client.Get(server.address());
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return client.TransferredData() == "what had arrived"; }, 60'000));
 
@@ -115,7 +112,7 @@ TEST(Interrupt, WithAnOpenConnectionEndsItInsideTheCallAndFailsFromTheLoop)
     recorder.mark(QStringLiteral("Interrupt returned"));
     EXPECT_FALSE(client.Connected());
     EXPECT_TRUE(client.Busy());
-    expectHttpError([&] { client.Get(server.url()); }, "143: Busy performing current action.");
+    expectHttpError([&] { client.Get(server.address()); }, "143: Busy performing current action.");
     ASSERT_TRUE(recorder.waitFinished());
 
     EXPECT_EQ(recorder.events,
@@ -129,11 +126,10 @@ TEST(Interrupt, WithAnOpenConnectionEndsItInsideTheCallAndFailsFromTheLoop)
 TEST(Interrupt, FromTheConnectedHandlerRunsTheEndingEventsAtOnce)
 {
     LoopbackServer server({"HTTP/1.0 200 OK\r\n\r\nbody", ServerScript::End::Hold});
-    HttpClient client;
+    LinuxHttpClient client;
     FetchRecorder recorder(client);
-    QObject context;
-    QObject::connect(&client, &HttpClient::OnConnected, &context, [&] { client.Interrupt(); });
-    client.Get(server.url());
+    recorder.thenConnected = [&] { client.Interrupt(); };
+    client.Get(server.address());
     ASSERT_TRUE(recorder.waitFinished());
     EXPECT_EQ(recorder.events, (QStringList{"OnConnected(0,OK) C", "OnEndTransfer(1)",
                                             "OnDisconnected(0,OK)", "Finished(301,Interrupted)"}));
@@ -142,11 +138,10 @@ TEST(Interrupt, FromTheConnectedHandlerRunsTheEndingEventsAtOnce)
 TEST(Interrupt, DuringTheEndingEventsTurnsTheOutcomeIntoInterrupted)
 {
     LoopbackServer server({"HTTP/1.0 200 OK\r\n\r\nbody"});
-    HttpClient client;
+    LinuxHttpClient client;
     FetchRecorder recorder(client);
-    QObject context;
-    QObject::connect(&client, &HttpClient::OnEndTransfer, &context, [&] { client.Interrupt(); });
-    client.Get(server.url());
+    recorder.thenEndTransfer = [&] { client.Interrupt(); };
+    client.Get(server.address());
     ASSERT_TRUE(recorder.waitFinished());
     EXPECT_EQ(recorder.events, (QStringList{"OnConnected(0,OK) C", "OnEndTransfer(1)",
                                             "OnDisconnected(0,OK)", "Finished(301,Interrupted)"}));
@@ -156,9 +151,9 @@ TEST(Interrupt, DuringTheEndingEventsTurnsTheOutcomeIntoInterrupted)
 TEST(Interrupt, BeforeTheConnectionIsOpenRunsNoEvent)
 {
     LoopbackServer server({"HTTP/1.0 200 OK\r\n\r\nbody"});
-    HttpClient client;
+    LinuxHttpClient client;
     FetchRecorder recorder(client);
-    client.Get(server.url());
+    client.Get(server.address());
     client.Interrupt();
     recorder.mark(QStringLiteral("Interrupt returned"));
     ASSERT_TRUE(recorder.waitFinished());
@@ -170,10 +165,10 @@ TEST(Interrupt, BeforeTheConnectionIsOpenRunsNoEvent)
 TEST(Interrupt, EndsAFetchStuckInItsNameLookup)
 {
     BlockingResolver lookup;
-    HttpClient client;
+    LinuxHttpClient client;
     client.setResolver(lookup.resolver());
     FetchRecorder recorder(client);
-    client.Get(QStringLiteral("http://stuck.example/"));
+    client.Get("http://stuck.example/");
     ASSERT_TRUE(lookup.waitEntered());
     client.Interrupt();
     recorder.mark(QStringLiteral("Interrupt returned"));
@@ -182,7 +177,7 @@ TEST(Interrupt, EndsAFetchStuckInItsNameLookup)
 
     // The lookup's late answer must not disturb the next fetch.
     LoopbackServer server({"HTTP/1.0 200 OK\r\n\r\nnext"});
-    client.Get(server.url());
+    client.Get(server.address());
     lookup.release();
     ASSERT_TRUE(recorder.waitFinished(2));
     EXPECT_EQ(recorder.events,
@@ -192,7 +187,7 @@ TEST(Interrupt, EndsAFetchStuckInItsNameLookup)
 
 TEST(Interrupt, WithoutAFetchDoesNothing)
 {
-    HttpClient client;
+    LinuxHttpClient client;
     FetchRecorder recorder(client);
     client.Interrupt();
     QTest::qWait(0);
@@ -203,9 +198,9 @@ TEST(Interrupt, WithoutAFetchDoesNothing)
 TEST(Interrupt, TwiceFinishesOnce)
 {
     LoopbackServer server({"HTTP/1.0 200 OK\r\n\r\nbody", ServerScript::End::Hold});
-    HttpClient client;
+    LinuxHttpClient client;
     FetchRecorder recorder(client);
-    client.Get(server.url());
+    client.Get(server.address());
     ASSERT_TRUE(QTest::qWaitFor([&] { return client.Connected(); }, 60'000));
     client.Interrupt();
     client.Interrupt();
@@ -221,9 +216,9 @@ TEST(TimeLimit, RunsOutOnAPageThatKeepsTrickling)
     ServerScript trickle{"HTTP/1.0 200 OK\r\n\r\n" + QByteArray(100'000, 'x')};
     trickle.trickleMs = 5;
     LoopbackServer server(trickle);
-    HttpClient client(300);
+    LinuxHttpClient client(300);
     FetchRecorder recorder(client);
-    client.Get(server.url());
+    client.Get(server.address());
     ASSERT_TRUE(recorder.waitFinished());
     EXPECT_EQ(recorder.events, (QStringList{"OnConnected(0,OK) C", "OnDisconnected(301,Timeout.)",
                                             "Finished(301,Timeout.)"}));
@@ -233,10 +228,10 @@ TEST(TimeLimit, RunsOutOnAPageThatKeepsTrickling)
 TEST(TimeLimit, RunsOutDuringALookupWithoutAnEvent)
 {
     BlockingResolver lookup;
-    HttpClient client(50);
+    LinuxHttpClient client(50);
     client.setResolver(lookup.resolver());
     FetchRecorder recorder(client);
-    client.Get(QStringLiteral("http://stuck.example/"));
+    client.Get("http://stuck.example/");
     ASSERT_TRUE(recorder.waitFinished());
     EXPECT_EQ(recorder.events, QStringList{"Finished(301,Timeout.)"});
 }
@@ -249,9 +244,9 @@ TEST(BodyLimit, KeepsTheFirst64MiBAndReportsTheRestOnce)
     for (qsizetype i = 0; i < size; ++i)
         bytes[i] = static_cast<char>((i * 7) >> 12);
     LoopbackServer server({"HTTP/1.0 200 OK\r\n\r\n" + body});
-    HttpClient client;
+    LinuxHttpClient client;
     FetchRecorder recorder(client);
-    client.Get(server.url());
+    client.Get(server.address());
     ASSERT_TRUE(recorder.waitFinished());
     EXPECT_EQ(
         recorder.events,
@@ -275,10 +270,10 @@ TEST(BodyLimit, KeepsWhatIsAskedForAndCountsTheWholePage)
         if (!length.isEmpty())
             head += "Content-Length: " + length + "\r\n";
         LoopbackServer server({head + "\r\n" + body});
-        HttpClient client;
+        LinuxHttpClient client;
         client.KeptTransferredData = 1000;
         FetchRecorder recorder(client);
-        client.Get(server.url());
+        client.Get(server.address());
         ASSERT_TRUE(recorder.waitFinished());
         EXPECT_EQ(recorder.events, (QStringList{"OnConnected(0,OK) C", "OnEndTransfer(1)",
                                                 "OnDisconnected(0,OK)", "Finished(ok)"}));
@@ -294,17 +289,17 @@ TEST(Destruction, DuringAFetchEmitsNothingMore)
     BlockingResolver lookup;
     QStringList events;
     {
-        auto client = std::make_unique<HttpClient>();
+        auto client = std::make_unique<LinuxHttpClient>();
         FetchRecorder recorder(*client);
-        client->Get(server.url());
+        client->Get(server.address());
         ASSERT_TRUE(QTest::qWaitFor([&] { return client->Connected(); }, 60'000));
         client.reset();
         events = recorder.events;
     }
     {
-        auto client = std::make_unique<HttpClient>();
+        auto client = std::make_unique<LinuxHttpClient>();
         client->setResolver(lookup.resolver());
-        client->Get(QStringLiteral("http://stuck.example/"));
+        client->Get("http://stuck.example/");
         ASSERT_TRUE(lookup.waitEntered());
         client.reset();
     }

@@ -1,6 +1,7 @@
 // Whole fetches against a scripted server on loopback: what goes on the
 // wire, the course of the events and what the fetch leaves behind.
-#include "idlewatch/http/http_client.h"
+#include "platform/linux/net/ip_address.h"
+#include "platform/linux/net/linux_http_client.h"
 #include "unit/http/fetch_recorder.h"
 #include "unit/http/loopback_server.h"
 #include "unit/http/qt_printers.h"
@@ -151,10 +152,10 @@ TEST_P(Fetch, RunsItsCourseAndKeepsHeadersAndBody)
 {
     const FetchCase& c = GetParam();
     LoopbackServer server(c.script);
-    HttpClient client;
+    LinuxHttpClient client;
     FetchRecorder recorder(client);
 
-    client.Get(server.url(QStringLiteral("/page")));
+    client.Get(server.address(QStringLiteral("/page")));
     EXPECT_TRUE(client.Busy());
     EXPECT_FALSE(client.Connected());
     EXPECT_TRUE(recorder.events.isEmpty()) << "no event runs inside Get()";
@@ -163,7 +164,7 @@ TEST_P(Fetch, RunsItsCourseAndKeepsHeadersAndBody)
     EXPECT_EQ(recorder.events, c.course);
     EXPECT_FALSE(recorder.busyAtFinished);
     EXPECT_FALSE(client.Busy());
-    EXPECT_EQ(client.ReceivedHeaders().toStdString(), c.headers);
+    EXPECT_EQ(client.ReceivedHeaders(), c.headers);
     EXPECT_EQ(bytesOf(client.TransferredData()), c.body);
     EXPECT_EQ(client.TransferredDataLength(), c.body.size());
     EXPECT_EQ(server.connections(), 1);
@@ -175,10 +176,11 @@ INSTANTIATE_TEST_SUITE_P(Scripts, Fetch, ::testing::ValuesIn(FetchCases),
 TEST(FetchRequest, OnTheWireIsExactlyTheGetLineAndThreeHeaders)
 {
     LoopbackServer server({"HTTP/1.0 200 OK\r\n\r\n"});
-    HttpClient client;
+    LinuxHttpClient client;
     FetchRecorder recorder(client);
     client.Get(QStringLiteral("http://someone:secret@127.0.0.1:%1/a b/c?d=e f#fragment")
-                   .arg(server.port()));
+                   .arg(server.port())
+                   .toStdString());
     ASSERT_TRUE(recorder.waitFinished());
     ASSERT_EQ(server.connections(), 1);
     const QByteArray expected =
@@ -195,11 +197,11 @@ TEST(FetchRequest, OnTheWireIsExactlyTheGetLineAndThreeHeaders)
 TEST(FetchRequest, LeavesOutAnEmptyHeaderAndFollowsChangedSettings)
 {
     LoopbackServer server({"HTTP/1.0 200 OK\r\n\r\n"});
-    HttpClient client;
+    LinuxHttpClient client;
     client.Accept.clear();
-    client.UserAgent = QStringLiteral("Probe/1");
+    client.UserAgent = "Probe/1";
     FetchRecorder recorder(client);
-    client.Get(server.url());
+    client.Get(server.address());
     ASSERT_TRUE(recorder.waitFinished());
     ASSERT_EQ(server.connections(), 1);
     EXPECT_EQ(server.requests().first(),
@@ -245,9 +247,9 @@ TEST(FetchRequest, GoesStraightToTheServerWhateverProxyTheEnvironmentNames)
                    {"all_proxy", proxyUrl},
                    {"ALL_PROXY", proxyUrl},
                    {"no_proxy", ""}});
-    HttpClient client;
+    LinuxHttpClient client;
     FetchRecorder recorder(client);
-    client.Get(server.url());
+    client.Get(server.address());
     ASSERT_TRUE(recorder.waitFinished());
     EXPECT_EQ(recorder.events, SuccessCourse);
     EXPECT_EQ(client.TransferredData(), "from the server");
@@ -259,21 +261,21 @@ TEST(FetchRequest, ARedirectIsNeverFollowed)
     LoopbackServer target({"HTTP/1.0 200 OK\r\n\r\nmoved here"});
     LoopbackServer server(
         {"HTTP/1.0 302 Found\r\nLocation: " + target.url().toUtf8() + "\r\n\r\n"});
-    HttpClient client;
+    LinuxHttpClient client;
     FetchRecorder recorder(client);
-    client.Get(server.url());
+    client.Get(server.address());
     ASSERT_TRUE(recorder.waitFinished());
     EXPECT_EQ(recorder.events, courseEndingIn("Finished(151,302 Found)"));
-    EXPECT_EQ(client.ReceivedHeaders(), "Location: " + target.url() + "\r\n");
+    EXPECT_EQ(client.ReceivedHeaders(), "Location: " + target.address() + "\r\n");
     EXPECT_EQ(target.connections(), 0);
 }
 
 TEST(FetchLookup, AHostNameIsLookedUpByTheSystem)
 {
     LoopbackServer server({"HTTP/1.0 200 OK\r\n\r\nlocal"});
-    HttpClient client;
+    LinuxHttpClient client;
     FetchRecorder recorder(client);
-    client.Get(QStringLiteral("http://localhost:%1/").arg(server.port()));
+    client.Get(QStringLiteral("http://localhost:%1/").arg(server.port()).toStdString());
     ASSERT_TRUE(recorder.waitFinished());
     EXPECT_EQ(recorder.events, SuccessCourse);
     ASSERT_EQ(server.connections(), 1);
@@ -284,14 +286,13 @@ TEST(FetchLookup, AHostNameIsLookedUpByTheSystem)
 TEST(FetchLookup, TriesEachAddressInTurn)
 {
     LoopbackServer server({"HTTP/1.0 200 OK\r\n\r\nsecond address"});
-    HttpClient client;
+    LinuxHttpClient client;
     // Nothing listens on 127.0.0.2, so the first address is refused.
-    client.setResolver([](const QString&) {
-        return LookupResult{0,
-                            {IpAddress::fromText(u"127.0.0.2"), IpAddress::fromText(u"127.0.0.1")}};
+    client.setResolver([](const std::string&) {
+        return LookupResult{0, {ipAddressFromText("127.0.0.2"), ipAddressFromText("127.0.0.1")}};
     });
     FetchRecorder recorder(client);
-    client.Get(QStringLiteral("http://two.example:%1/").arg(server.port()));
+    client.Get(QStringLiteral("http://two.example:%1/").arg(server.port()).toStdString());
     ASSERT_TRUE(recorder.waitFinished());
     EXPECT_EQ(recorder.events, SuccessCourse);
     EXPECT_EQ(client.TransferredData(), "second address");
@@ -315,11 +316,11 @@ class FetchLookupFailure : public ::testing::TestWithParam<LookupFailureCase> {}
 
 TEST_P(FetchLookupFailure, FailsWithTheCodeAndNoEvent)
 {
-    HttpClient client;
+    LinuxHttpClient client;
     const LookupResult result = GetParam().result;
-    client.setResolver([result](const QString&) { return result; });
+    client.setResolver([result](const std::string&) { return result; });
     FetchRecorder recorder(client);
-    client.Get(QStringLiteral("http://no-such-host.example/"));
+    client.Get("http://no-such-host.example/");
     ASSERT_TRUE(recorder.waitFinished());
     EXPECT_EQ(recorder.events, QStringList{QString::fromUtf8(GetParam().finished)});
 }
@@ -337,9 +338,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FetchConnect, ARefusedConnectionRunsOnlyOnConnectedWithTheError)
 {
-    HttpClient client;
+    LinuxHttpClient client;
     FetchRecorder recorder(client);
-    client.Get(QStringLiteral("http://127.0.0.1:%1/").arg(refusingPort()));
+    client.Get(QStringLiteral("http://127.0.0.1:%1/").arg(refusingPort()).toStdString());
     ASSERT_TRUE(recorder.waitFinished());
     EXPECT_EQ(recorder.events, (QStringList{"OnConnected(10061,[10061] Connection refused)",
                                             "Finished(10061,[10061] Connection refused)"}));
@@ -355,24 +356,25 @@ TEST(FetchConnect, AnIpv6LiteralIsConnectedToDirectly)
     probe.close();
     // With a zone too, which a URL carries percent-encoded ("%25").
     for (const char* host : {"[::1]", "[::1%251]"}) {
-        HttpClient client;
-        client.setResolver([](const QString& name) -> LookupResult {
-            ADD_FAILURE() << "looked up " << name.toStdString();
+        LinuxHttpClient client;
+        client.setResolver([](const std::string& name) -> LookupResult {
+            ADD_FAILURE() << "looked up " << name;
             return {11001, {}};
         });
         FetchRecorder recorder(client);
-        client.Get(QStringLiteral("http://%1:%2/").arg(QLatin1String(host)).arg(port));
+        client.Get(
+            QStringLiteral("http://%1:%2/").arg(QLatin1String(host)).arg(port).toStdString());
         ASSERT_TRUE(recorder.waitFinished()) << host;
         EXPECT_EQ(recorder.events.last(), "Finished(10061,[10061] Connection refused)") << host;
     }
     // A zone by name: the interface is found, and nothing is looked up.
-    HttpClient client;
-    client.setResolver([](const QString& name) -> LookupResult {
-        ADD_FAILURE() << "looked up " << name.toStdString();
+    LinuxHttpClient client;
+    client.setResolver([](const std::string& name) -> LookupResult {
+        ADD_FAILURE() << "looked up " << name;
         return {11001, {}};
     });
     FetchRecorder recorder(client);
-    client.Get(QStringLiteral("http://[fe80::1%25lo]:%1/").arg(port));
+    client.Get(QStringLiteral("http://[fe80::1%25lo]:%1/").arg(port).toStdString());
     ASSERT_TRUE(recorder.waitFinished());
     EXPECT_TRUE(recorder.events.last().startsWith(QStringLiteral("Finished(100")))
         << recorder.events.last().toStdString();
@@ -381,12 +383,12 @@ TEST(FetchConnect, AnIpv6LiteralIsConnectedToDirectly)
 TEST(FetchAgain, ASecondFetchStartsAfreshAfterTheFirst)
 {
     LoopbackServer server({"HTTP/1.0 404 Not Found\r\nFirst: 1\r\n\r\nfirst body"});
-    HttpClient client;
+    LinuxHttpClient client;
     FetchRecorder recorder(client);
-    client.Get(server.url());
+    client.Get(server.address());
     ASSERT_TRUE(recorder.waitFinished());
     server.setScript({"HTTP/1.0 200 OK\r\nSecond: 2\r\n\r\n2"});
-    client.Get(server.url());
+    client.Get(server.address());
     ASSERT_TRUE(recorder.waitFinished(2));
     EXPECT_EQ(recorder.events.mid(4), SuccessCourse);
     EXPECT_EQ(client.ReceivedHeaders(), "Second: 2\r\n");
@@ -396,15 +398,14 @@ TEST(FetchAgain, ASecondFetchStartsAfreshAfterTheFirst)
 TEST(FetchAgain, AFinishedHandlerMayStartTheNextFetch)
 {
     LoopbackServer server({"HTTP/1.0 200 OK\r\n\r\nx"});
-    HttpClient client;
+    LinuxHttpClient client;
     FetchRecorder recorder(client);
     int started = 0;
-    QObject context;
-    QObject::connect(&client, &HttpClient::Finished, &context, [&] {
+    recorder.thenFinished = [&] {
         if (started++ == 0)
-            client.Get(server.url());
-    });
-    client.Get(server.url());
+            client.Get(server.address());
+    };
+    client.Get(server.address());
     ASSERT_TRUE(recorder.waitFinished(2));
     EXPECT_EQ(recorder.events, SuccessCourse + SuccessCourse);
     EXPECT_EQ(server.connections(), 2);

@@ -1,6 +1,5 @@
-#include "base/qt_utf8.h"
-#include "idlewatch/http/http_client.h"
 #include "idlewatch/http/http_request.h"
+#include "platform/linux/net/linux_http_client.h"
 
 #include <QUrl>
 #include <algorithm>
@@ -62,10 +61,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Request, IsTheGetLineAndTheThreeHeadersEndedByAnEmptyLine)
 {
-    const HttpClient client;
+    const LinuxHttpClient client;
     const std::string request =
         buildRequest(requestAddress(QUrl(QStringLiteral("http://u:p@example.com:8080/a b?q=1#f"))),
-                     toUtf8String(client.Accept), toUtf8String(client.UserAgent));
+                     client.Accept, client.UserAgent);
     EXPECT_EQ(request, "GET /a%20b?q=1 HTTP/1.0\r\n"
                        "Host: example.com:8080\r\n"
                        "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */* \r\n"
@@ -75,9 +74,9 @@ TEST(Request, IsTheGetLineAndTheThreeHeadersEndedByAnEmptyLine)
 
 TEST(Request, TheAcceptValueIsFiftySevenCharactersEndingInABlank)
 {
-    const HttpClient client;
+    const LinuxHttpClient client;
     EXPECT_EQ(client.Accept.size(), 57);
-    EXPECT_TRUE(client.Accept.endsWith(QLatin1Char(' ')));
+    EXPECT_EQ(client.Accept.back(), ' ');
 }
 
 TEST(Request, AHeaderWithAnEmptyValueIsNotSent)

@@ -1,6 +1,5 @@
-#include "idlewatch/http/ip_address.h"
+#include "platform/linux/net/ip_address.h"
 
-#include <QString>
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -9,10 +8,10 @@ namespace tevrin {
 namespace {
 
 // The address back as text, with the port the socket address carries.
-std::string describe(const IpAddress& address, quint16 port)
+std::string describe(const IpAddress& address, std::uint16_t port)
 {
     sockaddr_storage storage;
-    const socklen_t length = address.toSockaddr(port, &storage);
+    const socklen_t length = toSockaddr(address, port, &storage);
     char text[INET6_ADDRSTRLEN] = {};
     if (storage.ss_family == AF_INET && length == sizeof(sockaddr_in)) {
         const auto* in4 = reinterpret_cast<const sockaddr_in*>(&storage);
@@ -49,8 +48,7 @@ TEST(IpAddress, NumericTextOnly)
         {"::1 ", "null"},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(describe(IpAddress::fromText(QString::fromLatin1(row.text)), 80), row.socket)
-            << row.text;
+        EXPECT_EQ(describe(ipAddressFromText(row.text), 80), row.socket) << row.text;
 }
 
 TEST(IpAddress, EqualAddressesCompareEqualWhateverTheirPortWas)
@@ -60,16 +58,16 @@ TEST(IpAddress, EqualAddressesCompareEqualWhateverTheirPortWas)
     in4.sin_port = htons(8080);
     in4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     const IpAddress fromSocket =
-        IpAddress::fromSockaddr(reinterpret_cast<sockaddr*>(&in4), sizeof in4);
-    EXPECT_EQ(fromSocket, IpAddress::fromText(u"127.0.0.1"));
-    EXPECT_FALSE(fromSocket == IpAddress::fromText(u"127.0.0.2"));
-    EXPECT_FALSE(fromSocket == IpAddress::fromText(u"::ffff:127.0.0.1"));
+        ipAddressFromSockaddr(reinterpret_cast<sockaddr*>(&in4), sizeof in4);
+    EXPECT_EQ(fromSocket, ipAddressFromText("127.0.0.1"));
+    EXPECT_FALSE(fromSocket == ipAddressFromText("127.0.0.2"));
+    EXPECT_FALSE(fromSocket == ipAddressFromText("::ffff:127.0.0.1"));
     EXPECT_EQ(describe(fromSocket, 0), "127.0.0.1 port 0");
 
     sockaddr unix_{};
     unix_.sa_family = AF_UNIX;
-    EXPECT_TRUE(IpAddress::fromSockaddr(&unix_, sizeof unix_).isNull());
-    EXPECT_TRUE(IpAddress::fromSockaddr(reinterpret_cast<sockaddr*>(&in4), sizeof in4 - 1).isNull())
+    EXPECT_TRUE(ipAddressFromSockaddr(&unix_, sizeof unix_).isNull());
+    EXPECT_TRUE(ipAddressFromSockaddr(reinterpret_cast<sockaddr*>(&in4), sizeof in4 - 1).isNull())
         << "shorter than its family's address";
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <string>
 
 namespace tevrin::test {
 
@@ -33,6 +34,11 @@ public:
 
     quint16 port() const { return server_.serverPort(); }
     QString url(const QString& pathAndQuery = QStringLiteral("/")) const;
+    // The same in UTF-8, as the client takes it.
+    std::string address(const QString& pathAndQuery = QStringLiteral("/")) const
+    {
+        return url(pathAndQuery).toStdString();
+    }
 
     // The bytes each accepted connection sent, in the order they came.
     const QList<QByteArray>& requests() const { return requests_; }

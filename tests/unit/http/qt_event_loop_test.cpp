@@ -2,10 +2,13 @@
 #include "idlewatch/http/qt_event_loop.h"
 
 #include <QTest>
+#include <QThread>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -27,6 +30,22 @@ TEST(QtEventLoopPort, PostedWorkRunsLaterInOrder)
     EXPECT_TRUE(ran.empty()) << "nothing runs inside post()";
     ASSERT_TRUE(QTest::qWaitFor([&] { return ran.size() == 4; }, 60'000));
     EXPECT_EQ(ran, (std::vector<int>{1, 2, 3, 4}));
+}
+
+// A name lookup's answer is posted from its own thread.
+TEST(QtEventLoopPort, WorkPostedFromAnotherThreadRunsOnTheLoopsThread)
+{
+    QtEventLoop loop;
+    std::atomic<bool> posted{false};
+    QThread* ranOn = nullptr;
+    std::thread poster([&] {
+        loop.post([&] { ranOn = QThread::currentThread(); });
+        posted = true;
+    });
+    poster.join();
+    ASSERT_TRUE(posted);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ranOn != nullptr; }, 60'000));
+    EXPECT_EQ(ranOn, QThread::currentThread());
 }
 
 TEST(QtEventLoopPort, WorkStillPendingWhenTheLoopGoesIsDropped)

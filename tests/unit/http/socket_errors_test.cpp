@@ -1,7 +1,6 @@
-#include "idlewatch/http/http_client.h"
-#include "idlewatch/http/socket_errors.h"
+#include "core/http/http_client.h"
+#include "platform/linux/net/socket_errors.h"
 
-#include <QString>
 #include <cerrno>
 #include <gtest/gtest.h>
 #include <netdb.h>
@@ -22,7 +21,7 @@ TEST(SocketErrorDescription, GivesTheTellingRowsExactly)
         {11001, "[11001] Host not found"},
     };
     for (const auto& [code, text] : rows)
-        EXPECT_EQ(socketErrorDescription(code).toStdString(), text);
+        EXPECT_EQ(socketErrorDescription(code), text);
 }
 
 TEST(SocketErrorDescription, HasATextForEachOfTheFiftyCodesAndNoOther)
@@ -34,14 +33,14 @@ TEST(SocketErrorDescription, HasATextForEachOfTheFiftyCodesAndNoOther)
     ASSERT_EQ(listed.size(), 50u);
 
     for (int code = 9990; code <= 11010; ++code) {
-        const QString text = socketErrorDescription(code);
-        const QString prefix = QStringLiteral("[%1] ").arg(code);
-        ASSERT_TRUE(text.startsWith(prefix)) << text.toStdString();
-        const bool hasText = text != prefix + QLatin1String("(no description available)");
-        EXPECT_EQ(hasText, listed.count(code) == 1) << text.toStdString();
+        const std::string text = socketErrorDescription(code);
+        const std::string prefix = "[" + std::to_string(code) + "] ";
+        ASSERT_EQ(text.substr(0, prefix.size()), prefix) << text;
+        const bool hasText = text != prefix + "(no description available)";
+        EXPECT_EQ(hasText, listed.count(code) == 1) << text;
     }
-    EXPECT_EQ(socketErrorDescription(0).toStdString(), "[0] (no description available)");
-    EXPECT_EQ(socketErrorDescription(-5).toStdString(), "[-5] (no description available)");
+    EXPECT_EQ(socketErrorDescription(0), "[0] (no description available)");
+    EXPECT_EQ(socketErrorDescription(-5), "[-5] (no description available)");
 }
 
 TEST(WinsockCode, OfTheErrnosAConnectionMeets)
@@ -77,10 +76,10 @@ TEST(ReceiveFailure, IsReportedUnlessItIsARoutineEndOfTheConnection)
 
 TEST(HttpError, MessageIsTheCodeAColonAndTheDescription)
 {
-    const HttpError error(151, QStringLiteral("404 Not Found"));
+    const HttpError error(151, "404 Not Found");
     EXPECT_STREQ(error.what(), "151: 404 Not Found");
     EXPECT_EQ(error.code(), 151);
-    EXPECT_EQ(error.description().toStdString(), "404 Not Found");
+    EXPECT_EQ(error.description(), "404 Not Found");
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "idlewatch/http/http_client.h"
+#include "platform/linux/net/linux_http_client.h"
 #include "unit/http/stuck_lookup.h"
 
 #include <QCoreApplication>
@@ -22,16 +22,19 @@ namespace tevrin::test {
 namespace {
 
 // Prints the fetch's end and quits the loop.
-void reportFinished(HttpClient& client, QCoreApplication& app)
-{
-    QObject::connect(
-        &client, &HttpClient::Finished, &app, [&app](bool ok, int code, const QString& text) {
-            std::printf("finished %s\n",
-                        ok ? "ok" : qPrintable(QStringLiteral("%1: %2").arg(code).arg(text)));
-            std::fflush(stdout);
-            app.quit();
-        });
-}
+class FinishedReport : public HttpClientListener {
+public:
+    explicit FinishedReport(QCoreApplication& app) : app_(app) {}
+    void Finished(bool ok, int code, const std::string& text) override
+    {
+        std::printf("finished %s\n", ok ? "ok" : (std::to_string(code) + ": " + text).c_str());
+        std::fflush(stdout);
+        app_.quit();
+    }
+
+private:
+    QCoreApplication& app_;
+};
 
 // A resolver that never returns. mode "interrupt" interrupts the fetch and
 // waits for Finished; "destroy" just destroys the client mid-lookup.
@@ -39,13 +42,14 @@ int injectedChild(int argc, char** argv, const char* mode)
 {
     QCoreApplication app(argc, argv);
     auto entered = std::make_shared<QSemaphore>();
-    auto client = std::make_unique<HttpClient>();
-    client->setResolver([entered](const QString&) -> LookupResult {
+    FinishedReport report(app);
+    auto client = std::make_unique<LinuxHttpClient>();
+    client->setResolver([entered](const std::string&) -> LookupResult {
         entered->release();
         for (;;)
             std::this_thread::sleep_for(std::chrono::hours(1));
     });
-    client->Get(QStringLiteral("http://never.example/"));
+    client->Get("http://never.example/");
     QMetaObject::invokeMethod(
         &app,
         [&] {
@@ -60,7 +64,7 @@ int injectedChild(int argc, char** argv, const char* mode)
             }
         },
         Qt::QueuedConnection);
-    reportFinished(*client, app);
+    client->setListener(&report);
     return app.exec();
 }
 
@@ -101,9 +105,10 @@ int systemChild(int argc, char** argv, const char* resolvConf)
     }
 
     QCoreApplication app(argc, argv);
-    HttpClient client;
-    reportFinished(client, app);
-    client.Get(QStringLiteral("http://stuck.example/"));
+    FinishedReport report(app);
+    LinuxHttpClient client;
+    client.setListener(&report);
+    client.Get("http://stuck.example/");
     QMetaObject::invokeMethod(
         &app,
         [&] {

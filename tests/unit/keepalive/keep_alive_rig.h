@@ -2,9 +2,9 @@
 
 #include "base/exception_log.h"
 #include "core/base/exception_hook.h"
-#include "idlewatch/http/http_client.h"
 #include "idlewatch/keep_alive.h"
 #include "idlewatch/traffic_window.h"
+#include "platform/linux/net/linux_http_client.h"
 #include "unit/http/fetch_recorder.h"
 #include "unit/keepalive/fake_keep_alive_view.h"
 #include "unit/traffic/fake_traffic_view.h"
@@ -26,7 +26,7 @@ struct KeepAliveRig {
     FakeKeepAliveView view;
     FakeTrafficView trafficView;
     TrafficWindow traffic;
-    HttpClient http;
+    LinuxHttpClient http;
     KeepAlive keepAlive;
     FetchRecorder recorder; // after keepAlive, so its Finished runs after the handler's
 };

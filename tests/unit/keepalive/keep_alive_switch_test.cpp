@@ -1,5 +1,5 @@
 // The keep-alive switch, the busy cases and the interrupts.
-#include "idlewatch/http/http_client.h"
+#include "core/http/http_client.h"
 #include "idlewatch/keep_alive.h"
 #include "idlewatch/traffic_window.h"
 #include "unit/http/fetch_recorder.h"

@@ -4,13 +4,14 @@
 // (the fetch's course: start, time limit, interrupt, end) and
 // http_connection.cpp (the socket: connecting, sending, receiving).
 
-#include "idlewatch/http/host_lookup.h"
-#include "idlewatch/http/http_client.h"
-#include "idlewatch/http/http_response.h"
-#include "idlewatch/http/qt_event_loop.h"
-#include "idlewatch/http/tcp_socket.h"
+#include "core/http/http_client.h"
+#include "core/http/http_response.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace tevrin {
 
@@ -22,16 +23,16 @@ inline constexpr int NoServerCode = 152;
 inline constexpr int BadSchemeCode = 153;
 inline constexpr int AbortCode = 301;
 
-inline const QString OkText = QStringLiteral("OK");
-inline const QString TimeoutText = QStringLiteral("Timeout.");
-inline const QString InterruptedText = QStringLiteral("Interrupted");
-inline const QString NoStatusLineText = QStringLiteral("No HTTP status line in the response.");
+inline const std::string OkText = "OK";
+inline const std::string TimeoutText = "Timeout.";
+inline const std::string InterruptedText = "Interrupted";
+inline const std::string NoStatusLineText = "No HTTP status line in the response.";
 
 // One notification reads at most this much before it lets the event loop run
 // again, so a fast server never starves the rest of the program.
-inline constexpr qsizetype ReadBudgetPerWakeUp = 1024 * 1024;
+inline constexpr ByteBuffer::Size ReadBudgetPerWakeUp = 1024 * 1024;
 // The least room the body offers a receive: it grows by doubling from here.
-inline constexpr qsizetype ReadChunk = 256 * 1024;
+inline constexpr ByteBuffer::Size ReadChunk = 256 * 1024;
 // On the stack of each read: the header block and dropped bytes.
 inline constexpr std::size_t ScratchSize = 64 * 1024;
 
@@ -47,17 +48,22 @@ struct HttpClient::Impl {
         Ending,     // no connection any more, Finished still to come
     };
 
-    Impl(HttpClient* owner, int timeout)
-        : q(owner), timeoutMs(timeout), timer(loop.timer([this] { timedOut(); }))
+    Impl(HttpPorts ports, int timeout)
+        : loop(ports.loop), socket(ports.socket), hostLookup(ports.lookup),
+          parseUrl(std::move(ports.parseUrl)), timeoutMs(timeout),
+          resolver(hostLookup.systemResolver()), timer(loop.timer([this] { timedOut(); }))
     {
     }
 
     // True when fetch `id` is still the one under way, in `expected` stage.
-    bool still(quint64 id, Stage expected) const { return fetchId == id && stage == expected; }
+    bool still(std::uint64_t id, Stage expected) const
+    {
+        return fetchId == id && stage == expected;
+    }
 
-    void start(const QString& text);
+    void start(std::string_view text, const HttpClient& client);
     void beginLookup();
-    void lookedUp(quint64 id, const LookupResult& result);
+    void lookedUp(std::uint64_t id, const LookupResult& result);
     void connectNext();
     void connectionMade();
     void sendPending();
@@ -65,34 +71,42 @@ struct HttpClient::Impl {
     void writable();
     void timedOut();
     void interrupt();
-    void endTransfer(int code, const QString& description);
+    void endTransfer(int code, const std::string& description);
     void connectFailed(int code);
-    void complete(bool ok, int code, const QString& description);
-    void finish(bool ok, int code, const QString& description);
+    void complete(bool ok, int code, const std::string& description);
+    void finish(bool ok, int code, const std::string& description);
     void closeConnection();
     void postInterruptedFinish();
     std::unique_ptr<EventLoop::Watch> watch(EventLoop::Ready ready);
 
-    HttpClient* q;
+    // Tells the listener, if there is one, an event.
+    template <class Event> void notify(Event event)
+    {
+        if (listener)
+            event(*listener);
+    }
+
+    EventLoop& loop;
+    TcpSocket& socket;
+    HostLookup& hostLookup;
+    UrlParser parseUrl;
     int timeoutMs;
-    // First, so that it goes last: the watches and timer below are its own.
-    QtEventLoop loop;
-    Resolver resolver = systemResolve;
+    Resolver resolver;
+    HttpClientListener* listener = nullptr;
 
     Stage stage = Stage::Idle;
-    quint64 fetchId = 0;
+    std::uint64_t fetchId = 0;
     bool interrupted = false;
 
-    QString host;
-    quint16 port = 80;
-    QByteArray request;
-    qsizetype requestSent = 0;
-    QList<IpAddress> addresses;
-    qsizetype nextAddress = 0;
+    std::string host;
+    std::uint16_t port = 80;
+    std::string request;
+    std::size_t requestSent = 0;
+    std::vector<IpAddress> addresses;
+    std::size_t nextAddress = 0;
     int lastConnectError = 0;
 
-    std::unique_ptr<PendingLookup> lookup;
-    TcpSocket socket;
+    std::unique_ptr<HostLookup::Pending> lookup;
     std::unique_ptr<EventLoop::Watch> readWatch;
     std::unique_ptr<EventLoop::Watch> writeWatch;
     std::unique_ptr<EventLoop::Timer> timer;

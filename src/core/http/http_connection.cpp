@@ -1,12 +1,10 @@
 // The socket side of a fetch: connecting to each address in turn, sending
 // the request and reading the response until the server closes.
-#include "base/qt_utf8.h"
-#include "idlewatch/http/http_client_impl.h"
-#include "idlewatch/http/socket_errors.h"
+#include "core/http/http_client_impl.h"
+#include "core/http/socket_errors.h"
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 
 namespace tevrin {
 
@@ -15,12 +13,12 @@ using namespace fetch;
 void HttpClient::Impl::connectNext()
 {
     while (nextAddress < addresses.size()) {
-        const SysResult<bool> opened = socket.open(addresses.at(nextAddress++), port);
-        if (!opened) {
-            lastConnectError = winsockCodeFromErrno(opened.error());
+        const TcpSocket::OpenResult opened = socket.open(addresses[nextAddress++], port);
+        if (opened.state == TcpSocket::Opened::Failed) {
+            lastConnectError = opened.error;
             continue;
         }
-        if (opened.value()) {
+        if (opened.state == TcpSocket::Opened::Connected) {
             connectionMade();
             return;
         }
@@ -37,7 +35,7 @@ void HttpClient::Impl::writable()
         const int err = socket.connectError();
         if (err != 0) {
             socket.close();
-            lastConnectError = winsockCodeFromErrno(err);
+            lastConnectError = err;
             connectNext();
             return;
         }
@@ -50,10 +48,10 @@ void HttpClient::Impl::writable()
 
 void HttpClient::Impl::connectionMade()
 {
-    const quint64 id = fetchId;
+    const std::uint64_t id = fetchId;
     stage = Stage::Connected;
     readWatch = watch(EventLoop::Ready::Read);
-    emit q->OnConnected(0, OkText);
+    notify([](HttpClientListener& l) { l.OnConnected(0, OkText); });
     if (still(id, Stage::Connected))
         sendPending();
 }
@@ -61,10 +59,10 @@ void HttpClient::Impl::connectionMade()
 void HttpClient::Impl::sendPending()
 {
     while (requestSent < request.size()) {
-        const SysResult<ssize_t> sent = socket.send(
-            request.constData() + requestSent, static_cast<size_t>(request.size() - requestSent));
-        if (!sent) {
-            if (sent.error() == EAGAIN) {
+        const TcpSocket::Transfer sent =
+            socket.send(request.data() + requestSent, request.size() - requestSent);
+        if (sent.error != 0) {
+            if (sent.error == winsock::WouldBlock) {
                 if (!writeWatch)
                     writeWatch = watch(EventLoop::Ready::Write);
                 return;
@@ -72,7 +70,7 @@ void HttpClient::Impl::sendPending()
             // The peer is gone; reading tells how the connection ended.
             break;
         }
-        requestSent += sent.value();
+        requestSent += static_cast<std::size_t>(sent.count);
     }
     writeWatch.reset();
 }
@@ -81,18 +79,18 @@ void HttpClient::Impl::readable()
 {
     if (stage != Stage::Connected)
         return;
-    const quint64 id = fetchId;
+    const std::uint64_t id = fetchId;
     // The header block, and a body past its limit, go through this; the body
     // itself is received where it is kept, so it is never copied.
     std::array<char, ScratchSize> scratch;
-    qsizetype budget = ReadBudgetPerWakeUp;
+    ByteBuffer::Size budget = ReadBudgetPerWakeUp;
     while (budget > 0) {
         ResponseParser::Size room = 0;
         char* into = response.bodySpace(std::min(budget, ReadChunk), &room);
-        const SysResult<ssize_t> received =
-            into ? socket.receive(into, static_cast<size_t>(std::min<qsizetype>(room, budget)))
+        const TcpSocket::Transfer received =
+            into ? socket.receive(into, static_cast<std::size_t>(std::min(room, budget)))
                  : socket.receive(scratch.data(), scratch.size());
-        const ssize_t n = received ? received.value() : 0;
+        const ByteBuffer::Size n = received.error == 0 ? received.count : 0;
         if (into)
             response.bodyReceived(n);
         if (n > 0) {
@@ -101,30 +99,34 @@ void HttpClient::Impl::readable()
                 continue;
             const unsigned overflow = response.feed(scratch.data(), n);
             if (overflow & ResponseParser::HeaderOverflow) {
-                emit q->OnError(winsock::NoBufferSpace,
-                                QStringLiteral("Out of memory in DataIn [IPPMsg]."));
+                notify([](HttpClientListener& l) {
+                    l.OnError(winsock::NoBufferSpace, "Out of memory in DataIn [IPPMsg].");
+                });
                 if (!still(id, Stage::Connected))
                     return;
             }
             if (overflow & ResponseParser::BodyOverflow) {
-                emit q->OnError(winsock::NoBufferSpace,
-                                QStringLiteral("Error appending to TransferredData."));
+                notify([](HttpClientListener& l) {
+                    l.OnError(winsock::NoBufferSpace, "Error appending to TransferredData.");
+                });
                 if (!still(id, Stage::Connected))
                     return;
             }
             continue;
         }
-        if (received) {
+        if (received.error == 0) {
             // Nothing, and no failure: the server has closed.
             endTransfer(0, OkText);
             return;
         }
-        if (received.error() == EAGAIN)
+        if (received.error == winsock::WouldBlock)
             return;
         // A receive failure ends the connection: the socket is dead.
-        const int code = winsockCodeFromErrno(received.error());
+        const int code = received.error;
         if (isReportedReceiveFailure(code)) {
-            emit q->OnError(code, QStringLiteral("socket error in recv: %1").arg(code));
+            notify([code](HttpClientListener& l) {
+                l.OnError(code, "socket error in recv: " + std::to_string(code));
+            });
             if (!still(id, Stage::Connected))
                 return;
         }
@@ -133,34 +135,34 @@ void HttpClient::Impl::readable()
     }
 }
 
-void HttpClient::Impl::endTransfer(int code, const QString& description)
+void HttpClient::Impl::endTransfer(int code, const std::string& description)
 {
-    const quint64 id = fetchId;
+    const std::uint64_t id = fetchId;
     response.finish();
     closeConnection();
     timer->stop();
     stage = Stage::Ending;
-    emit q->OnEndTransfer(1);
+    notify([](HttpClientListener& l) { l.OnEndTransfer(1); });
     if (!still(id, Stage::Ending))
         return;
-    emit q->OnDisconnected(code, description);
+    notify([&](HttpClientListener& l) { l.OnDisconnected(code, description); });
     if (!still(id, Stage::Ending))
         return;
     if (!response.hasStatusLine())
         complete(false, StatusCode, NoStatusLineText);
     else if (response.statusOk())
-        complete(true, 0, QString());
+        complete(true, 0, std::string());
     else
-        complete(false, StatusCode, toQString(response.statusDescription()));
+        complete(false, StatusCode, response.statusDescription());
 }
 
 void HttpClient::Impl::connectFailed(int code)
 {
-    const quint64 id = fetchId;
+    const std::uint64_t id = fetchId;
     closeConnection();
     stage = Stage::Ending;
-    const QString description = socketErrorDescription(code);
-    emit q->OnConnected(code, description);
+    const std::string description = socketErrorDescription(code);
+    notify([&](HttpClientListener& l) { l.OnConnected(code, description); });
     if (still(id, Stage::Ending))
         complete(false, code, description);
 }
@@ -177,8 +179,8 @@ void HttpClient::Impl::closeConnection()
 std::unique_ptr<EventLoop::Watch> HttpClient::Impl::watch(EventLoop::Ready ready)
 {
     if (ready == EventLoop::Ready::Read)
-        return loop.watch(socket.descriptor(), ready, [this] { readable(); });
-    return loop.watch(socket.descriptor(), ready, [this] { writable(); });
+        return loop.watch(socket.handle(), ready, [this] { readable(); });
+    return loop.watch(socket.handle(), ready, [this] { writable(); });
 }
 
 } // namespace tevrin

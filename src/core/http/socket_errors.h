@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QString>
+#include <string>
 
 namespace tevrin {
 
 // The fetch reports socket failures in Windows Sockets codes, whatever the
-// platform's own numbers are.
+// platform's own numbers are: the log shows the same texts in every edition.
 namespace winsock {
 inline constexpr int Interrupted = 10004;
 inline constexpr int BadDescriptor = 10009;
@@ -61,14 +61,7 @@ inline constexpr int NoData = 11004;
 
 // Text of a Windows Sockets code as the fetch reports it: "[%d] %s", or
 // "[%d] (no description available)" for a code without a text.
-QString socketErrorDescription(int code);
-
-// The code for an errno left by socket(), connect(), send() or recv().
-int winsockCodeFromErrno(int err);
-
-// The code for a failed getaddrinfo(): its EAI_* result and, for EAI_SYSTEM,
-// the errno it left.
-int winsockCodeFromLookup(int gaiError, int err);
+std::string socketErrorDescription(int code);
 
 // Whether a failed receive with this code is worth an OnError: a pending
 // would-block, a closed descriptor and an abort or reset by the peer are

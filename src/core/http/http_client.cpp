@@ -1,40 +1,71 @@
-#include "idlewatch/http/http_client.h"
+#include "core/http/http_client.h"
 
-#include "base/qt_utf8.h"
-#include "idlewatch/http/http_client_impl.h"
-#include "idlewatch/http/http_request.h"
-#include "idlewatch/http/socket_errors.h"
+#include "core/http/http_client_impl.h"
+#include "core/http/http_request.h"
+#include "core/http/socket_errors.h"
 
-#include <QUrl>
+#include <variant>
 
 namespace tevrin {
 
 using namespace fetch;
 
-void HttpClient::Impl::start(const QString& text)
+namespace {
+
+// The host as a numeric address's text: the URL's form percent-decoded, for
+// an IPv6 zone comes encoded ("fe80::1%25eth0"). A '%' that starts no
+// escape stays as it is.
+std::string percentDecoded(std::string_view text)
+{
+    const auto hex = [](char c) {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    };
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 &&
+            hex(text[i + 2]) >= 0) {
+            out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+void HttpClient::Impl::start(std::string_view text, const HttpClient& client)
 {
     if (stage != Stage::Idle)
-        throw HttpError(BusyCode, QStringLiteral("Busy performing current action."));
+        throw HttpError(BusyCode, "Busy performing current action.");
     response.reset();
-    response.setBodyKept(q->KeptTransferredData);
+    response.setBodyKept(client.KeptTransferredData);
 
-    const QUrl url(text, QUrl::TolerantMode);
-    if (!url.isValid() || url.host().isEmpty())
-        throw HttpError(NoServerCode, QStringLiteral("No server specified in URL"));
-    if (url.scheme() != QLatin1String("http"))
-        throw HttpError(BadSchemeCode, QStringLiteral("Specified URLScheme is invalid."));
-
-    host = url.host(QUrl::FullyEncoded);
-    port = static_cast<quint16>(url.port(80));
-    request = QByteArray::fromStdString(
-        buildRequest(requestAddress(url), toUtf8String(q->Accept), toUtf8String(q->UserAgent)));
+    const std::variant<RequestAddress, UrlFailure> parsed = parseUrl(text);
+    if (const UrlFailure* failure = std::get_if<UrlFailure>(&parsed)) {
+        if (*failure == UrlFailure::NotHttp)
+            throw HttpError(BadSchemeCode, "Specified URLScheme is invalid.");
+        throw HttpError(NoServerCode, "No server specified in URL");
+    }
+    const RequestAddress& address = std::get<RequestAddress>(parsed);
+    host = address.host;
+    port = static_cast<std::uint16_t>(address.port);
+    request = buildRequest(address, client.Accept, client.UserAgent);
     requestSent = 0;
     addresses.clear();
     nextAddress = 0;
     lastConnectError = 0;
     interrupted = false;
     stage = Stage::Starting;
-    const quint64 id = ++fetchId;
+    const std::uint64_t id = ++fetchId;
     timer->start(timeoutMs);
     // Everything else happens from the event loop, so that no event ever
     // runs inside Get() itself.
@@ -48,7 +79,7 @@ void HttpClient::Impl::beginLookup()
 {
     // The host is kept as the URL encodes it (a name in its ASCII form); an
     // IPv6 zone comes encoded too ("fe80::1%25eth0").
-    const IpAddress literal = IpAddress::fromText(QUrl::fromPercentEncoding(host.toLatin1()));
+    const IpAddress literal = hostLookup.numericAddress(percentDecoded(host));
     if (!literal.isNull()) {
         addresses = {literal};
         stage = Stage::Connecting;
@@ -56,17 +87,17 @@ void HttpClient::Impl::beginLookup()
         return;
     }
     stage = Stage::LookingUp;
-    const quint64 id = fetchId;
-    lookup = std::make_unique<PendingLookup>(
-        q, resolver, host, [this, id](const LookupResult& result) { lookedUp(id, result); });
+    const std::uint64_t id = fetchId;
+    lookup = hostLookup.start(loop, resolver, host,
+                              [this, id](const LookupResult& result) { lookedUp(id, result); });
 }
 
-void HttpClient::Impl::lookedUp(quint64 id, const LookupResult& result)
+void HttpClient::Impl::lookedUp(std::uint64_t id, const LookupResult& result)
 {
     if (!still(id, Stage::LookingUp))
         return;
     lookup.reset();
-    if (result.error != 0 || result.addresses.isEmpty()) {
+    if (result.error != 0 || result.addresses.empty()) {
         const int code = result.error != 0 ? result.error : winsock::NoData;
         finish(false, code, socketErrorDescription(code));
         return;
@@ -78,7 +109,7 @@ void HttpClient::Impl::lookedUp(quint64 id, const LookupResult& result)
 
 void HttpClient::Impl::timedOut()
 {
-    const quint64 id = fetchId;
+    const std::uint64_t id = fetchId;
     switch (stage) {
     case Stage::Idle:
     case Stage::Ending:
@@ -91,7 +122,7 @@ void HttpClient::Impl::timedOut()
     case Stage::Connected:
         closeConnection();
         stage = Stage::Ending;
-        emit q->OnDisconnected(AbortCode, TimeoutText);
+        notify([](HttpClientListener& l) { l.OnDisconnected(AbortCode, TimeoutText); });
         if (still(id, Stage::Ending))
             complete(false, AbortCode, TimeoutText);
         return;
@@ -105,7 +136,7 @@ void HttpClient::Impl::interrupt()
     const bool pending = interrupted;
     interrupted = true;
     timer->stop();
-    const quint64 id = fetchId;
+    const std::uint64_t id = fetchId;
     switch (stage) {
     case Stage::Idle:
         return;
@@ -124,10 +155,10 @@ void HttpClient::Impl::interrupt()
         response.finish();
         closeConnection();
         stage = Stage::Ending;
-        emit q->OnEndTransfer(1);
+        notify([](HttpClientListener& l) { l.OnEndTransfer(1); });
         if (!still(id, Stage::Ending))
             return;
-        emit q->OnDisconnected(0, OkText);
+        notify([](HttpClientListener& l) { l.OnDisconnected(0, OkText); });
         if (!still(id, Stage::Ending))
             return;
         break;
@@ -138,14 +169,14 @@ void HttpClient::Impl::interrupt()
 
 void HttpClient::Impl::postInterruptedFinish()
 {
-    const quint64 id = fetchId;
+    const std::uint64_t id = fetchId;
     loop.post([this, id] {
         if (still(id, Stage::Ending))
             finish(false, AbortCode, InterruptedText);
     });
 }
 
-void HttpClient::Impl::complete(bool ok, int code, const QString& description)
+void HttpClient::Impl::complete(bool ok, int code, const std::string& description)
 {
     if (interrupted)
         finish(false, AbortCode, InterruptedText);
@@ -153,18 +184,18 @@ void HttpClient::Impl::complete(bool ok, int code, const QString& description)
         finish(ok, code, description);
 }
 
-void HttpClient::Impl::finish(bool ok, int code, const QString& description)
+void HttpClient::Impl::finish(bool ok, int code, const std::string& description)
 {
     closeConnection();
     timer->stop();
     stage = Stage::Idle;
     interrupted = false;
     // Last: a handler may well start the next fetch.
-    emit q->Finished(ok, code, description);
+    notify([&](HttpClientListener& l) { l.Finished(ok, code, description); });
 }
 
-HttpClient::HttpClient(int timeoutMs, QObject* parent)
-    : QObject(parent), d(std::make_unique<Impl>(this, timeoutMs))
+HttpClient::HttpClient(HttpPorts ports, int timeoutMs)
+    : d(std::make_unique<Impl>(std::move(ports), timeoutMs))
 {
 }
 
@@ -173,14 +204,24 @@ HttpClient::~HttpClient()
     d->closeConnection();
 }
 
+void HttpClient::setListener(HttpClientListener* listener)
+{
+    d->listener = listener;
+}
+
+HttpClientListener* HttpClient::listener() const
+{
+    return d->listener;
+}
+
 void HttpClient::setResolver(Resolver resolver)
 {
     d->resolver = std::move(resolver);
 }
 
-void HttpClient::Get(const QString& url)
+void HttpClient::Get(std::string_view url)
 {
-    d->start(url);
+    d->start(url, *this);
 }
 
 bool HttpClient::Connected() const
@@ -203,14 +244,14 @@ const ByteBuffer& HttpClient::TransferredData() const
     return d->response.body();
 }
 
-qint64 HttpClient::TransferredDataLength() const
+std::int64_t HttpClient::TransferredDataLength() const
 {
     return d->response.bodyLength();
 }
 
-QString HttpClient::ReceivedHeaders() const
+const std::string& HttpClient::ReceivedHeaders() const
 {
-    return toQString(d->response.headers());
+    return d->response.headers();
 }
 
 } // namespace tevrin

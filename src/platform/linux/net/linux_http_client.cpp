@@ -1,0 +1,12 @@
+#include "platform/linux/net/linux_http_client.h"
+
+#include "idlewatch/http/http_request.h"
+
+namespace tevrin {
+
+LinuxHttpClient::LinuxHttpClient(int timeoutMs)
+    : HttpClient(HttpPorts{loop, socket, lookup, parseUrlWithQt}, timeoutMs)
+{
+}
+
+} // namespace tevrin

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "core/http/http_client.h"
+#include "idlewatch/http/qt_event_loop.h"
+#include "platform/linux/net/host_lookup.h"
+#include "platform/linux/net/tcp_socket.h"
+
+namespace tevrin {
+
+// The ports the client runs on here: one Qt loop per client (what it
+// posted, its timers and watches go with it), a POSIX socket, the lookup
+// on a thread and QUrl's parsing.
+struct LinuxHttpPorts {
+    QtEventLoop loop;
+    PosixTcpSocket socket;
+    ThreadHostLookup lookup;
+};
+
+// The HTTP client on this machine's ports. They are a base, so that they
+// are made before the client and go after it.
+class LinuxHttpClient : private LinuxHttpPorts, public HttpClient {
+public:
+    explicit LinuxHttpClient(int timeoutMs = DefaultTimeoutMs);
+};
+
+} // namespace tevrin
