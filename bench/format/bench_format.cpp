@@ -11,7 +11,7 @@
 #include "base/qt_locale_formats.h"
 #include "base/qt_utf8.h"
 #include "core/base/format.h"
-#include "idlewatch/traffic_window.h"
+#include "core/watch/traffic_window.h"
 
 #include <QLocale>
 #include <QString>
@@ -35,13 +35,20 @@ class LabelView : public tevrin::TrafficView {
 public:
     QString currentData;
     QString currentBandwidth;
-    QString editByteCheckText() const override { return QStringLiteral("80"); }
-    QString editIntervalText() const override { return QStringLiteral("300"); }
-    void setGroupBoxCaption(const QString&) override {}
-    void setLabelExpectData(const QString&) override {}
-    void setLabelExpectBandwidth(const QString&) override {}
-    void setLabelCurrentData(const QString& text) override { currentData = text; }
-    void setLabelCurrentBandwidth(const QString& text) override { currentBandwidth = text; }
+    std::string editByteCheckText() const override { return "80"; }
+    std::string editIntervalText() const override { return "300"; }
+    void setGroupBoxCaption(const std::string&) override {}
+    void setLabelExpectData(const std::string&) override {}
+    void setLabelExpectBandwidth(const std::string&) override {}
+    // Converted as the main window does, which shows them as QString.
+    void setLabelCurrentData(const std::string& text) override
+    {
+        currentData = tevrin::toQString(text);
+    }
+    void setLabelCurrentBandwidth(const std::string& text) override
+    {
+        currentBandwidth = tevrin::toQString(text);
+    }
 };
 
 // Totals as a tick sees them: a few bytes to some megabytes over the window.
@@ -86,7 +93,8 @@ void BM_FormatD(benchmark::State& state)
 void BM_ShowCurrentFigures(benchmark::State& state)
 {
     LabelView view;
-    tevrin::TrafficWindow window(view, tevrin::QtLocaleFormats(localeOf(state.range(0))));
+    const tevrin::HeapZeroedMemory memory;
+    tevrin::TrafficWindow window(view, tevrin::QtLocaleFormats(localeOf(state.range(0))), memory);
     window.InitTrafficWindow();
     std::int64_t total = 1;
     for (auto _ : state) {

@@ -21,10 +21,10 @@
 // own, so that serving costs the UI thread nothing.
 #include "base/exception_log.h"
 #include "core/base/exception_hook.h"
+#include "core/watch/log_view.h"
+#include "core/watch/traffic_window.h"
 #include "idlewatch/http/http_response.h"
 #include "idlewatch/keep_alive.h"
-#include "idlewatch/log_view.h"
-#include "idlewatch/traffic_window.h"
 #include "platform/linux/net/linux_http_client.h"
 #include "platform/linux/store/autostart.h"
 #include "platform/linux/store/hive_registry_store.h"
@@ -293,9 +293,9 @@ public:
     void setTrayTip(const QString& tip) override { tip_ = tip; }
     QString trayTip() const override { return tip_; }
     void showStatusIcon(KeepAliveState) override {}
-    void logLine(const QString&) override {}
+    void logLine(const std::string&) override {}
     void setDataWeb(const QString& text) override { benchmark::DoNotOptimize(text.size()); }
-    QString timestamp() const override { return QStringLiteral("TS"); }
+    std::string timestamp() const override { return "TS"; }
 
 private:
     QString tip_;
@@ -303,13 +303,13 @@ private:
 
 class NullTrafficView : public TrafficView {
 public:
-    QString editByteCheckText() const override { return QStringLiteral("80"); }
-    QString editIntervalText() const override { return QStringLiteral("300"); }
-    void setGroupBoxCaption(const QString&) override {}
-    void setLabelExpectData(const QString&) override {}
-    void setLabelExpectBandwidth(const QString&) override {}
-    void setLabelCurrentData(const QString&) override {}
-    void setLabelCurrentBandwidth(const QString&) override {}
+    std::string editByteCheckText() const override { return "80"; }
+    std::string editIntervalText() const override { return "300"; }
+    void setGroupBoxCaption(const std::string&) override {}
+    void setLabelExpectData(const std::string&) override {}
+    void setLabelExpectBandwidth(const std::string&) override {}
+    void setLabelCurrentData(const std::string&) override {}
+    void setLabelCurrentBandwidth(const std::string&) override {}
 };
 
 void BM_TimerLatenessWithView(benchmark::State& state)
@@ -318,7 +318,7 @@ void BM_TimerLatenessWithView(benchmark::State& state)
     state.SetLabel(page.name);
     NullKeepAliveView view;
     NullTrafficView trafficView;
-    TrafficWindow traffic(trafficView, CLocaleFormats());
+    TrafficWindow traffic(trafficView, CLocaleFormats(), zeroPages());
     LinuxHttpClient client;
     const ExceptionHook hook{logException};
     KeepAlive keepAlive(view, view, client, traffic, hook);

@@ -9,9 +9,9 @@
 // BM_PushSampleRing and BM_PushSampleShifting compare the ring with the
 // straightforward window that moves every sample on each push.
 
-#include "idlewatch/traffic_window.h"
+#include "core/watch/traffic_window.h"
+#include "platform/linux/memory/zero_pages.h"
 
-#include <QString>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -30,14 +30,14 @@ namespace {
 
 class NullView : public tevrin::TrafficView {
 public:
-    QString interval;
-    QString editByteCheckText() const override { return QStringLiteral("80"); }
-    QString editIntervalText() const override { return interval; }
-    void setGroupBoxCaption(const QString&) override {}
-    void setLabelExpectData(const QString&) override {}
-    void setLabelExpectBandwidth(const QString&) override {}
-    void setLabelCurrentData(const QString&) override {}
-    void setLabelCurrentBandwidth(const QString&) override {}
+    std::string interval;
+    std::string editByteCheckText() const override { return "80"; }
+    std::string editIntervalText() const override { return interval; }
+    void setGroupBoxCaption(const std::string&) override {}
+    void setLabelExpectData(const std::string&) override {}
+    void setLabelExpectBandwidth(const std::string&) override {}
+    void setLabelCurrentData(const std::string&) override {}
+    void setLabelCurrentBandwidth(const std::string&) override {}
 };
 
 // The window as first written: every push moves all samples one place.
@@ -59,8 +59,8 @@ std::int64_t shiftingPush(std::vector<std::int32_t>& data, std::int64_t sample)
 void BM_PushSampleRing(benchmark::State& state)
 {
     NullView view;
-    view.interval = QString::number(state.range(0));
-    tevrin::TrafficWindow window(view, tevrin::CLocaleFormats());
+    view.interval = std::to_string(state.range(0));
+    tevrin::TrafficWindow window(view, tevrin::CLocaleFormats(), tevrin::zeroPages());
     window.InitTrafficWindow();
     std::int64_t sample = 0;
     for (auto _ : state) {
@@ -144,11 +144,11 @@ private:
 struct Window {
     explicit Window(std::int64_t length)
     {
-        view.interval = QString::number(length);
+        view.interval = std::to_string(length);
         window.InitTrafficWindow();
     }
     NullView view;
-    tevrin::TrafficWindow window{view, tevrin::CLocaleFormats()};
+    tevrin::TrafficWindow window{view, tevrin::CLocaleFormats(), tevrin::zeroPages()};
 };
 
 double secondsOf(const auto& work)
@@ -206,12 +206,13 @@ void BM_Build(benchmark::State& state)
     std::unique_ptr<Window> texts;
     VectorWindow old;
     NullView view;
-    view.interval = QString::number(length);
+    view.interval = std::to_string(length);
     std::unique_ptr<tevrin::TrafficWindow> fresh;
     sideBySide(
         state,
         [&] {
-            fresh = std::make_unique<tevrin::TrafficWindow>(view, tevrin::CLocaleFormats());
+            fresh = std::make_unique<tevrin::TrafficWindow>(view, tevrin::CLocaleFormats(),
+                                                            tevrin::zeroPages());
             old = VectorWindow();
             texts.reset();
         },
@@ -305,9 +306,9 @@ void BM_Resize(benchmark::State& state)
         state,
         [&] {
             next = next == length ? length - 1 : length;
-            fresh.view.interval = QString::number(next);
+            fresh.view.interval = std::to_string(next);
         },
-        [&] { fresh.window.EditIntervalChange(); },
+        [&] { fresh.window.EditIntervalChange(fresh.view.interval); },
         [&] { old.build(static_cast<std::size_t>(next)); }, 1e-6, "us");
     state.counters["written"] = static_cast<double>(state.range(1));
 }

@@ -4,9 +4,9 @@
 #include "base/shown_text.h"
 #include "core/base/exception_hook.h"
 #include "core/base/format.h"
+#include "core/watch/log_view.h"
+#include "core/watch/traffic_window.h"
 #include "idlewatch/http/http_response.h"
-#include "idlewatch/log_view.h"
-#include "idlewatch/traffic_window.h"
 
 #include <algorithm>
 #include <string_view>
@@ -154,33 +154,34 @@ void KeepAlive::InterruptAtClose()
 void KeepAlive::HTTP1Connected(int /*statusCode*/, const QString& description)
 {
     view_.showStatusIcon(KeepAliveState::Fetching);
-    log_.logLine(
-        QStringLiteral("%1 - Connected: %2").arg(log_.timestamp(), outsideLine(description)));
+    log_.logLine(toUtf8String(QStringLiteral("%1 - Connected: %2")
+                                  .arg(toQString(log_.timestamp()), outsideLine(description))));
     view_.setDataWeb(QString());
 }
 
 void KeepAlive::HTTP1Disconnected(int /*statusCode*/, const QString& description)
 {
     view_.showStatusIcon(KeepAliveState::On);
-    log_.logLine(
-        QStringLiteral("%1 - Disconnected: %2").arg(log_.timestamp(), outsideLine(description)));
+    log_.logLine(toUtf8String(QStringLiteral("%1 - Disconnected: %2")
+                                  .arg(toQString(log_.timestamp()), outsideLine(description))));
 }
 
 void KeepAlive::HTTP1EndTransfer(int /*direction*/)
 {
     view_.setDataWeb(
         pageViewText(toQString(http_.ReceivedHeaders()), http_.TransferredData().view()));
-    view_.setTrayTip(QStringLiteral("%1 - Received: %2 bytes")
-                         .arg(log_.timestamp(), toQString(formatD(http_.TransferredDataLength()))));
-    log_.logLine(view_.trayTip());
+    view_.setTrayTip(
+        QStringLiteral("%1 - Received: %2 bytes")
+            .arg(toQString(log_.timestamp()), toQString(formatD(http_.TransferredDataLength()))));
+    log_.logLine(toUtf8String(view_.trayTip()));
 }
 
 void KeepAlive::HTTP1Error(int /*errorCode*/, const QString& description)
 {
-    view_.setTrayTip(
-        QStringLiteral("%1 - Error: %2").arg(log_.timestamp(), outsideLine(description)));
+    view_.setTrayTip(QStringLiteral("%1 - Error: %2")
+                         .arg(toQString(log_.timestamp()), outsideLine(description)));
     view_.showStatusIcon(KeepAliveState::Error);
-    log_.logLine(view_.trayTip());
+    log_.logLine(toUtf8String(view_.trayTip()));
 }
 
 void KeepAlive::fetchFinished(bool ok, int code, const QString& description)

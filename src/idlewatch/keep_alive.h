@@ -1,7 +1,8 @@
 #pragma once
 
 #include "core/http/http_client.h"
-#include "idlewatch/keep_alive_state.h"
+#include "core/watch/keep_alive_state.h"
+#include "core/watch/keep_alive_trigger.h"
 
 #include <QString>
 
@@ -24,16 +25,6 @@ public:
     virtual QString trayTip() const = 0;
     virtual void showStatusIcon(KeepAliveState state) = 0;
     virtual void setDataWeb(const QString& text) = 0;
-};
-
-// What the status tick asks of the keep-alive.
-class KeepAliveTrigger {
-public:
-    virtual ~KeepAliveTrigger() = default;
-    virtual bool switchedOn() const = 0;
-    // Starts a fetch unless one has a connection open; the tick discards
-    // whatever it throws.
-    virtual void startFetchFromTick() = 0;
 };
 
 // The keep-alive switch, the Test button and the fetch's events.

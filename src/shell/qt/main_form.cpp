@@ -36,15 +36,20 @@ TMainForm::TMainForm(const Platform& platform, ExceptionHook& hook)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint),
-      platform_(platform), hook_(hook), traffic_(*this, QtLocaleFormats(QLocale::system())),
+      platform_(platform), hook_(hook),
+      traffic_(*this, QtLocaleFormats(QLocale::system()), *platform.windowMemory),
       keepAlive_(*this, *this, *platform.http, traffic_, hook),
       tick_(*this, *this, *platform.connection, *platform.statistics, traffic_, keepAlive_,
             platform.clock),
       editBoxes_{{
           {QString(), {}},
-          {QString::fromLatin1(InitialByteCheckText), [this] { traffic_.EditByteCheckChange(); }},
-          {QString::fromLatin1(DefaultInterval), [this] { traffic_.EditIntervalChange(); }},
-          {QString::fromLatin1(DefaultHangUp), [this] { traffic_.EditIntervalChange(); }},
+          {QString::fromLatin1(InitialByteCheckText),
+           [this](const QString& text) { traffic_.EditByteCheckChange(toUtf8String(text)); }},
+          {QString::fromLatin1(DefaultInterval),
+           [this](const QString& text) { traffic_.EditIntervalChange(toUtf8String(text)); }},
+          // The hang-up minutes rebuild the window from the interval box.
+          {QString::fromLatin1(DefaultHangUp),
+           [this](const QString&) { traffic_.EditIntervalChange(editIntervalText()); }},
       }}
 {
     setObjectName(QStringLiteral("MainForm"));
@@ -234,7 +239,7 @@ void TMainForm::OnException(const std::exception& e)
     const QString line = Timestamp() + QStringLiteral(" - Exception ") + outsideLine(messageOf(e));
     setTrayTip(line);
     showStatusIcon(KeepAliveState::Error);
-    logLine(Tray->Hint());
+    logLines_.logLine(Tray->Hint());
 }
 
 // --- closing -------------------------------------------------------------
@@ -397,39 +402,39 @@ void TMainForm::TimerStatusTimer()
 
 // --- the views the core objects see ------------------------------------------
 
-QString TMainForm::editByteCheckText() const
+std::string TMainForm::editByteCheckText() const
 {
-    return editBox(SettingsView::Edit::ByteCheck).text();
+    return toUtf8String(editBox(SettingsView::Edit::ByteCheck).text());
 }
-QString TMainForm::editIntervalText() const
+std::string TMainForm::editIntervalText() const
 {
-    return editBox(SettingsView::Edit::Interval).text();
+    return toUtf8String(editBox(SettingsView::Edit::Interval).text());
 }
-void TMainForm::setGroupBoxCaption(const QString& text)
+void TMainForm::setGroupBoxCaption(const std::string& text)
 {
-    shown_.groupBoxCaption = text;
+    shown_.groupBoxCaption = toQString(text);
     if (GroupBox)
-        GroupBox->setTitle(text);
+        GroupBox->setTitle(shown_.groupBoxCaption);
 }
-void TMainForm::setLabelExpectData(const QString& text)
+void TMainForm::setLabelExpectData(const std::string& text)
 {
-    shown_.labelExpectData = text;
-    setLabelText(LabelExpectData, text);
+    shown_.labelExpectData = toQString(text);
+    setLabelText(LabelExpectData, shown_.labelExpectData);
 }
-void TMainForm::setLabelExpectBandwidth(const QString& text)
+void TMainForm::setLabelExpectBandwidth(const std::string& text)
 {
-    shown_.labelExpectBandwidth = text;
-    setLabelText(LabelExpectBandwidth, text);
+    shown_.labelExpectBandwidth = toQString(text);
+    setLabelText(LabelExpectBandwidth, shown_.labelExpectBandwidth);
 }
-void TMainForm::setLabelCurrentData(const QString& text)
+void TMainForm::setLabelCurrentData(const std::string& text)
 {
-    shown_.labelCurrentData = text;
-    setLabelText(LabelCurrentData, text);
+    shown_.labelCurrentData = toQString(text);
+    setLabelText(LabelCurrentData, shown_.labelCurrentData);
 }
-void TMainForm::setLabelCurrentBandwidth(const QString& text)
+void TMainForm::setLabelCurrentBandwidth(const std::string& text)
 {
-    shown_.labelCurrentBandwidth = text;
-    setLabelText(LabelCurrentBandwidth, text);
+    shown_.labelCurrentBandwidth = toQString(text);
+    setLabelText(LabelCurrentBandwidth, shown_.labelCurrentBandwidth);
 }
 
 void TMainForm::setLabelText(QLabel* label, const QString& text)
@@ -441,13 +446,14 @@ void TMainForm::setLabelText(QLabel* label, const QString& text)
     label->adjustSize();
 }
 
-void TMainForm::logLine(const QString& line)
+void TMainForm::logLine(const std::string& line)
 {
-    logLines_.logLine(line);
+    logLines_.logLine(toQString(line));
 }
 QString TMainForm::title() const
 {
-    return sessionClock_ ? StatusTick::sessionTitle(*sessionClock_) : QStringLiteral("Tevrin");
+    return sessionClock_ ? toQString(StatusTick::sessionTitle(*sessionClock_))
+                         : QStringLiteral("Tevrin");
 }
 void TMainForm::setSessionClock(std::int64_t elapsedSeconds)
 {
@@ -464,9 +470,9 @@ bool TMainForm::hangUpChecked() const
 {
     return MenuHangUp->isChecked();
 }
-QString TMainForm::editHangUpText() const
+std::string TMainForm::editHangUpText() const
 {
-    return editBox(SettingsView::Edit::HangUp).text();
+    return toUtf8String(editBox(SettingsView::Edit::HangUp).text());
 }
 void TMainForm::startStatusTimer()
 {
@@ -506,9 +512,9 @@ void TMainForm::setDataWeb(const QString& text)
     else
         shown_.page = text;
 }
-QString TMainForm::timestamp() const
+std::string TMainForm::timestamp() const
 {
-    return Timestamp();
+    return toUtf8String(Timestamp());
 }
 
 void TMainForm::showStatusIcon(KeepAliveState state)

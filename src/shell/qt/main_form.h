@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/settings/settings.h"
+#include "core/watch/log_view.h"
+#include "core/watch/status_tick.h"
+#include "core/watch/traffic_window.h"
 #include "idlewatch/keep_alive.h"
-#include "idlewatch/log_view.h"
-#include "idlewatch/status_tick.h"
-#include "idlewatch/traffic_window.h"
 #include "shell/qt/main_form_settings.h"
 #include "shell/qt/platform.h"
 #include "shell/qt/status_log.h"
@@ -154,21 +154,21 @@ private:
     bool onScreen() const { return isVisible() && !isMinimized(); }
 
     // TrafficView
-    QString editByteCheckText() const override;
-    QString editIntervalText() const override;
-    void setGroupBoxCaption(const QString& text) override;
-    void setLabelExpectData(const QString& text) override;
-    void setLabelExpectBandwidth(const QString& text) override;
-    void setLabelCurrentData(const QString& text) override;
-    void setLabelCurrentBandwidth(const QString& text) override;
+    std::string editByteCheckText() const override;
+    std::string editIntervalText() const override;
+    void setGroupBoxCaption(const std::string& text) override;
+    void setLabelExpectData(const std::string& text) override;
+    void setLabelExpectBandwidth(const std::string& text) override;
+    void setLabelCurrentData(const std::string& text) override;
+    void setLabelCurrentBandwidth(const std::string& text) override;
     bool currentFiguresShown() const override { return isVisible(); }
     // LogView
-    void logLine(const QString& line) override;
-    QString timestamp() const override;
+    void logLine(const std::string& line) override;
+    std::string timestamp() const override;
     // StatusTickHost
     void setSessionClock(std::int64_t elapsedSeconds) override;
     bool hangUpChecked() const override;
-    QString editHangUpText() const override;
+    std::string editHangUpText() const override;
     void startStatusTimer() override;
     // KeepAliveView
     QString editWebText() const override;

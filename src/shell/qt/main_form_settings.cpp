@@ -17,7 +17,7 @@
 
 namespace tevrin {
 
-EditBox::EditBox(QString text, std::function<void()> changed)
+EditBox::EditBox(QString text, std::function<void(const QString&)> changed)
     : text_(std::move(text)), changed_(std::move(changed))
 {
 }
@@ -82,7 +82,7 @@ public:
         // failure leaves the load (and the start-up) at this value.
         target.setText(text);
         if (target.changed())
-            target.changed()();
+            target.changed()(text);
     }
 
     bool mark(Mark which) const override { return item(which)->isChecked(); }

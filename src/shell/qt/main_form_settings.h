@@ -21,12 +21,13 @@ class LogDocument;
 // kept here; from then on the box holds it.
 class EditBox {
 public:
-    EditBox(QString text, std::function<void()> changed);
+    // `changed` is handed the text the box changed to.
+    EditBox(QString text, std::function<void(const QString&)> changed);
 
     QString text() const;
     // Sets the text without the change handling.
     void setText(const QString& text);
-    const std::function<void()>& changed() const { return changed_; }
+    const std::function<void(const QString&)>& changed() const { return changed_; }
 
     // The box made for it takes the text.
     void attach(QLineEdit* box);
@@ -35,7 +36,7 @@ public:
 private:
     QLineEdit* box_ = nullptr;
     QString text_;
-    std::function<void()> changed_;
+    std::function<void(const QString&)> changed_;
 };
 
 // What the settings read and write of the main window.

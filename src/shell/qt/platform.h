@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ports/clock.h"
+#include "platform/linux/memory/zero_pages.h"
 
 #include <QString>
 #include <memory>
@@ -20,9 +21,10 @@ struct Platform {
     DialUpStatistics* statistics = nullptr;
     HttpClient* http = nullptr; // HTTP1: the keep-alive fetch
     MonotonicClock clock = systemMonotonicMs;
-    RegistryStore* registry = nullptr;   // HKEY_CURRENT_USER: where the settings live
-    AutostartEntry* autostart = nullptr; // the entry that starts the program at login
-    QString windowSystem;                // Qt's platform name ("xcb", "wayland", ...)
+    const ZeroedMemory* windowMemory = &zeroPages(); // the traffic window's samples
+    RegistryStore* registry = nullptr;               // HKEY_CURRENT_USER: where the settings live
+    AutostartEntry* autostart = nullptr;             // the entry that starts the program at login
+    QString windowSystem;                            // Qt's platform name ("xcb", "wayland", ...)
 };
 
 } // namespace tevrin

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "idlewatch/keep_alive_state.h"
+#include "core/watch/keep_alive_state.h"
 
 #include <QColor>
 #include <QIcon>

@@ -2,8 +2,8 @@
 
 #include "base/qt_utf8.h"
 #include "core/base/errors.h"
+#include "core/watch/log_view.h"
 #include "idlewatch/keep_alive.h"
-#include "idlewatch/log_view.h"
 
 #include <QString>
 #include <QStringList>
@@ -83,10 +83,10 @@ public:
         icons.push_back(state);
         calls << QStringLiteral("icon ") + QString::fromLatin1(nameOf(state));
     }
-    void logLine(const QString& line) override
+    void logLine(const std::string& line) override
     {
-        log.prepend(line);
-        calls << QStringLiteral("log ") + line;
+        log.prepend(toQString(line));
+        calls << QStringLiteral("log ") + toQString(line);
     }
     void setDataWeb(const QString& text) override
     {
@@ -99,11 +99,11 @@ public:
     void reportException(const std::exception& e)
     {
         exceptions << messageOf(e);
-        setTrayTip(timestamp() + QStringLiteral(" - Exception ") + messageOf(e));
+        setTrayTip(toQString(timestamp()) + QStringLiteral(" - Exception ") + messageOf(e));
         showStatusIcon(KeepAliveState::Error);
-        logLine(trayTip());
+        logLine(toUtf8String(trayTip()));
     }
-    QString timestamp() const override { return QStringLiteral("TS"); }
+    std::string timestamp() const override { return "TS"; }
 };
 
 } // namespace test

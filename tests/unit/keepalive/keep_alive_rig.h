@@ -2,8 +2,8 @@
 
 #include "base/exception_log.h"
 #include "core/base/exception_hook.h"
+#include "core/watch/traffic_window.h"
 #include "idlewatch/keep_alive.h"
-#include "idlewatch/traffic_window.h"
 #include "platform/linux/net/linux_http_client.h"
 #include "unit/http/fetch_recorder.h"
 #include "unit/keepalive/fake_keep_alive_view.h"
@@ -15,7 +15,7 @@ namespace tevrin::test {
 // window and tray but the real exception hook, traffic window and HTTP client.
 struct KeepAliveRig {
     explicit KeepAliveRig(int timeoutMs = HttpClient::DefaultTimeoutMs)
-        : traffic(trafficView, CLocaleFormats()), http(timeoutMs),
+        : traffic(trafficView, CLocaleFormats(), heapMemory), http(timeoutMs),
           keepAlive(view, view, http, traffic, hook), recorder(http)
     {
         hook.bind([this](const std::exception& e) { view.reportException(e); });

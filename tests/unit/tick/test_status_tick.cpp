@@ -1,56 +1,64 @@
 // The once-a-second status tick over the fake dial-up layer and a driven clock.
-#include "base/qt_utf8.h"
 #include "core/base/errors.h"
-#include "idlewatch/keep_alive.h"
-#include "idlewatch/log_view.h"
-#include "idlewatch/status_tick.h"
-#include "idlewatch/traffic_window.h"
+#include "core/watch/keep_alive_trigger.h"
+#include "core/watch/log_view.h"
+#include "core/watch/status_tick.h"
+#include "core/watch/traffic_window.h"
 #include "support/fake_dialup.h"
+#include "unit/traffic/fake_traffic_view.h"
 
-#include <QStringList>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace tevrin {
 namespace {
 
+using Lines = std::vector<std::string>;
+
+Lines concat(Lines a, const Lines& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 class RecordingView : public TrafficView {
 public:
-    QString byteCheck = QStringLiteral("80");
-    QString interval = QStringLiteral("300");
-    QString currentData;
+    std::string byteCheck = "80";
+    std::string interval = "300";
+    std::string currentData;
 
-    QString editByteCheckText() const override { return byteCheck; }
-    QString editIntervalText() const override { return interval; }
-    void setGroupBoxCaption(const QString&) override {}
-    void setLabelExpectData(const QString&) override {}
-    void setLabelExpectBandwidth(const QString&) override {}
-    void setLabelCurrentData(const QString& text) override { currentData = text; }
-    void setLabelCurrentBandwidth(const QString&) override {}
+    std::string editByteCheckText() const override { return byteCheck; }
+    std::string editIntervalText() const override { return interval; }
+    void setGroupBoxCaption(const std::string&) override {}
+    void setLabelExpectData(const std::string&) override {}
+    void setLabelExpectBandwidth(const std::string&) override {}
+    void setLabelCurrentData(const std::string& text) override { currentData = text; }
+    void setLabelCurrentBandwidth(const std::string&) override {}
 };
 
 // The main window, its log and the keep-alive, as the tick sees them.
 class Host : public StatusTickHost, public LogView, public KeepAliveTrigger {
 public:
-    QStringList log; // oldest first
-    QString title = QStringLiteral("Tevrin");
+    Lines log; // oldest first
+    std::string title = "Tevrin";
     bool hangUp = false;
     bool keepAlive = false;
-    QString hangUpText = QStringLiteral("298");
+    std::string hangUpText = "298";
     int fetches = 0;
     bool fetchThrows = false;
     bool timerOn = false;
 
-    void logLine(const QString& line) override { log << line; }
-    QString timestamp() const override { return QStringLiteral("18/12/2026 10:00:00"); }
+    void logLine(const std::string& line) override { log.push_back(line); }
+    std::string timestamp() const override { return "18/12/2026 10:00:00"; }
     void setSessionClock(std::int64_t elapsed) override
     {
         title = StatusTick::sessionTitle(elapsed);
     }
     bool hangUpChecked() const override { return hangUp; }
     bool switchedOn() const override { return keepAlive; }
-    QString editHangUpText() const override { return hangUpText; }
+    std::string editHangUpText() const override { return hangUpText; }
     void startFetchFromTick() override
     {
         ++fetches;
@@ -63,7 +71,7 @@ public:
 class StatusTickTest : public ::testing::Test {
 protected:
     StatusTickTest()
-        : traffic(view, CLocaleFormats()),
+        : traffic(view, CLocaleFormats(), test::heapMemory),
           tick(host, host, dial, dial, traffic, host, [this] { return now; })
     {
         traffic.InitTrafficWindow();
@@ -100,7 +108,7 @@ TEST_F(StatusTickTest, StartUpLogsTheVersionAndSwitchesTheTimerOn)
     FakeDialUp d;
     StatusTick t(h, h, d, d, traffic, h, [] { return 0; });
     t.StartStatusTick();
-    EXPECT_EQ(h.log, QStringList{QStringLiteral("pppd 2.4.9 (Linux 6.1.0)")});
+    EXPECT_EQ(h.log, Lines{"pppd 2.4.9 (Linux 6.1.0)"});
     EXPECT_TRUE(h.timerOn);
 }
 
@@ -109,7 +117,7 @@ TEST_F(StatusTickTest, StartUpFallsBackToTheSecondSourceThenReportsTheReason)
     struct Row {
         std::deque<FakeDialUp::StartResult> starts;
         bool timer;
-        QStringList log;
+        Lines log;
     };
     const std::vector<Row> rows = {
         {{{false, "first"}, {true, ""}}, true, {"v"}},
@@ -127,7 +135,7 @@ TEST_F(StatusTickTest, StartUpFallsBackToTheSecondSourceThenReportsTheReason)
         d.scriptStarts(row.starts);
         StatusTick t(h, h, d, d, traffic, h, [] { return 0; });
         t.StartStatusTick();
-        h.log[0] = h.log[0].left(1);
+        h.log[0] = h.log[0].substr(0, 1);
         EXPECT_EQ(h.timerOn, row.timer);
         EXPECT_EQ(h.log, row.log);
         EXPECT_TRUE(d.usePDH()) << "the second start uses the other source";
@@ -141,7 +149,7 @@ TEST_F(StatusTickTest, NotInstalledLogsThatAloneAndNeverStartsTheTimer)
     d.setInstalled(false);
     StatusTick t(h, h, d, d, traffic, h, [] { return 0; });
     t.StartStatusTick();
-    EXPECT_EQ(h.log, QStringList{QStringLiteral("RAS is not installed.")});
+    EXPECT_EQ(h.log, Lines{"RAS is not installed."});
     EXPECT_FALSE(h.timerOn);
 }
 
@@ -149,8 +157,8 @@ TEST_F(StatusTickTest, NoConnectionLogsNothing)
 {
     for (int i = 0; i < 3; ++i)
         tickAfter(1000);
-    EXPECT_TRUE(host.log.isEmpty());
-    EXPECT_EQ(host.title, QStringLiteral("Tevrin"));
+    EXPECT_TRUE(host.log.empty());
+    EXPECT_EQ(host.title, std::string("Tevrin"));
 }
 
 TEST_F(StatusTickTest, ALinkAlreadyUpTakesTheBaselineAndTheTitleChangesAtTheNextTick)
@@ -158,17 +166,17 @@ TEST_F(StatusTickTest, ALinkAlreadyUpTakesTheBaselineAndTheTitleChangesAtTheNext
     host.keepAlive = true;
     dial.addConnection({.handle = 3, .tx = 1000, .rx = 5000});
     tickAfter(1000);
-    EXPECT_EQ(host.log, QStringList{QStringLiteral("8192 Connected/Online")});
+    EXPECT_EQ(host.log, Lines{"8192 Connected/Online"});
     EXPECT_TRUE(tick.sessionActive());
-    EXPECT_EQ(host.title, QStringLiteral("Tevrin")) << "the baseline tick leaves the title";
+    EXPECT_EQ(host.title, std::string("Tevrin")) << "the baseline tick leaves the title";
     EXPECT_EQ(host.fetches, 0) << "nor does it feed the window or fetch";
 
     dial.addTraffic(3, 100, 200);
     tickAfter(1000);
-    EXPECT_EQ(host.title, QStringLiteral("Tevrin - 00:00:01"));
+    EXPECT_EQ(host.title, std::string("Tevrin - 00:00:01"));
     EXPECT_EQ(traffic.TevrinData().back(), 300) << "the second's bytes, both ways";
     EXPECT_EQ(host.fetches, 1);
-    EXPECT_EQ(view.currentData, QStringLiteral("Current data 0.29 Kb"));
+    EXPECT_EQ(view.currentData, std::string("Current data 0.29 Kb"));
 }
 
 TEST_F(StatusTickTest, TheSessionClockCountsWholeSecondsAndHoursDoNotWrap)
@@ -179,14 +187,15 @@ TEST_F(StatusTickTest, TheSessionClockCountsWholeSecondsAndHoursDoNotWrap)
     };
     const Row rows[] = {{0, "Tevrin - 00:00:00"},        {59, "Tevrin - 00:00:59"},
                         {3661, "Tevrin - 01:01:01"},     {86'400, "Tevrin - 24:00:00"},
-                        {360'000, "Tevrin - 100:00:00"}, {3'600'000, "Tevrin - 1000:00:00"}};
+                        {360'000, "Tevrin - 100:00:00"}, {3'600'000, "Tevrin - 1000:00:00"},
+                        {36'609, "Tevrin - 10:10:09"}};
     for (const Row& row : rows)
-        EXPECT_EQ(StatusTick::sessionTitle(row.elapsed), QString::fromUtf8(row.title));
+        EXPECT_EQ(StatusTick::sessionTitle(row.elapsed), std::string(row.title));
 
     dial.addConnection({.handle = 3});
     tickAfter(1000);
     tickAfter(3'661'999);
-    EXPECT_EQ(host.title, QStringLiteral("Tevrin - 01:01:01")) << "the fraction is dropped";
+    EXPECT_EQ(host.title, std::string("Tevrin - 01:01:01")) << "the fraction is dropped";
 }
 
 TEST_F(StatusTickTest, HangUpAtTheExactSecondAfterALateTickButNeverWhenLowered)
@@ -220,7 +229,7 @@ TEST_F(StatusTickTest, HangUpAtTheExactSecondAfterALateTickButNeverWhenLowered)
         for (std::size_t i = 0; i < row.ticks.size(); ++i) {
             for (const auto& [at, text] : row.minutesAt) {
                 if (at == i)
-                    h.hangUpText = QString::fromUtf8(text);
+                    h.hangUpText = std::string(text);
             }
             clock = row.ticks[i] * 1000;
             const auto before = d.calls().size();
@@ -230,7 +239,7 @@ TEST_F(StatusTickTest, HangUpAtTheExactSecondAfterALateTickButNeverWhenLowered)
                     continue;
                 ++hangUps;
                 if (row.title) {
-                    EXPECT_EQ(h.title, QString::fromUtf8(row.title));
+                    EXPECT_EQ(h.title, std::string(row.title));
                 }
             }
         }
@@ -242,18 +251,18 @@ TEST_F(StatusTickTest, TheHangUpTickNeitherFeedsTheWindowNorFetches)
 {
     host.hangUp = true;
     host.keepAlive = true;
-    host.hangUpText = QStringLiteral("1");
+    host.hangUpText = "1";
     dial.setHangUpEffect(FakeDialUp::HangUpEffect::Nothing);
     dial.addConnection({.handle = 4});
     tickAfter(1000);
     tickAfter(59'000);
     const int fetches = host.fetches;
     dial.addTraffic(4, 77, 0);
-    view.currentData = QStringLiteral("unchanged");
+    view.currentData = "unchanged";
     tickAfter(1000);
     EXPECT_EQ(hangUps(), 1);
     EXPECT_EQ(host.fetches, fetches);
-    EXPECT_EQ(view.currentData, QStringLiteral("unchanged"));
+    EXPECT_EQ(view.currentData, std::string("unchanged"));
     EXPECT_NE(traffic.TevrinData().back(), 77);
 }
 
@@ -261,7 +270,7 @@ TEST_F(StatusTickTest, AHangUpThatCouldNotEndTheLineSaysWhyInTheLog)
 {
     struct Row {
         const char* failure;
-        QStringList lines; // after the state line
+        Lines lines; // after the state line
     };
     const Row rows[] = {
         {"", {}},
@@ -278,7 +287,7 @@ TEST_F(StatusTickTest, AHangUpThatCouldNotEndTheLineSaysWhyInTheLog)
         FakeDialUp d;
         Host h;
         h.hangUp = true;
-        h.hangUpText = QStringLiteral("1");
+        h.hangUpText = "1";
         std::int64_t clock = 0;
         StatusTick t(h, h, d, d, traffic, h, [&] { return clock; });
         t.StartStatusTick();
@@ -290,7 +299,7 @@ TEST_F(StatusTickTest, AHangUpThatCouldNotEndTheLineSaysWhyInTheLog)
         clock = 60'000;
         t.TimerStatusTimer();
         ASSERT_EQ(d.calls().back(), "hangUp(9,3000,true)");
-        EXPECT_EQ(h.log, QStringList{QStringLiteral("8192 Connected/Online")} + row.lines);
+        EXPECT_EQ(h.log, concat({"8192 Connected/Online"}, row.lines));
         clock = 61'000;
         t.TimerStatusTimer();
         EXPECT_EQ(h.log.size(), 1 + row.lines.size()) << "the line belongs to the hang-up alone";
@@ -300,20 +309,20 @@ TEST_F(StatusTickTest, AHangUpThatCouldNotEndTheLineSaysWhyInTheLog)
 TEST_F(StatusTickTest, AutoDisconnectRunsWithTheKeepAliveSwitchOff)
 {
     host.hangUp = true;
-    host.hangUpText = QStringLiteral("1");
+    host.hangUpText = "1";
     dial.addConnection({.handle = 4});
     tickAfter(1000);
-    view.currentData = QStringLiteral("unchanged");
+    view.currentData = "unchanged";
     dial.addTraffic(4, 5000, 5000);
     tickAfter(30'000);
-    EXPECT_EQ(host.title, QStringLiteral("Tevrin - 00:00:30"));
-    EXPECT_EQ(view.currentData, QStringLiteral("unchanged")) << "the switch off leaves the figures";
+    EXPECT_EQ(host.title, std::string("Tevrin - 00:00:30"));
+    EXPECT_EQ(view.currentData, std::string("unchanged")) << "the switch off leaves the figures";
     EXPECT_EQ(traffic.TevrinData().back(), 0);
     tickAfter(30'000);
     EXPECT_EQ(hangUps(), 1);
     // The fake's hang-up takes the link away: the next tick sees it gone.
     tickAfter(1000);
-    EXPECT_EQ(host.log.last(), QStringLiteral("601 ") + toQString(dial.stateText()));
+    EXPECT_EQ(host.log.back(), "601 " + dial.stateText());
     EXPECT_FALSE(tick.sessionActive());
 }
 
@@ -328,14 +337,14 @@ TEST_F(StatusTickTest, ADroppedLinkLogsDisconnectedThenGoneAndEmptiesTheWindow)
 
     dial.setState(2, StateDisconnected);
     tickAfter(1000);
-    EXPECT_EQ(host.log.last(), QStringLiteral("8193 Disconnected/Offline"));
+    EXPECT_EQ(host.log.back(), std::string("8193 Disconnected/Offline"));
     EXPECT_FALSE(tick.sessionActive());
     EXPECT_EQ(traffic.TevrinData().back(), 0) << "the window is emptied";
 
     dial.removeConnection(2);
     tickAfter(1000);
     EXPECT_EQ(host.log.size(), 3);
-    EXPECT_TRUE(host.log.last().startsWith(QStringLiteral("601 ")));
+    EXPECT_TRUE(host.log.back().starts_with("601 "));
     tickAfter(1000);
     EXPECT_EQ(host.log.size(), 3) << "an unchanged state is logged once";
 }
@@ -356,7 +365,7 @@ TEST_F(StatusTickTest, ErrorsEndTheTickAndTheNextOneRunsNormally)
                         {"35791395", "Integer overflow"}};
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << "row " << (&row - &rows[0]));
-        host.hangUpText = QString::fromUtf8(row.minutes);
+        host.hangUpText = std::string(row.minutes);
         const int fetches = host.fetches;
         try {
             tickAfter(1000);
@@ -367,7 +376,7 @@ TEST_F(StatusTickTest, ErrorsEndTheTickAndTheNextOneRunsNormally)
         EXPECT_EQ(host.fetches, fetches) << "the keep-alive step did not run";
     }
 
-    host.hangUpText = QStringLiteral("298");
+    host.hangUpText = "298";
     const int fetches = host.fetches;
     tickAfter(1000);
     EXPECT_EQ(host.fetches, fetches + 1);
@@ -459,7 +468,7 @@ TEST_F(StatusTickTest, AFailingFetchIsDiscardedAndTheFiguresStillShow)
     dial.addTraffic(2, 512, 0);
     EXPECT_NO_THROW(tickAfter(1000));
     EXPECT_EQ(host.fetches, 1);
-    EXPECT_EQ(view.currentData, QStringLiteral("Current data 0.50 Kb"));
+    EXPECT_EQ(view.currentData, std::string("Current data 0.50 Kb"));
 }
 
 } // namespace

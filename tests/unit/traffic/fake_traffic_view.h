@@ -1,10 +1,10 @@
 #pragma once
 
-#include "idlewatch/traffic_window.h"
+#include "core/ports/zeroed_memory.h"
+#include "core/watch/traffic_window.h"
 
-#include <QString>
 #include <map>
-#include <utility>
+#include <string>
 #include <vector>
 
 namespace tevrin::test {
@@ -20,49 +20,63 @@ enum class TrafficText {
 
 // Stands in for the main window: the two edit boxes hold whatever the test
 // puts there, and every text written is kept along with the order of writes.
+// The tests hand the change handlers the boxes' texts, as the window does.
 class FakeTrafficView : public TrafficView {
 public:
-    QString byteCheck = QStringLiteral("80");
-    QString interval = QStringLiteral("300");
+    std::string byteCheck = "80";
+    std::string interval = "300";
 
-    std::map<TrafficText, QString> texts;
+    std::map<TrafficText, std::string> texts;
     std::vector<TrafficText> writes;
 
-    QString text(TrafficText which) const
+    std::string text(TrafficText which) const
     {
         const auto it = texts.find(which);
-        return it == texts.end() ? QString() : it->second;
+        return it == texts.end() ? std::string() : it->second;
     }
 
-    QString editByteCheckText() const override { return byteCheck; }
-    QString editIntervalText() const override { return interval; }
-    void setGroupBoxCaption(const QString& text) override
+    std::string editByteCheckText() const override { return byteCheck; }
+    std::string editIntervalText() const override { return interval; }
+    void setGroupBoxCaption(const std::string& text) override
     {
         record(TrafficText::GroupBoxCaption, text);
     }
-    void setLabelExpectData(const QString& text) override
+    void setLabelExpectData(const std::string& text) override
     {
         record(TrafficText::LabelExpectData, text);
     }
-    void setLabelExpectBandwidth(const QString& text) override
+    void setLabelExpectBandwidth(const std::string& text) override
     {
         record(TrafficText::LabelExpectBandwidth, text);
     }
-    void setLabelCurrentData(const QString& text) override
+    void setLabelCurrentData(const std::string& text) override
     {
         record(TrafficText::LabelCurrentData, text);
     }
-    void setLabelCurrentBandwidth(const QString& text) override
+    void setLabelCurrentBandwidth(const std::string& text) override
     {
         record(TrafficText::LabelCurrentBandwidth, text);
     }
 
 private:
-    void record(TrafficText which, const QString& text)
+    void record(TrafficText which, const std::string& text)
     {
         texts[which] = text;
         writes.push_back(which);
     }
 };
+
+// The handlers as the window runs them, on the texts the boxes now hold.
+inline void changeInterval(TrafficWindow& window, const FakeTrafficView& view)
+{
+    window.EditIntervalChange(view.interval);
+}
+inline void changeByteCheck(TrafficWindow& window, const FakeTrafficView& view)
+{
+    window.EditByteCheckChange(view.byteCheck);
+}
+
+// Where the core's tests keep the window's samples.
+inline const HeapZeroedMemory heapMemory;
 
 } // namespace tevrin::test

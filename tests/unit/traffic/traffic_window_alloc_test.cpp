@@ -2,7 +2,7 @@
 // Memory cannot be made to run out on demand here, so this test binary's
 // allocator refuses requests from a given size on while a test asks it to.
 
-#include "idlewatch/traffic_window.h"
+#include "core/watch/traffic_window.h"
 #include "unit/traffic/fake_traffic_view.h"
 
 #include <cstddef>
@@ -19,7 +19,9 @@ namespace {
 std::size_t refuseFrom = std::numeric_limits<std::size_t>::max();
 } // namespace
 
-void* operator new(std::size_t size)
+// Not inlined: GCC would see free() on what a new-expression gave and warn
+// of a mismatch, though these are the pair that belong together.
+[[gnu::noinline]] void* operator new(std::size_t size)
 {
     if (size >= refuseFrom)
         throw std::bad_alloc();
@@ -27,23 +29,23 @@ void* operator new(std::size_t size)
         return p;
     throw std::bad_alloc();
 }
-void* operator new[](std::size_t size)
+[[gnu::noinline]] void* operator new[](std::size_t size)
 {
     return ::operator new(size);
 }
-void operator delete(void* p) noexcept
+[[gnu::noinline]] void operator delete(void* p) noexcept
 {
     std::free(p);
 }
-void operator delete[](void* p) noexcept
+[[gnu::noinline]] void operator delete[](void* p) noexcept
 {
     std::free(p);
 }
-void operator delete(void* p, std::size_t) noexcept
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept
 {
     std::free(p);
 }
-void operator delete[](void* p, std::size_t) noexcept
+[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept
 {
     std::free(p);
 }
@@ -62,7 +64,7 @@ public:
 
 struct AllocCase {
     const char* name;
-    std::function<void(TrafficWindow&)> run;
+    std::function<void(TrafficWindow&, const FakeTrafficView&)> run;
     std::int32_t byteCheckAfter;
 };
 
@@ -76,9 +78,9 @@ class WindowOutOfMemory : public testing::TestWithParam<AllocCase> {};
 TEST_P(WindowOutOfMemory, LeavesLengthSamplesAndTextsAsTheyWere)
 {
     FakeTrafficView view;
-    view.byteCheck = QStringLiteral("50");
-    view.interval = QStringLiteral("4");
-    TrafficWindow window(view, CLocaleFormats());
+    view.byteCheck = "50";
+    view.interval = "4";
+    TrafficWindow window(view, CLocaleFormats(), heapMemory);
     window.InitTrafficWindow();
     for (std::int64_t s = 1; s <= 6; ++s)
         window.PushSample(s);
@@ -86,11 +88,11 @@ TEST_P(WindowOutOfMemory, LeavesLengthSamplesAndTextsAsTheyWere)
     const auto texts = view.texts;
     view.writes.clear();
 
-    view.byteCheck = QStringLiteral("70");
-    view.interval = QStringLiteral("100000"); // 400 000 bytes of samples
+    view.byteCheck = "70";
+    view.interval = "100000"; // 400 000 bytes of samples
     {
         RefuseLargeAllocations refuse(100'000);
-        EXPECT_THROW(GetParam().run(window), std::bad_alloc);
+        EXPECT_THROW(GetParam().run(window, view), std::bad_alloc);
     }
     EXPECT_EQ(window.TevrinByteCheck(), GetParam().byteCheckAfter);
     EXPECT_EQ(window.TevrinInterval(), 4);
@@ -100,16 +102,20 @@ TEST_P(WindowOutOfMemory, LeavesLengthSamplesAndTextsAsTheyWere)
     EXPECT_EQ(window.PushSample(10), 4 + 5 + 6 + 10);
 
     // With the memory there, the same text goes through.
-    window.EditIntervalChange();
+    changeInterval(window, view);
     EXPECT_EQ(window.TevrinInterval(), 100000);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, WindowOutOfMemory,
-    testing::Values(
-        AllocCase{"EditIntervalChange", [](TrafficWindow& w) { w.EditIntervalChange(); }, 50},
-        AllocCase{"InitTrafficWindow", [](TrafficWindow& w) { w.InitTrafficWindow(); }, 70}),
-    [](const testing::TestParamInfo<AllocCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, WindowOutOfMemory,
+                         testing::Values(AllocCase{"EditIntervalChange", changeInterval, 50},
+                                         AllocCase{"InitTrafficWindow",
+                                                   [](TrafficWindow& w, const FakeTrafficView&) {
+                                                       w.InitTrafficWindow();
+                                                   },
+                                                   70}),
+                         [](const testing::TestParamInfo<AllocCase>& info) {
+                             return info.param.name;
+                         });
 
 } // namespace
 } // namespace tevrin::test

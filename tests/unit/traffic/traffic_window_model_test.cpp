@@ -3,9 +3,10 @@
 // with the same long random sequences and compares everything observable.
 
 #include "core/base/errors.h"
-#include "idlewatch/traffic_window.h"
+#include "core/watch/traffic_window.h"
 #include "unit/traffic/fake_traffic_view.h"
 
+#include <charconv>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <limits>
@@ -19,6 +20,14 @@ namespace tevrin::test {
 namespace {
 
 enum class Outcome { Ok, RangeCheck, Conversion };
+
+// A value's lowercase hexadecimal digits.
+std::string hex(std::int32_t value)
+{
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value, 16).ptr;
+    return std::string(digits, end);
+}
 
 // The window as the straightforward algorithm has it: element 0 the oldest,
 // every push moves all samples one place down, every index is checked.
@@ -114,20 +123,20 @@ public:
     }
 
     // Sets text to a box text and returns the number it holds, if any.
-    std::optional<std::int32_t> spell(std::int32_t value, QString& text)
+    std::optional<std::int32_t> spell(std::int32_t value, std::string& text)
     {
         const int style = percent();
         if (style < 8) {
             static const char* const notNumbers[] = {"", " ", "abc", "12 ", "1e3", "0x", "$", "-"};
-            text = QString::fromLatin1(notNumbers[between(0, 7)]);
+            text = notNumbers[between(0, 7)];
             return std::nullopt;
         }
         if (style < 15 && value >= 0)
-            text = QStringLiteral("$%1").arg(value, 0, 16);
+            text = "$" + hex(value);
         else if (style < 20)
-            text = QStringLiteral("  %1").arg(value);
+            text = "  " + std::to_string(value);
         else
-            text = QString::number(value);
+            text = std::to_string(value);
         return value;
     }
 
@@ -178,7 +187,7 @@ TEST_P(RingAgainstModel, LongRandomSequencesMatchTheShiftingWindow)
     std::mt19937_64 rng(GetParam());
     Texts texts(rng);
     FakeTrafficView view;
-    TrafficWindow window(view, CLocaleFormats());
+    TrafficWindow window(view, CLocaleFormats(), heapMemory);
     ModelWindow model;
 
     // Nothing is there before the start-up sizes the window.
@@ -204,16 +213,16 @@ TEST_P(RingAgainstModel, LongRandomSequencesMatchTheShiftingWindow)
             }
         } else if (op < 91) {
             length = texts.spell(texts.windowLength(), view.interval);
-            ASSERT_EQ(outcomeOf([&] { window.EditIntervalChange(); }), model.setLength(length));
+            ASSERT_EQ(outcomeOf([&] { changeInterval(window, view); }), model.setLength(length));
         } else if (op < 92) {
             // A change of the hang-up box re-reads the unchanged interval box.
-            ASSERT_EQ(outcomeOf([&] { window.EditIntervalChange(); }), model.setLength(length));
+            ASSERT_EQ(outcomeOf([&] { changeInterval(window, view); }), model.setLength(length));
         } else if (op < 94) {
             ASSERT_EQ(outcomeOf([&] { window.ClearSamples(); }), model.clear());
         } else if (op < 96) {
             check =
                 texts.spell(static_cast<std::int32_t>(texts.between(-200, 200)), view.byteCheck);
-            ASSERT_EQ(outcomeOf([&] { window.EditByteCheckChange(); }), model.setByteCheck(check));
+            ASSERT_EQ(outcomeOf([&] { changeByteCheck(window, view); }), model.setByteCheck(check));
         } else if (op < 99) {
             const std::int64_t total = texts.between(-300'000, 300'000);
             ASSERT_EQ(window.BelowExpectedData(total), model.below(total)) << total;

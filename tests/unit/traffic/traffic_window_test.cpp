@@ -1,9 +1,7 @@
-#include "base/qt_locale_formats.h"
 #include "core/base/errors.h"
-#include "idlewatch/traffic_window.h"
+#include "core/watch/traffic_window.h"
 #include "unit/traffic/fake_traffic_view.h"
 
-#include <QLocale>
 #include <cstdint>
 #include <functional>
 #include <gtest/gtest.h>
@@ -25,17 +23,17 @@ constexpr std::int64_t Int64Min = std::numeric_limits<std::int64_t>::min();
 
 std::string textOf(const FakeTrafficView& view, TrafficText which)
 {
-    return view.text(which).toStdString();
+    return view.text(which);
 }
 
 // A window over the fake view, set up from the boxes as the start-up does.
 struct Fixture {
     explicit Fixture(const char* byteCheck = "80", const char* interval = "300",
                      const LocaleFormats& formats = CLocaleFormats())
-        : window(view, formats)
+        : window(view, formats, heapMemory)
     {
-        view.byteCheck = QString::fromUtf8(byteCheck);
-        view.interval = QString::fromUtf8(interval);
+        view.byteCheck = std::string(byteCheck);
+        view.interval = std::string(interval);
         window.InitTrafficWindow();
         view.writes.clear();
     }
@@ -49,8 +47,8 @@ struct Fixture {
 
     void setInterval(const char* text)
     {
-        view.interval = QString::fromUtf8(text);
-        window.EditIntervalChange();
+        view.interval = std::string(text);
+        changeInterval(window, view);
     }
 
     FakeTrafficView view;
@@ -73,7 +71,7 @@ Samples concat(Samples a, const Samples& b)
 TEST(TrafficWindowStart, BeforeInitTheStateIsTheDefaultsAndThereIsNoWindow)
 {
     FakeTrafficView view;
-    TrafficWindow window(view, CLocaleFormats());
+    TrafficWindow window(view, CLocaleFormats(), heapMemory);
     EXPECT_EQ(window.TevrinByteCheck(), 80);
     EXPECT_EQ(window.TevrinInterval(), 300);
     EXPECT_TRUE(window.TevrinData().empty());
@@ -86,7 +84,7 @@ TEST(TrafficWindowStart, BeforeInitTheStateIsTheDefaultsAndThereIsNoWindow)
 TEST(TrafficWindowStart, DefaultSettingsShowTheDefaultTexts)
 {
     FakeTrafficView view;
-    TrafficWindow window(view, CLocaleFormats());
+    TrafficWindow window(view, CLocaleFormats(), heapMemory);
     window.InitTrafficWindow();
 
     EXPECT_EQ(textOf(view, TrafficText::GroupBoxCaption), " Last 300 seconds ");
@@ -102,7 +100,7 @@ TEST(TrafficWindowStart, DefaultSettingsShowTheDefaultTexts)
 TEST(TrafficWindowStart, InitWritesEveryTextInOrder)
 {
     FakeTrafficView view;
-    TrafficWindow window(view, CLocaleFormats());
+    TrafficWindow window(view, CLocaleFormats(), heapMemory);
     window.InitTrafficWindow();
     const std::vector<TrafficText> expected = {
         TrafficText::GroupBoxCaption,       TrafficText::LabelExpectData,
@@ -135,14 +133,14 @@ TEST_P(WindowLength, BoxTextGivesTheWindowLength)
 {
     const LengthCase& c = GetParam();
     FakeTrafficView view;
-    view.interval = QString::fromUtf8(c.box);
-    TrafficWindow window(view, CLocaleFormats());
+    view.interval = std::string(c.box);
+    TrafficWindow window(view, CLocaleFormats(), heapMemory);
     window.InitTrafficWindow();
     EXPECT_EQ(window.TevrinInterval(), c.interval);
     EXPECT_EQ(window.TevrinData().size(), static_cast<std::size_t>(c.interval));
     EXPECT_EQ(textOf(view, TrafficText::GroupBoxCaption), c.caption);
     // The box itself keeps what the user typed.
-    EXPECT_EQ(view.interval.toStdString(), c.box);
+    EXPECT_EQ(view.interval, c.box);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WindowLength,
@@ -307,7 +305,7 @@ TEST(TrafficWindowResize, HangUpChangeWithTheSameLengthRewritesButKeepsSamples)
     Fixture f("80", "300");
     f.pushRun(1, 400);
     const Samples before = f.window.TevrinData();
-    f.window.EditIntervalChange(); // what a change of EditHangUp runs
+    changeInterval(f.window, f.view); // what a change of EditHangUp runs
     EXPECT_EQ(f.window.TevrinData(), before);
     EXPECT_EQ(f.window.PushSample(0),
               std::accumulate(before.begin() + 1, before.end(), std::int64_t{0}));
@@ -412,9 +410,25 @@ INSTANTIATE_TEST_SUITE_P(
         ExpectCase{"-2147483648", "3", "Expect data -2147483648 Kb",
                    "Expect bandwidth average -715827882.67 Kb/s"}));
 
+// A locale that writes a decimal comma, as German does.
+class CommaFormats final : public LocaleFormats {
+public:
+    std::string decimalSeparator() const override { return ","; }
+    std::string shortDate(int year, int month, int day) const override
+    {
+        return c_.shortDate(year, month, day);
+    }
+    std::string shortTimePattern() const override { return c_.shortTimePattern(); }
+    std::string amText() const override { return c_.amText(); }
+    std::string pmText() const override { return c_.pmText(); }
+
+private:
+    CLocaleFormats c_;
+};
+
 TEST(TrafficWindowLocale, FiguresUseTheLocaleDecimalSeparator)
 {
-    Fixture f("80", "2", QtLocaleFormats(QLocale(QLocale::German, QLocale::Germany)));
+    Fixture f("80", "2", CommaFormats());
     f.window.ShowCurrentFigures(1024 * 1234567 + 512);
     EXPECT_EQ(textOf(f.view, TrafficText::LabelExpectBandwidth),
               "Expect bandwidth average 40,00 Kb/s");
@@ -429,8 +443,8 @@ TEST(TrafficWindowByteCheck, ChangingTheCheckRewritesTheExpectTextsOnly)
     f.pushRun(1, 10);
     const Samples before = f.window.TevrinData();
     EXPECT_TRUE(f.window.BelowExpectedData(50 * 1024));
-    f.view.byteCheck = QStringLiteral("40");
-    f.window.EditByteCheckChange();
+    f.view.byteCheck = "40";
+    changeByteCheck(f.window, f.view);
     EXPECT_EQ(f.window.TevrinByteCheck(), 40);
     EXPECT_FALSE(f.window.BelowExpectedData(50 * 1024));
     EXPECT_EQ(f.window.TevrinData(), before);
@@ -439,10 +453,31 @@ TEST(TrafficWindowByteCheck, ChangingTheCheckRewritesTheExpectTextsOnly)
               "Expect bandwidth average 0.13 Kb/s");
 }
 
+// The boxes' texts are what the window hands over; the fake's boxes keep
+// other texts here, which the handlers must not go back to.
+TEST(TrafficWindowHandlers, TheChangeHandlersWorkOnTheTextTheyAreHanded)
+{
+    Fixture f("80", "300");
+    f.window.EditIntervalChange("20");
+    EXPECT_EQ(f.window.TevrinInterval(), 20);
+    EXPECT_EQ(textOf(f.view, TrafficText::GroupBoxCaption), " Last 20 seconds ");
+    EXPECT_EQ(textOf(f.view, TrafficText::LabelExpectBandwidth),
+              "Expect bandwidth average 4.00 Kb/s");
+    f.window.EditByteCheckChange("40");
+    EXPECT_EQ(f.window.TevrinByteCheck(), 40);
+    EXPECT_EQ(textOf(f.view, TrafficText::LabelExpectData), "Expect data 40 Kb");
+    EXPECT_EQ(textOf(f.view, TrafficText::LabelExpectBandwidth),
+              "Expect bandwidth average 2.00 Kb/s");
+    EXPECT_THROW(f.window.EditIntervalChange("-1"), RangeError);
+    EXPECT_THROW(f.window.EditByteCheckChange("x"), ConvertError);
+    EXPECT_EQ(f.window.TevrinInterval(), 20);
+    EXPECT_EQ(f.window.TevrinByteCheck(), 40);
+}
+
 // Which operation writes which text.
 struct WritesCase {
     const char* name;
-    std::function<void(TrafficWindow&)> run;
+    std::function<void(TrafficWindow&, const FakeTrafficView&)> run;
     std::set<TrafficText> written;
 };
 
@@ -457,7 +492,7 @@ TEST_P(WhoWrites, OperationWritesExactlyItsTexts)
 {
     const WritesCase& c = GetParam();
     Fixture f("80", "300");
-    c.run(f.window);
+    c.run(f.window, f.view);
     EXPECT_EQ(std::set<TrafficText>(f.view.writes.begin(), f.view.writes.end()), c.written);
     EXPECT_EQ(f.view.writes.size(), c.written.size()) << "a text was written twice";
 }
@@ -466,22 +501,26 @@ INSTANTIATE_TEST_SUITE_P(
     Table, WhoWrites,
     testing::Values(
         WritesCase{"InitTrafficWindow",
-                   [](TrafficWindow& w) { w.InitTrafficWindow(); },
+                   [](TrafficWindow& w, const FakeTrafficView&) { w.InitTrafficWindow(); },
                    {TrafficText::GroupBoxCaption, TrafficText::LabelExpectData,
                     TrafficText::LabelExpectBandwidth, TrafficText::LabelCurrentData,
                     TrafficText::LabelCurrentBandwidth}},
         WritesCase{"EditIntervalChange",
-                   [](TrafficWindow& w) { w.EditIntervalChange(); },
+                   changeInterval,
                    {TrafficText::GroupBoxCaption, TrafficText::LabelExpectBandwidth}},
         WritesCase{"EditByteCheckChange",
-                   [](TrafficWindow& w) { w.EditByteCheckChange(); },
+                   changeByteCheck,
                    {TrafficText::LabelExpectData, TrafficText::LabelExpectBandwidth}},
         WritesCase{"ShowCurrentFigures",
-                   [](TrafficWindow& w) { w.ShowCurrentFigures(100); },
+                   [](TrafficWindow& w, const FakeTrafficView&) { w.ShowCurrentFigures(100); },
                    {TrafficText::LabelCurrentData, TrafficText::LabelCurrentBandwidth}},
-        WritesCase{"ClearSamples", [](TrafficWindow& w) { w.ClearSamples(); }, {}},
-        WritesCase{"PushSample", [](TrafficWindow& w) { w.PushSample(100); }, {}},
-        WritesCase{"BelowExpectedData", [](TrafficWindow& w) { w.BelowExpectedData(100); }, {}}),
+        WritesCase{
+            "ClearSamples", [](TrafficWindow& w, const FakeTrafficView&) { w.ClearSamples(); }, {}},
+        WritesCase{
+            "PushSample", [](TrafficWindow& w, const FakeTrafficView&) { w.PushSample(100); }, {}},
+        WritesCase{"BelowExpectedData",
+                   [](TrafficWindow& w, const FakeTrafficView&) { w.BelowExpectedData(100); },
+                   {}}),
     [](const testing::TestParamInfo<WritesCase>& info) { return info.param.name; });
 
 // A failing handler: what the boxes hold, which handler runs, what it throws.
@@ -489,7 +528,7 @@ struct FailureCase {
     const char* name;
     const char* byteCheck;
     const char* interval;
-    std::function<void(TrafficWindow&)> run;
+    std::function<void(TrafficWindow&, const FakeTrafficView&)> run;
     const char* message;
     std::int32_t byteCheckAfter; // the earlier steps of InitTrafficWindow keep their result
 };
@@ -509,10 +548,10 @@ TEST_P(FailingHandler, LeavesStateAndTextsUnchanged)
     const Samples samples = f.window.TevrinData();
     const auto texts = f.view.texts;
 
-    f.view.byteCheck = QString::fromUtf8(c.byteCheck);
-    f.view.interval = QString::fromUtf8(c.interval);
+    f.view.byteCheck = std::string(c.byteCheck);
+    f.view.interval = std::string(c.interval);
     try {
-        c.run(f.window);
+        c.run(f.window, f.view);
         FAIL() << "no exception";
     } catch (const Error& e) {
         EXPECT_STREQ(e.what(), c.message);
@@ -526,9 +565,9 @@ TEST_P(FailingHandler, LeavesStateAndTextsUnchanged)
     EXPECT_EQ(f.window.PushSample(10), 4 + 5 + 6 + 10);
 }
 
-const auto runInit = [](TrafficWindow& w) { w.InitTrafficWindow(); };
-const auto runInterval = [](TrafficWindow& w) { w.EditIntervalChange(); };
-const auto runByteCheck = [](TrafficWindow& w) { w.EditByteCheckChange(); };
+const auto runInit = [](TrafficWindow& w, const FakeTrafficView&) { w.InitTrafficWindow(); };
+const auto runInterval = changeInterval;
+const auto runByteCheck = changeByteCheck;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FailingHandler,
@@ -561,23 +600,23 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TrafficWindowFailure, RefusedLengthIsARangeErrorAndConversionAConvertError)
 {
     Fixture f("80", "4");
-    f.view.interval = QStringLiteral("-1");
-    EXPECT_THROW(f.window.EditIntervalChange(), RangeError);
-    f.view.interval = QStringLiteral("x");
-    EXPECT_THROW(f.window.EditIntervalChange(), ConvertError);
+    f.view.interval = "-1";
+    EXPECT_THROW(changeInterval(f.window, f.view), RangeError);
+    f.view.interval = "x";
+    EXPECT_THROW(changeInterval(f.window, f.view), ConvertError);
 }
 
 TEST(TrafficWindowFailure, FailedInitLeavesNoWindowUntilALengthIsGiven)
 {
     FakeTrafficView view;
-    view.interval = QStringLiteral("-1");
-    TrafficWindow window(view, CLocaleFormats());
+    view.interval = "-1";
+    TrafficWindow window(view, CLocaleFormats(), heapMemory);
     EXPECT_THROW(window.InitTrafficWindow(), RangeError);
     EXPECT_TRUE(window.TevrinData().empty());
     EXPECT_THROW(window.PushSample(1), RangeError);
 
-    view.interval = QStringLiteral("2");
-    window.EditIntervalChange();
+    view.interval = "2";
+    changeInterval(window, view);
     EXPECT_EQ(window.PushSample(1), 1);
     EXPECT_EQ(window.TevrinData(), (Samples{0, 1}));
 }

@@ -1,14 +1,15 @@
 // ZeroPages against the real kernel: which pages of a mapping are resident
 // is read with mincore, so these tests see the memory the process really uses.
 
-#include "idlewatch/zero_pages.h"
-#include "unit/traffic/address_space.h"
+#include "platform/linux/memory/zero_pages.h"
+#include "unit/zero_pages/address_space.h"
 
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <initializer_list>
+#include <memory>
 #include <new>
 #include <ostream>
 #include <sys/mman.h>
@@ -36,6 +37,16 @@ long residentPages(const void* data, std::size_t bytes)
     return resident;
 }
 
+std::unique_ptr<ZeroedBlock> allocate(std::size_t bytes)
+{
+    return ZeroPages().allocate(bytes);
+}
+
+bool mapped(const ZeroedBlock& block)
+{
+    return dynamic_cast<const MappedZeroPages*>(&block) != nullptr;
+}
+
 bool allZero(const unsigned char* bytes, std::size_t from, std::size_t to)
 {
     for (std::size_t i = from; i < to; ++i)
@@ -59,9 +70,10 @@ class Block : public testing::TestWithParam<BlockCase> {};
 
 TEST_P(Block, ReadsZeroUntilWrittenAndAgainOnceEmptied)
 {
-    ZeroPages block(GetParam().bytes);
+    const std::unique_ptr<ZeroedBlock> owner = allocate(GetParam().bytes);
+    ZeroedBlock& block = *owner;
     ASSERT_EQ(block.size(), GetParam().bytes);
-    ASSERT_EQ(block.mapped(), GetParam().mapped);
+    ASSERT_EQ(mapped(block), GetParam().mapped);
     auto* const bytes = static_cast<unsigned char*>(block.data());
     const std::size_t page = pageBytes();
     const std::size_t last = block.size() - 1;
@@ -90,7 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ZeroPagesMemory, PagesAreTakenAsTheyAreWrittenAndGivenBackWhenEmptied)
 {
-    ZeroPages block(LongestWindowBytes);
+    const std::unique_ptr<ZeroedBlock> owner = allocate(LongestWindowBytes);
+    ZeroedBlock& block = *owner;
     auto* const bytes = static_cast<unsigned char*>(block.data());
     const std::size_t page = pageBytes();
     EXPECT_EQ(residentPages(bytes, block.size()), 0);
@@ -122,42 +135,48 @@ TEST(ZeroPagesMemory, ABlockBeyondItsSmallPagesStartsOnAHugePageBoundary)
     for (const std::size_t bytes : {5 * MiB, LongestWindowBytes, LongestWindowBytes + 3 * 4096}) {
         SCOPED_TRACE(bytes);
         const std::size_t before = readStatm().size;
-        ZeroPages block(bytes);
+        const std::unique_ptr<ZeroedBlock> block = allocate(bytes);
         const std::size_t page = pageBytes();
         EXPECT_EQ(readStatm().size - before, (bytes + page - 1) / page * page);
-        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block.data()) % (2 * MiB), 0u);
-        EXPECT_EQ(residentPages(block.data(), bytes), 0);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block->data()) % (2 * MiB), 0u);
+        EXPECT_EQ(residentPages(block->data(), bytes), 0);
     }
 }
 
 TEST(ZeroPagesOwnership, MovingHandsTheMappingOverAndTheLastOwnerUnmapsIt)
 {
-    ZeroPages first(ZeroPages::MappedFrom);
-    void* const data = first.data();
+    std::unique_ptr<ZeroedBlock> first = allocate(ZeroPages::MappedFrom);
+    void* const data = first->data();
     static_cast<unsigned char*>(data)[0] = 7;
 
-    ZeroPages second(std::move(first));
-    EXPECT_EQ(first.data(), nullptr);
-    EXPECT_EQ(first.size(), 0u);
-    EXPECT_EQ(second.data(), data);
-    EXPECT_TRUE(second.mapped());
+    std::unique_ptr<ZeroedBlock> second(std::move(first));
+    EXPECT_EQ(second->data(), data);
+    EXPECT_TRUE(mapped(*second));
 
-    ZeroPages third;
+    std::unique_ptr<ZeroedBlock> third;
     third = std::move(second);
-    EXPECT_EQ(second.data(), nullptr);
-    EXPECT_EQ(third.data(), data);
-    EXPECT_EQ(static_cast<unsigned char*>(third.data())[0], 7);
+    EXPECT_EQ(third->data(), data);
+    EXPECT_EQ(static_cast<unsigned char*>(third->data())[0], 7);
+    EXPECT_EQ(residentPages(data, ZeroPages::MappedFrom), 1);
 
-    third = ZeroPages();
-    EXPECT_EQ(third.data(), nullptr);
+    third.reset();
     EXPECT_EQ(residentPages(data, ZeroPages::MappedFrom), -1);
+}
+
+// The memory the program hands the window maps the long blocks.
+TEST(ZeroPagesOwnership, TheProcessWideMemoryMapsLongBlocks)
+{
+    const std::unique_ptr<ZeroedBlock> block = zeroPages().allocate(ZeroPages::MappedFrom);
+    EXPECT_TRUE(mapped(*block));
+    EXPECT_EQ(residentPages(block->data(), block->size()), 0);
+    EXPECT_FALSE(mapped(*zeroPages().allocate(ZeroPages::MappedFrom - 1)));
 }
 
 TEST(ZeroPagesFailure, AMappingTheSystemRefusesIsBadAlloc)
 {
     AddressSpaceLimit limit(32 * 1024 * 1024);
     ASSERT_TRUE(limit.ok());
-    EXPECT_THROW(ZeroPages block(LongestWindowBytes), std::bad_alloc);
+    EXPECT_THROW(allocate(LongestWindowBytes), std::bad_alloc);
 }
 
 } // namespace

@@ -3,8 +3,8 @@
 #include "core/dialup/dialup.h"
 #include "core/ports/clock.h"
 
-#include <QString>
 #include <cstdint>
+#include <string>
 
 namespace tevrin {
 
@@ -13,7 +13,7 @@ class LogView;
 class TrafficWindow;
 
 // What the once-a-second tick reads from and writes to the main window,
-// besides the log.
+// besides the log; texts in UTF-8.
 class StatusTickHost {
 public:
     virtual ~StatusTickHost() = default;
@@ -21,7 +21,7 @@ public:
     // A number, so that a window nobody sees needn't format it each second.
     virtual void setSessionClock(std::int64_t elapsedSeconds) = 0;
     virtual bool hangUpChecked() const = 0; // MenuHangUp's mark
-    virtual QString editHangUpText() const = 0;
+    virtual std::string editHangUpText() const = 0;
     // Switches TimerStatus on; from then on TimerStatusTimer runs every second.
     virtual void startStatusTimer() = 0;
 };
@@ -50,7 +50,7 @@ public:
     bool sessionActive() const { return SessionActive; }
 
     // "Tevrin - hh:mm:ss" for an elapsed time in whole seconds; hours don't wrap.
-    static QString sessionTitle(std::int64_t elapsedSeconds);
+    static std::string sessionTitle(std::int64_t elapsedSeconds);
 
 private:
     void endSession();

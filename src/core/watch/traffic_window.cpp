@@ -1,6 +1,5 @@
-#include "idlewatch/traffic_window.h"
+#include "core/watch/traffic_window.h"
 
-#include "base/qt_utf8.h"
 #include "core/base/errors.h"
 #include "core/base/format.h"
 #include "core/base/intconv.h"
@@ -18,9 +17,9 @@ constexpr std::int64_t BytesPerKb = 1024;
 
 // The window length a box's text asks for: 0 stands for the default, and
 // lengths we will not allocate are refused before anything changes.
-std::int32_t windowLengthOf(const QString& text)
+std::int32_t windowLengthOf(std::string_view text)
 {
-    const std::int32_t length = strToInt(toUtf8String(text));
+    const std::int32_t length = strToInt(text);
     if (length == 0)
         return DefaultIntervalSeconds;
     if (length < 0 || length > TrafficWindow::MaxInterval)
@@ -37,14 +36,15 @@ std::size_t distance(std::size_t from, std::size_t to, std::size_t length)
 
 } // namespace
 
-TrafficWindow::TrafficWindow(TrafficView& view, const LocaleFormats& formats)
-    : view_(view), decimalSeparator_(formats.decimalSeparator())
+TrafficWindow::TrafficWindow(TrafficView& view, const LocaleFormats& formats,
+                             const ZeroedMemory& memory)
+    : view_(view), decimalSeparator_(formats.decimalSeparator()), memory_(memory)
 {
 }
 
 void TrafficWindow::InitTrafficWindow()
 {
-    byteCheck_ = strToInt(toUtf8String(view_.editByteCheckText()));
+    byteCheck_ = strToInt(view_.editByteCheckText());
     resizeSamples(windowLengthOf(view_.editIntervalText()));
     showCaption();
     showExpectData();
@@ -52,16 +52,16 @@ void TrafficWindow::InitTrafficWindow()
     ShowCurrentFigures(0);
 }
 
-void TrafficWindow::EditIntervalChange()
+void TrafficWindow::EditIntervalChange(std::string_view intervalText)
 {
-    resizeSamples(windowLengthOf(view_.editIntervalText()));
+    resizeSamples(windowLengthOf(intervalText));
     showCaption();
     showExpectBandwidth();
 }
 
-void TrafficWindow::EditByteCheckChange()
+void TrafficWindow::EditByteCheckChange(std::string_view byteCheckText)
 {
-    byteCheck_ = strToInt(toUtf8String(view_.editByteCheckText()));
+    byteCheck_ = strToInt(byteCheckText);
     showExpectData();
     showExpectBandwidth();
 }
@@ -69,7 +69,7 @@ void TrafficWindow::EditByteCheckChange()
 void TrafficWindow::ClearSamples()
 {
     requireSamples();
-    pages_.empty();
+    pages_->empty();
     oldest_ = 0;
     runStart_ = 0;
     runCount_ = 0;
@@ -124,11 +124,11 @@ void TrafficWindow::ShowOwedFigures()
 
 void TrafficWindow::writeCurrentFigures(std::int64_t total, std::int32_t interval)
 {
-    view_.setLabelCurrentData(
-        toQString("Current data " + formatF(total, BytesPerKb, decimalSeparator_) + " Kb"));
-    view_.setLabelCurrentBandwidth(
-        toQString("Current bandwidth average " +
-                  formatF(total, BytesPerKb * interval, decimalSeparator_) + " Kb/s"));
+    view_.setLabelCurrentData("Current data " + formatF(total, BytesPerKb, decimalSeparator_) +
+                              " Kb");
+    view_.setLabelCurrentBandwidth("Current bandwidth average " +
+                                   formatF(total, BytesPerKb * interval, decimalSeparator_) +
+                                   " Kb/s");
 }
 
 std::vector<std::int32_t> TrafficWindow::TevrinData() const
@@ -208,7 +208,7 @@ void TrafficWindow::resizeSamples(std::int32_t length)
     // then commit it, so a failure leaves the length and the samples as they
     // were. The oldest samples keep their places; new slots at the newest end
     // start empty.
-    ZeroPages resized(size * sizeof(std::int32_t));
+    std::unique_ptr<ZeroedBlock> resized = memory_.allocate(size * sizeof(std::int32_t));
     const std::array<Places, 2> pieces = writtenPlaces(std::min(length_, size));
     const Places& oldEnd = pieces[0];
     const Places& rest = pieces[1];
@@ -229,7 +229,7 @@ void TrafficWindow::resizeSamples(std::int32_t length)
         runCount = oldEnd.last;
     }
     const std::size_t oldest = runFirst == 0 ? 0 : size - runFirst;
-    auto* const to = static_cast<std::int32_t*>(resized.data());
+    auto* const to = static_cast<std::int32_t*>(resized->data());
     const std::int64_t total =
         copyPlaces(oldEnd, to, oldest, size) + copyPlaces(rest, to, oldest, size);
     pages_ = std::move(resized);
@@ -250,18 +250,18 @@ void TrafficWindow::requireSamples() const
 
 void TrafficWindow::showCaption()
 {
-    view_.setGroupBoxCaption(toQString(" Last " + formatD(interval_) + " seconds "));
+    view_.setGroupBoxCaption(" Last " + formatD(interval_) + " seconds ");
 }
 
 void TrafficWindow::showExpectData()
 {
-    view_.setLabelExpectData(toQString("Expect data " + formatD(byteCheck_) + " Kb"));
+    view_.setLabelExpectData("Expect data " + formatD(byteCheck_) + " Kb");
 }
 
 void TrafficWindow::showExpectBandwidth()
 {
-    view_.setLabelExpectBandwidth(toQString(
-        "Expect bandwidth average " + formatF(byteCheck_, interval_, decimalSeparator_) + " Kb/s"));
+    view_.setLabelExpectBandwidth("Expect bandwidth average " +
+                                  formatF(byteCheck_, interval_, decimalSeparator_) + " Kb/s");
 }
 
 } // namespace tevrin

@@ -1,17 +1,17 @@
 #pragma once
 
-#include <QString>
+#include <string>
 
 namespace tevrin {
 
-// The status log as the core writes into it.
+// The status log as the core writes into it, in UTF-8.
 class LogView {
 public:
     virtual ~LogView() = default;
     // Inserts the line above all older ones.
-    virtual void logLine(const QString& line) = 0;
+    virtual void logLine(const std::string& line) = 0;
     // The current timestamp that begins "%s - " lines.
-    virtual QString timestamp() const = 0;
+    virtual std::string timestamp() const = 0;
 };
 
 } // namespace tevrin

@@ -1,12 +1,12 @@
-#include "idlewatch/status_tick.h"
+#include "core/watch/status_tick.h"
 
-#include "base/qt_utf8.h"
 #include "core/base/checked.h"
+#include "core/base/format.h"
 #include "core/base/intconv.h"
 #include "core/dialup/dialup.h"
-#include "idlewatch/keep_alive.h"
-#include "idlewatch/log_view.h"
-#include "idlewatch/traffic_window.h"
+#include "core/watch/keep_alive_trigger.h"
+#include "core/watch/log_view.h"
+#include "core/watch/traffic_window.h"
 
 #include <exception>
 #include <utility>
@@ -30,10 +30,10 @@ StatusTick::StatusTick(StatusTickHost& host, LogView& log, DialUpConnection& con
 void StatusTick::StartStatusTick()
 {
     if (!connection_.rasInstalled()) {
-        log_.logLine(QStringLiteral("RAS is not installed."));
+        log_.logLine("RAS is not installed.");
         return;
     }
-    log_.logLine(toQString(connection_.DUNInfo() + " (" + connection_.DUNVersion() + ')'));
+    log_.logLine(connection_.DUNInfo() + " (" + connection_.DUNVersion() + ')');
 
     if (statistics_.startStatistics(true, true)) {
         host_.startStatusTimer();
@@ -45,8 +45,7 @@ void StatusTick::StartStatusTick()
         return;
     }
     const std::string& reason = statistics_.errInfo();
-    log_.logLine(reason.empty() ? QStringLiteral("No Performance Statistics Available.")
-                                : toQString(reason));
+    log_.logLine(reason.empty() ? std::string("No Performance Statistics Available.") : reason);
 }
 
 void StatusTick::endSession()
@@ -58,13 +57,15 @@ void StatusTick::endSession()
     traffic_.ClearSamples();
 }
 
-QString StatusTick::sessionTitle(std::int64_t elapsed)
+std::string StatusTick::sessionTitle(std::int64_t elapsed)
 {
+    // At least two digits; the hours may take more.
     const auto two = [](std::int64_t v) {
-        return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
+        std::string digits = formatD(v);
+        return digits.size() < 2 ? '0' + digits : digits;
     };
-    return QStringLiteral("Tevrin - ") + two(elapsed / 3600) + QLatin1Char(':') +
-           two((elapsed % 3600) / 60) + QLatin1Char(':') + two(elapsed % 60);
+    return "Tevrin - " + two(elapsed / 3600) + ':' + two((elapsed % 3600) / 60) + ':' +
+           two(elapsed % 60);
 }
 
 void StatusTick::TimerStatusTimer()
@@ -78,8 +79,7 @@ void StatusTick::TimerStatusTimer()
     const std::int32_t state = connection_.stateCode();
     if (state != LastConnState) {
         LastConnState = state;
-        log_.logLine(QString::number(state) + QLatin1Char(' ') +
-                     toQString(connection_.stateText()));
+        log_.logLine(formatD(state) + ' ' + connection_.stateText());
     }
 
     if (state != StateConnected) {
@@ -111,15 +111,14 @@ void StatusTick::TimerStatusTimer()
     const std::int64_t previousElapsed = std::exchange(lastElapsed_, elapsed);
 
     if (host_.hangUpChecked()) {
-        const std::int64_t limit = checkedMul(strToInt(toUtf8String(host_.editHangUpText())), 60);
+        const std::int64_t limit = checkedMul(strToInt(host_.editHangUpText()), 60);
         // The first tick at or past the limit hangs up, even when it came late;
         // a limit that was already behind at the previous tick never fires.
         if (previousElapsed < limit && elapsed >= limit) {
             connection_.hangUp(ConnHandle, HangUpTimeoutMs, true);
             // Otherwise a line left up, or an owner passed over, goes unseen.
             if (const std::string& failure = connection_.hangUpFailure(); !failure.empty())
-                log_.logLine(log_.timestamp() + QStringLiteral(" - Hang-up: ") +
-                             toQString(failure));
+                log_.logLine(log_.timestamp() + " - Hang-up: " + failure);
             return;
         }
     }

@@ -1,11 +1,10 @@
-#include "idlewatch/zero_pages.h"
+#include "platform/linux/memory/zero_pages.h"
 
 #include <cstdint>
 #include <cstring>
 #include <new>
 #include <sys/mman.h>
 #include <unistd.h>
-#include <utility>
 
 namespace tevrin {
 
@@ -68,66 +67,39 @@ void* mapAligned(std::size_t length)
 
 } // namespace
 
-ZeroPages::ZeroPages(std::size_t bytes) : size_(bytes)
+std::unique_ptr<ZeroedBlock> ZeroPages::allocate(std::size_t bytes) const
 {
-    if (bytes == 0)
-        return;
-    if (bytes < MappedFrom) {
-        data_ = ::operator new(bytes);
-        std::memset(data_, 0, bytes);
-        return;
-    }
+    if (bytes < MappedFrom)
+        return HeapZeroedMemory().allocate(bytes);
     const std::size_t length = roundUp(bytes, pageSize());
     void* block = mapAligned(length);
     if (block == MAP_FAILED)
         throw std::bad_alloc();
     advisePageSizes(block, length);
-    data_ = block;
-    mapped_ = true;
-}
-
-ZeroPages::~ZeroPages()
-{
-    release();
-}
-
-ZeroPages::ZeroPages(ZeroPages&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
-      mapped_(std::exchange(other.mapped_, false))
-{
-}
-
-ZeroPages& ZeroPages::operator=(ZeroPages&& other) noexcept
-{
-    if (this != &other) {
-        release();
-        data_ = std::exchange(other.data_, nullptr);
-        size_ = std::exchange(other.size_, 0);
-        mapped_ = std::exchange(other.mapped_, false);
+    try {
+        return std::make_unique<MappedZeroPages>(block, bytes);
+    } catch (...) {
+        ::munmap(block, length);
+        throw;
     }
-    return *this;
 }
 
-void ZeroPages::empty() noexcept
+MappedZeroPages::~MappedZeroPages()
+{
+    ::munmap(data(), roundUp(size(), pageSize()));
+}
+
+void MappedZeroPages::empty() noexcept
 {
     // Dropped pages of a private anonymous mapping read as zero again.
-    if (mapped_ && ::madvise(data_, roundUp(size_, pageSize()), MADV_DONTNEED) == 0)
-        return;
-    if (size_ > 0)
-        std::memset(data_, 0, size_);
+    if (::madvise(data(), roundUp(size(), pageSize()), MADV_DONTNEED) != 0)
+        std::memset(data(), 0, size());
 }
 
-void ZeroPages::release() noexcept
+const ZeroedMemory& zeroPages()
 {
-    if (data_ == nullptr)
-        return;
-    if (mapped_)
-        ::munmap(data_, roundUp(size_, pageSize()));
-    else
-        ::operator delete(data_);
-    data_ = nullptr;
-    size_ = 0;
-    mapped_ = false;
+    static const ZeroPages pages;
+    return pages;
 }
 
 } // namespace tevrin

@@ -2,10 +2,10 @@
 // against a plain model, the memory the longest window takes as it is used,
 // and a mapping the system refuses.
 
-#include "idlewatch/traffic_window.h"
-#include "idlewatch/zero_pages.h"
-#include "unit/traffic/address_space.h"
+#include "core/watch/traffic_window.h"
+#include "platform/linux/memory/zero_pages.h"
 #include "unit/traffic/fake_traffic_view.h"
+#include "unit/zero_pages/address_space.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -66,8 +66,8 @@ class MappedWindow : public testing::TestWithParam<Script> {};
 TEST_P(MappedWindow, MatchesTheModelAfterEveryStep)
 {
     FakeTrafficView view;
-    view.interval = QStringLiteral("1");
-    TrafficWindow window(view, CLocaleFormats());
+    view.interval = "1";
+    TrafficWindow window(view, CLocaleFormats(), zeroPages());
     window.InitTrafficWindow();
     DequeModel model;
     model.data.resize(1);
@@ -77,8 +77,8 @@ TEST_P(MappedWindow, MatchesTheModelAfterEveryStep)
         SCOPED_TRACE("step " + std::to_string(stepNo++));
         switch (step.kind) {
         case Step::Resize:
-            view.interval = QString::number(step.count);
-            window.EditIntervalChange();
+            view.interval = std::to_string(step.count);
+            changeInterval(window, view);
             model.data.resize(static_cast<std::size_t>(step.count));
             break;
         case Step::Push: {
@@ -167,8 +167,8 @@ INSTANTIATE_TEST_SUITE_P(Scripts, MappedWindow,
 TEST(MappedWindowMemory, TheLongestWindowTakesMemoryOnlyAsSecondsAreWritten)
 {
     FakeTrafficView view;
-    view.interval = QString::number(TrafficWindow::MaxInterval);
-    TrafficWindow window(view, CLocaleFormats());
+    view.interval = std::to_string(TrafficWindow::MaxInterval);
+    TrafficWindow window(view, CLocaleFormats(), zeroPages());
     const std::size_t before = readStatm().resident;
     window.InitTrafficWindow();
     const std::size_t built = readStatm().resident;
@@ -184,8 +184,8 @@ TEST(MappedWindowMemory, TheLongestWindowTakesMemoryOnlyAsSecondsAreWritten)
 
     // Changing the length copies the written seconds only.
     for (const std::int32_t length : {TrafficWindow::MaxInterval - 1, TrafficWindow::MaxInterval}) {
-        view.interval = QString::number(length);
-        window.EditIntervalChange();
+        view.interval = std::to_string(length);
+        changeInterval(window, view);
         EXPECT_LT(readStatm().resident, built + 8 * MiB) << length;
     }
 
@@ -196,7 +196,7 @@ TEST(MappedWindowMemory, TheLongestWindowTakesMemoryOnlyAsSecondsAreWritten)
 
 struct RefusedCase {
     const char* name;
-    std::function<void(TrafficWindow&)> run;
+    std::function<void(TrafficWindow&, const FakeTrafficView&)> run;
     std::int32_t byteCheckAfter;
 };
 
@@ -210,9 +210,9 @@ class RefusedMapping : public testing::TestWithParam<RefusedCase> {};
 TEST_P(RefusedMapping, IsBadAllocAndLeavesTheWindowAsItWas)
 {
     FakeTrafficView view;
-    view.byteCheck = QStringLiteral("50");
-    view.interval = QString::number(FirstMapped);
-    TrafficWindow window(view, CLocaleFormats());
+    view.byteCheck = "50";
+    view.interval = std::to_string(FirstMapped);
+    TrafficWindow window(view, CLocaleFormats(), zeroPages());
     window.InitTrafficWindow();
     window.PushSample(3);
     window.PushSample(4);
@@ -220,12 +220,12 @@ TEST_P(RefusedMapping, IsBadAllocAndLeavesTheWindowAsItWas)
     const auto texts = view.texts;
     view.writes.clear();
 
-    view.byteCheck = QStringLiteral("70");
-    view.interval = QString::number(TrafficWindow::MaxInterval);
+    view.byteCheck = "70";
+    view.interval = std::to_string(TrafficWindow::MaxInterval);
     {
         AddressSpaceLimit limit(32 * MiB);
         ASSERT_TRUE(limit.ok());
-        EXPECT_THROW(GetParam().run(window), std::bad_alloc);
+        EXPECT_THROW(GetParam().run(window, view), std::bad_alloc);
     }
     EXPECT_EQ(window.TevrinByteCheck(), GetParam().byteCheckAfter);
     EXPECT_EQ(window.TevrinInterval(), FirstMapped);
@@ -235,12 +235,16 @@ TEST_P(RefusedMapping, IsBadAllocAndLeavesTheWindowAsItWas)
     EXPECT_EQ(window.PushSample(10), 3 + 4 + 10);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Handlers, RefusedMapping,
-    testing::Values(
-        RefusedCase{"EditIntervalChange", [](TrafficWindow& w) { w.EditIntervalChange(); }, 50},
-        RefusedCase{"InitTrafficWindow", [](TrafficWindow& w) { w.InitTrafficWindow(); }, 70}),
-    [](const testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Handlers, RefusedMapping,
+                         testing::Values(RefusedCase{"EditIntervalChange", changeInterval, 50},
+                                         RefusedCase{"InitTrafficWindow",
+                                                     [](TrafficWindow& w, const FakeTrafficView&) {
+                                                         w.InitTrafficWindow();
+                                                     },
+                                                     70}),
+                         [](const testing::TestParamInfo<RefusedCase>& info) {
+                             return info.param.name;
+                         });
 
 } // namespace
 } // namespace tevrin::test

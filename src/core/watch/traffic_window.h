@@ -1,30 +1,32 @@
 #pragma once
 
 #include "core/ports/locale_formats.h"
+#include "core/ports/zeroed_memory.h"
 #include "core/settings/defaults.h"
-#include "idlewatch/zero_pages.h"
 
-#include <QString>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tevrin {
 
-// What the traffic window reads from and writes to the main window.
+// What the traffic window reads from and writes to the main window, in UTF-8.
 class TrafficView {
 public:
     virtual ~TrafficView() = default;
-    virtual QString editByteCheckText() const = 0;
-    virtual QString editIntervalText() const = 0;
-    virtual void setGroupBoxCaption(const QString& text) = 0;
-    virtual void setLabelExpectData(const QString& text) = 0;
-    virtual void setLabelExpectBandwidth(const QString& text) = 0;
-    virtual void setLabelCurrentData(const QString& text) = 0;
-    virtual void setLabelCurrentBandwidth(const QString& text) = 0;
+    // The two boxes, read when the window is built from them.
+    virtual std::string editByteCheckText() const = 0;
+    virtual std::string editIntervalText() const = 0;
+    virtual void setGroupBoxCaption(const std::string& text) = 0;
+    virtual void setLabelExpectData(const std::string& text) = 0;
+    virtual void setLabelExpectBandwidth(const std::string& text) = 0;
+    virtual void setLabelCurrentData(const std::string& text) = 0;
+    virtual void setLabelCurrentBandwidth(const std::string& text) = 0;
     // Whether the two current figures are seen now. While they are not, the
     // tick's figures wait, unformatted, for ShowOwedFigures.
     virtual bool currentFiguresShown() const { return true; }
@@ -40,10 +42,12 @@ public:
     // dial-up session runs for a year anyway.
     static constexpr std::int32_t MaxInterval = 366 * 24 * 3600;
 
-    // The figures take the locale's decimal separator as it is now.
-    TrafficWindow(TrafficView& view, const LocaleFormats& formats);
+    // The figures take the locale's decimal separator as it is now; the
+    // samples live in `memory`, which must outlive the window.
+    TrafficWindow(TrafficView& view, const LocaleFormats& formats, const ZeroedMemory& memory);
 
-    // The three handlers read their boxes. A text that is no integer throws
+    // InitTrafficWindow reads both boxes; the change handlers are handed the
+    // text their box changed to. A text that is no integer throws
     // ConvertError, a window length below 0 or above MaxInterval RangeError
     // and a length that cannot be allocated std::bad_alloc; the value being
     // read, the samples and the texts then stay as they were (the steps of
@@ -51,8 +55,9 @@ public:
     // and PushSample throw RangeError until InitTrafficWindow has sized the
     // window.
     void InitTrafficWindow();
-    void EditIntervalChange(); // also the change handler of EditHangUp
-    void EditByteCheckChange();
+    void EditIntervalChange(
+        std::string_view intervalText); // also EditHangUp's, with EditInterval's text
+    void EditByteCheckChange(std::string_view byteCheckText);
     void ClearSamples();
     // Pushes one second's bytes; returns the window's new total. A sample
     // outside the signed 32-bit range throws RangeError after the window has
@@ -76,7 +81,7 @@ private:
         std::size_t last = 0;
     };
 
-    std::int32_t* ring() const { return static_cast<std::int32_t*>(pages_.data()); }
+    std::int32_t* ring() const { return static_cast<std::int32_t*>(pages_->data()); }
     void extendRun(std::size_t slot);
     std::array<Places, 2> writtenPlaces(std::size_t count) const;
     std::int64_t copyPlaces(Places places, std::int32_t* to, std::size_t toOldest,
@@ -100,7 +105,8 @@ private:
     // their pages are never touched. total_ is the sum of all samples, kept
     // as they change. Empty until InitTrafficWindow sizes it; afterwards
     // always interval_ long.
-    ZeroPages pages_;
+    const ZeroedMemory& memory_;
+    std::unique_ptr<ZeroedBlock> pages_;
     std::size_t length_ = 0;
     std::size_t oldest_ = 0;
     std::size_t runStart_ = 0;
