@@ -1,8 +1,8 @@
 #pragma once
 
-#include "base/sys_result.h"
-#include "base/unique_fd.h"
 #include "idlewatch/http/ip_address.h"
+#include "platform/linux/posix/sys_result.h"
+#include "platform/linux/posix/unique_fd.h"
 
 #include <sys/types.h>
 

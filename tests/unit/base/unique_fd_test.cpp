@@ -1,4 +1,4 @@
-#include "base/unique_fd.h"
+#include "platform/linux/posix/unique_fd.h"
 
 #include <cerrno>
 #include <fcntl.h>
