@@ -364,6 +364,7 @@ TEST(HiveFile, AnotherUsersHiveOrFolderIsLeftAloneAndSaidOnce)
         {"their open folder holding our hive", true, false, true},
     };
     for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
         TempConfig cfg;
         const QByteArray planted = Header + "[HKEY_CURRENT_USER\\K]\n\"v\"=\"planted\"\n";
         QDir().mkpath(cfg.hiveFolder());
@@ -432,6 +433,7 @@ TEST(HiveFile, ClearedOwnerWriteBitMakesTheHiveReadOnly)
         {"folder 0500", true, 0500},
     };
     for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
         TempConfig cfg;
         HiveFile file(cfg.hivePath());
         ASSERT_TRUE(setValue(file, QStringLiteral("K"), QStringLiteral("v"), "1"));
