@@ -257,7 +257,7 @@ SysResult<void> keepBadCopy(int folderFd, const QByteArray& name, const QByteArr
         if (kept)
             kept = sysResult(::fsync(fd.get()) == 0);
         if (kept)
-            kept = sysResult(fd.close());
+            kept = fd.close();
         if (!kept)
             ::unlinkat(folderFd, copy.constData(), 0);
         return kept;

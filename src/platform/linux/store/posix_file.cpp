@@ -151,7 +151,7 @@ SysResult<void> replaceFileAt(int folderFd, const QByteArray& name, const QByteA
     bool ok = check(sysResult(::fchmod(fd.get(), mode) == 0)) && check(writeAll(fd.get(), data)) &&
               check(sysResult(::fsync(fd.get()) == 0));
     if (!written)
-        ok = check(sysResult(fd.close())) && ok;
+        ok = check(fd.close()) && ok;
     ok = ok && check(sysResult(
                    ::renameat(folderFd, tmpName.constData(), folderFd, name.constData()) == 0));
     if (!ok) {
