@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/unique_fd.h"
+#include "platform/linux/posix/unique_fd.h"
 
 #include <QByteArray>
 #include <QString>

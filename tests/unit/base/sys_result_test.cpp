@@ -1,4 +1,4 @@
-#include "base/sys_result.h"
+#include "platform/linux/posix/sys_result.h"
 
 #include <cerrno>
 #include <gtest/gtest.h>
@@ -65,6 +65,34 @@ TEST(SysResult, HoldsTypesWithoutADefaultOrACopy)
     const std::unique_ptr<std::string> taken = std::move(owned.value());
     ASSERT_TRUE(taken);
     EXPECT_EQ(*taken, "page");
+}
+
+TEST(SysResult, TellsHowACallWithNoValueWent)
+{
+    struct Case {
+        const char* name;
+        SysResult<void> result;
+        bool ok;
+        int error;
+    };
+    errno = EACCES;
+    const SysResult<void> leftByFailure = sysResult(false);
+    errno = EACCES; // left over from an earlier call: a success ignores it
+    const SysResult<void> leftBySuccess = sysResult(true);
+    const Case cases[] = {
+        {"success", SysResult<void>(), true, 0},
+        {"failure ENOSPC", SysResult<void>::failure(ENOSPC), false, ENOSPC},
+        {"failure 0", SysResult<void>::failure(0), false, 0},
+        {"SysError EROFS", SysError{EROFS}, false, EROFS},
+        {"failed call", leftByFailure, false, EACCES},
+        {"succeeded call", leftBySuccess, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.result.ok(), c.ok);
+        EXPECT_EQ(static_cast<bool>(c.result), c.ok);
+        EXPECT_EQ(c.result.error(), c.error);
+    }
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "base/unique_fd.h"
+#include "platform/linux/posix/unique_fd.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -82,8 +82,9 @@ TEST(UniqueFd, CloseReportsAFailure)
 {
     UniqueFd none;
     errno = 0;
-    EXPECT_FALSE(none.close());
-    EXPECT_EQ(errno, EBADF);
+    const SysResult<void> closed = none.close();
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(closed.error(), EBADF);
 }
 
 } // namespace

@@ -180,7 +180,7 @@ protected:
         const auto env = lineEnv();
         if (!env) {
             GTEST_SKIP() << "needs a fakemodem line: run through kernel_driver.py (ctest "
-                            "test_dialup_kernel, as root)";
+                            "unit_dialup_kernel, as root)";
         }
         line_ = *env;
         config_.pidFileDirs = {QFile::decodeName(line_.pidFileDir.c_str())};
@@ -526,7 +526,7 @@ TEST_F(KernelLine, AFullQueueIsMendedByAskingForTheWholeList)
     ASSERT_EQ(table.scan(), 0);
     EXPECT_EQ(table.dumps(), 2u) << "no loss was noticed: is the queue not that small?";
     for (const auto& k : kept) {
-        EXPECT_EQ(table.kindOf(k->ifindex()), LinkKind::Ppp);
+        EXPECT_EQ(table.kindOf(k->ifindex()), LinkKind::Ppp) << k->ifindex();
     }
     for (const std::uint32_t g : gone) {
         EXPECT_EQ(table.kindOf(g), LinkKind::NotALink) << g;

@@ -1,5 +1,5 @@
-#include "base/unique_fd.h"
 #include "idlewatch/http/qt_event_loop.h"
+#include "platform/linux/posix/unique_fd.h"
 
 #include <QTest>
 #include <QThread>

@@ -169,6 +169,7 @@ TEST(Autostart, DesktopFileValidates)
     if (validator.isEmpty())
         GTEST_SKIP() << "desktop-file-validate is not installed (desktop-file-utils)";
     for (const QString& path : Paths) {
+        SCOPED_TRACE(path.toStdString());
         TempConfig cfg;
         Autostart autostart(cfg.path() + QStringLiteral("/autostart"), path);
         ASSERT_TRUE(autostart.setEntry(true));

@@ -20,7 +20,8 @@ using test::TempConfig;
 
 const QByteArray Header = QByteArray(HiveHeader) + "\n";
 
-bool setValue(HiveFile& file, const QString& key, const QString& name, const QByteArray& text)
+SysResult<void> setValue(HiveFile& file, const QString& key, const QString& name,
+                         const QByteArray& text)
 {
     return file.update([&](HiveKey& root) {
         root.addSubkey(key).setValue(name, RegSz, text + QByteArray(1, '\0'));
@@ -143,7 +144,7 @@ TEST(HiveFile, ChangesThatWroteNothingLeaveNothingBehindForReaders)
         const QByteArray before = cfg.hiveBytes();
         row.prepare(cfg);
         try {
-            EXPECT_EQ(file.update(row.change), row.succeeds) << row.what;
+            EXPECT_EQ(file.update(row.change).ok(), row.succeeds) << row.what;
         } catch (const std::runtime_error&) {
         }
         EXPECT_EQ(cfg.hiveBytes(), before) << row.what;
@@ -214,11 +215,11 @@ bool updateWithin(HiveFile& file, const QString& pipe, bool& finished)
     finished = done.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
     if (!finished) {
         const int reader = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK);
-        const bool ok = done.get();
+        const bool ok = done.get().ok();
         ::close(reader);
         return ok;
     }
-    return done.get();
+    return done.get().ok();
 }
 
 // Where others may write, anything may stand under the names of the files
@@ -322,17 +323,23 @@ TEST(HiveFile, FailedChangeTellsWhy)
         ASSERT_TRUE(setValue(file, QStringLiteral("K"), QStringLiteral("v"), "1")) << row.what;
         ASSERT_TRUE(row.arrange(cfg, fs)) << row.what;
         const QByteArray before = cfg.hiveBytes();
-        EXPECT_FALSE(setValue(file, QStringLiteral("K"), QStringLiteral("v"), "2")) << row.what;
-        EXPECT_EQ(file.error(), row.error) << row.what << ": " << strerror(file.error());
+        const SysResult<void> refused =
+            setValue(file, QStringLiteral("K"), QStringLiteral("v"), "2");
+        EXPECT_FALSE(refused) << row.what;
+        EXPECT_EQ(refused.error(), row.error) << row.what << ": " << strerror(refused.error());
         EXPECT_EQ(cfg.hiveBytes(), before) << row.what;
         EXPECT_FALSE(QFileInfo::exists(cfg.hivePath() + QStringLiteral(".tmp"))) << row.what;
         if (row.error != ENOSPC) { // a full file system is found only by writing
-            EXPECT_FALSE(file.writable()) << row.what;
+            const SysResult<void> writable = file.writable();
+            EXPECT_FALSE(writable) << row.what;
+            EXPECT_EQ(writable.error(), row.error) << row.what;
         }
         if (row.error == EACCES) {
             ::chmod(QFile::encodeName(cfg.hiveFolder()).constData(), 0700);
-            EXPECT_TRUE(setValue(file, QStringLiteral("K"), QStringLiteral("v"), "3"));
-            EXPECT_EQ(file.error(), 0) << "the reason outlived its failure";
+            const SysResult<void> written =
+                setValue(file, QStringLiteral("K"), QStringLiteral("v"), "3");
+            EXPECT_TRUE(written);
+            EXPECT_EQ(written.error(), 0) << "the reason outlived its failure";
         }
     }
 }
@@ -357,6 +364,7 @@ TEST(HiveFile, AnotherUsersHiveOrFolderIsLeftAloneAndSaidOnce)
         {"their open folder holding our hive", true, false, true},
     };
     for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
         TempConfig cfg;
         const QByteArray planted = Header + "[HKEY_CURRENT_USER\\K]\n\"v\"=\"planted\"\n";
         QDir().mkpath(cfg.hiveFolder());
@@ -382,9 +390,10 @@ TEST(HiveFile, AnotherUsersHiveOrFolderIsLeftAloneAndSaidOnce)
             EXPECT_EQ(snap.state, HiveFile::State::Refused) << row.what;
             EXPECT_TRUE(snap.root->subkeys().empty()) << row.what;
             EXPECT_FALSE(file.writable()) << row.what;
-            EXPECT_FALSE(setValue(file, QStringLiteral("K"), QStringLiteral("v"), "mine"))
-                << row.what;
-            EXPECT_EQ(file.error(), EPERM) << row.what;
+            const SysResult<void> refused =
+                setValue(file, QStringLiteral("K"), QStringLiteral("v"), "mine");
+            EXPECT_FALSE(refused) << row.what;
+            EXPECT_EQ(refused.error(), EPERM) << row.what;
         }
         Registry reg(cfg.hivePath());
         EXPECT_FALSE(reg.openKey(QStringLiteral("\\K"), false, KeyAccess::Read)) << row.what;
@@ -424,6 +433,7 @@ TEST(HiveFile, ClearedOwnerWriteBitMakesTheHiveReadOnly)
         {"folder 0500", true, 0500},
     };
     for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
         TempConfig cfg;
         HiveFile file(cfg.hivePath());
         ASSERT_TRUE(setValue(file, QStringLiteral("K"), QStringLiteral("v"), "1"));

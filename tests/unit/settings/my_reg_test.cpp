@@ -205,6 +205,7 @@ TEST(MyReg, UnwritableHiveGivesDefaultsAndWritesNothing)
     };
     const Row rows[] = {{"read-only file", false, 0400}, {"read-only folder", true, 0500}};
     for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
         TempConfig cfg;
         test::HiveReg hive(cfg.hivePath());
         TMyReg& reg = hive.reg;

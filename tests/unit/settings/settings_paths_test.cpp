@@ -54,7 +54,7 @@ TEST(SettingsPaths, ExecutablePathIsThisProgram)
 {
     const QString path = currentExecutablePath();
     EXPECT_TRUE(path.startsWith(QLatin1Char('/')));
-    EXPECT_EQ(QFileInfo(path).fileName(), QStringLiteral("settings_test"));
+    EXPECT_EQ(QFileInfo(path).fileName(), QStringLiteral("unit_settings"));
 }
 
 } // namespace

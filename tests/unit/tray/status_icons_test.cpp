@@ -67,6 +67,7 @@ TEST_P(StatusIconLook, BallHasItsColourOutlineAndHighlight)
         {{7, 14}, {7, 13}, {7, 15}},
     };
     for (const auto& rim : rims) {
+        SCOPED_TRACE(testing::Message() << "rim at " << rim.edge.x() << "," << rim.edge.y());
         EXPECT_EQ(at(image, rim.edge.x(), rim.edge.y()), StatusOutline);
         EXPECT_EQ(at(image, rim.inside.x(), rim.inside.y()), look.body);
         if (image.valid(rim.outside)) {
@@ -75,7 +76,8 @@ TEST_P(StatusIconLook, BallHasItsColourOutlineAndHighlight)
     }
     // The highlight sits at the upper left, and only there.
     for (const QPoint p : look.highlightAt) {
-        EXPECT_EQ(at(image, p.x(), p.y()), look.highlight) << p.x() << "," << p.y();
+        SCOPED_TRACE(testing::Message() << "highlight at " << p.x() << "," << p.y());
+        EXPECT_EQ(at(image, p.x(), p.y()), look.highlight);
         EXPECT_NE(at(image, 14 - p.x(), 14 - p.y()), look.highlight);
     }
 }

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "base/sys_result.h"
-#include "base/unique_fd.h"
 #include "core/dialup/link_kind.h"
 #include "platform/linux/dialup/readable_watch.h"
 #include "platform/linux/dialup/rtnl_link.h"
+#include "platform/linux/posix/sys_result.h"
+#include "platform/linux/posix/unique_fd.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "platform/linux/dialup/pppd_owner.h"
 
-#include "base/unique_fd.h"
 #include "platform/linux/dialup/pidfd.h"
 #include "platform/linux/dialup/sysfs_attr.h"
+#include "platform/linux/posix/unique_fd.h"
 
 #include <algorithm>
 #include <cerrno>

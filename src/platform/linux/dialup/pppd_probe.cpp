@@ -1,9 +1,9 @@
 #include "platform/linux/dialup/pppd_probe.h"
 
-#include "base/unique_fd.h"
 #include "core/ports/clock.h"
 #include "platform/linux/dialup/pidfd.h"
 #include "platform/linux/dialup/sysfs_attr.h"
+#include "platform/linux/posix/unique_fd.h"
 
 #include <QFile>
 #include <QFileInfo>

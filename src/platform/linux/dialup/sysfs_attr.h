@@ -1,7 +1,7 @@
 #pragma once
 
-#include "base/sys_result.h"
-#include "base/unique_fd.h"
+#include "platform/linux/posix/sys_result.h"
+#include "platform/linux/posix/unique_fd.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -79,24 +79,24 @@ QString Autostart::entryPath() const
 
 bool Autostart::present() const
 {
-    const UniqueFd folder = openFolder(folder_);
+    const SysResult<UniqueFd> folder = openFolder(folder_);
     struct stat st {};
-    return folder.valid() && ::fstatat(folder.get(), EntryName, &st, AT_SYMLINK_NOFOLLOW) == 0;
+    return folder && ::fstatat(folder.value().get(), EntryName, &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 bool Autostart::setEntry(bool present)
 {
     if (!present) {
-        const UniqueFd folder = openFolder(folder_);
-        if (!folder.valid())
-            return errno == ENOENT;
-        return ::unlinkat(folder.get(), EntryName, 0) == 0 || errno == ENOENT;
+        const SysResult<UniqueFd> folder = openFolder(folder_);
+        if (!folder)
+            return folder.error() == ENOENT;
+        return ::unlinkat(folder.value().get(), EntryName, 0) == 0 || errno == ENOENT;
     }
     const std::optional<QByteArray> text = desktopEntry(programPath_);
     if (!text || !makeFolders(folder_, 0700))
         return false;
-    const UniqueFd folder = openFolder(folder_);
-    return folder.valid() && replaceFileAt(folder.get(), EntryName, *text, 0644);
+    const SysResult<UniqueFd> folder = openFolder(folder_);
+    return folder && replaceFileAt(folder.value().get(), EntryName, *text, 0644);
 }
 
 } // namespace tevrin

@@ -35,38 +35,38 @@ bool immutable(int fd)
     return (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
 }
 
-// False with errno set, so that the caller can tell why.
-bool refuse(int error)
-{
-    errno = error;
-    return false;
-}
-
 // A cleared owner bit counts as the kernel's refusal, also for root.
-bool ownerMay(const struct stat& st, mode_t bits)
+SysResult<void> ownerMay(const struct stat& st, mode_t bits)
 {
-    return (st.st_mode & bits) == bits || refuse(EACCES);
+    if ((st.st_mode & bits) != bits)
+        return SysError{EACCES};
+    return {};
 }
 
 // `st` is the folder's, as it was opened.
-bool folderWritable(int folderFd, const struct stat& st)
+SysResult<void> folderWritable(int folderFd, const struct stat& st)
 {
-    if (!ownerMay(st, S_IWUSR | S_IXUSR))
-        return false;
+    if (SysResult<void> may = ownerMay(st, S_IWUSR | S_IXUSR); !may)
+        return may;
     if (::faccessat(folderFd, ".", W_OK | X_OK, AT_EACCESS) != 0)
-        return false;
+        return SysError{errno};
     struct statvfs vfs {};
     if (::fstatvfs(folderFd, &vfs) == 0 && (vfs.f_flag & ST_RDONLY) != 0)
-        return refuse(EROFS);
-    return !immutable(folderFd) || refuse(EPERM);
+        return SysError{EROFS};
+    if (immutable(folderFd))
+        return SysError{EPERM};
+    return {};
 }
 
-bool fileWritable(int folderFd, const QByteArray& name, int fd, const struct stat& st)
+SysResult<void> fileWritable(int folderFd, const QByteArray& name, int fd, const struct stat& st)
 {
-    if (!ownerMay(st, S_IWUSR))
-        return false;
-    return ::faccessat(folderFd, name.constData(), W_OK, AT_EACCESS) == 0 &&
-           (!immutable(fd) || refuse(EPERM));
+    if (SysResult<void> may = ownerMay(st, S_IWUSR); !may)
+        return may;
+    if (::faccessat(folderFd, name.constData(), W_OK, AT_EACCESS) != 0)
+        return SysError{errno};
+    if (immutable(fd))
+        return SysError{EPERM};
+    return {};
 }
 
 // Says once per path that a file or folder of another user is left alone:
@@ -90,35 +90,40 @@ void sayForeign(const QString& path, uid_t owner)
 }
 
 // Whether the file or folder of that status is this user's own; when not,
-// says so and sets errno to EPERM.
-bool ownedByUs(const struct stat& st, const QString& path)
+// says so and fails with EPERM.
+SysResult<void> ownedByUs(const struct stat& st, const QString& path)
 {
     if (st.st_uid == ::geteuid())
-        return true;
+        return {};
     sayForeign(path, st.st_uid);
-    return refuse(EPERM);
+    return SysError{EPERM};
 }
 
 // Opens the hive's folder, when it is the user's own; `st` receives its
 // status, which the checks that follow use rather than asking again.
-UniqueFd openOwnFolder(const QString& path, struct stat& st)
+SysResult<UniqueFd> openOwnFolder(const QString& path, struct stat& st)
 {
-    UniqueFd folder = openFolder(path);
-    if (!folder.valid())
+    SysResult<UniqueFd> folder = openFolder(path);
+    if (!folder)
         return folder;
-    if (::fstat(folder.get(), &st) != 0 || !ownedByUs(st, path))
-        return UniqueFd();
+    if (::fstat(folder.value().get(), &st) != 0)
+        return SysError{errno};
+    if (SysResult<void> own = ownedByUs(st, path); !own)
+        return SysError{own.error()};
     return folder;
 }
 
-// Opens the hive file for reading; an invalid descriptor with errno ENOENT
-// means there is none. Links and special files are refused (errno ELOOP),
-// and so is a file of another user (EPERM). `st` receives its status.
-UniqueFd openHive(int folderFd, const QByteArray& name, const QString& path, struct stat& st)
+// Opens the hive file for reading; the failure ENOENT means there is none.
+// Links and special files are refused (ELOOP), and so is a file of another
+// user (EPERM). `st` receives its status.
+SysResult<UniqueFd> openHive(int folderFd, const QByteArray& name, const QString& path,
+                             struct stat& st)
 {
-    UniqueFd fd = openRegularAt(folderFd, name, O_RDONLY, false, 0600, &st);
-    if (fd.valid() && !ownedByUs(st, path))
-        return UniqueFd();
+    SysResult<UniqueFd> fd = openRegularAt(folderFd, name, O_RDONLY, false, 0600, &st);
+    if (!fd)
+        return fd;
+    if (SysResult<void> own = ownedByUs(st, path); !own)
+        return SysError{own.error()};
     return fd;
 }
 
@@ -136,13 +141,12 @@ Stamp stampOf(const struct stat& st)
     return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
 }
 
-bool stampOf(int fd, Stamp& stamp)
+SysResult<Stamp> stampOf(int fd)
 {
     struct stat st {};
     if (::fstat(fd, &st) != 0)
-        return false;
-    stamp = stampOf(st);
-    return true;
+        return SysError{errno};
+    return stampOf(st);
 }
 
 bool sameTime(const timespec& a, const timespec& b)
@@ -159,6 +163,13 @@ bool sameFile(const Stamp& a, const Stamp& b)
 // The trees of the clean hive files read or written last, newest at the back.
 // A tree in here is never changed: a change takes it out first, and works on
 // it in place only when no snapshot shares it.
+//
+// What it saves: parsing the file again on every open of a key, and on every
+// write the parse before the change. bench/settings/bench_settings shows it
+// (BM_ReadString, BM_WriteString, BM_WriteString_Floor): at 1000 values a
+// read takes 9 µs with it and 220-240 µs without, and a write 1.1x-1.2x the
+// bare replacement of the file with it, 2.1x-2.7x without; at the ten values
+// the program keeps, a read 9 µs against 13 µs.
 class TreeCache {
 public:
     // The tree of that file when the file is still the one it was read from.
@@ -226,7 +237,7 @@ TreeCache& treeCache()
 
 // Keeps the bytes of a hive that did not load whole beside it, under a name
 // that no earlier copy holds.
-bool keepBadCopy(int folderFd, const QByteArray& name, const QByteArray& bytes)
+SysResult<void> keepBadCopy(int folderFd, const QByteArray& name, const QByteArray& bytes)
 {
     const QByteArray stem =
         name + ".bad-" +
@@ -238,16 +249,20 @@ bool keepBadCopy(int folderFd, const QByteArray& name, const QByteArray& bytes)
         if (!fd.valid()) {
             if (errno == EEXIST)
                 continue;
-            return false;
+            return SysError{errno};
         }
-        if (::fchmod(fd.get(), 0600) == 0 && writeAll(fd.get(), bytes) && ::fsync(fd.get()) == 0 &&
-            fd.close())
-            return true;
-        const int error = errno;
-        ::unlinkat(folderFd, copy.constData(), 0);
-        return refuse(error);
+        SysResult<void> kept = sysResult(::fchmod(fd.get(), 0600) == 0);
+        if (kept)
+            kept = writeAll(fd.get(), bytes);
+        if (kept)
+            kept = sysResult(::fsync(fd.get()) == 0);
+        if (kept)
+            kept = fd.close();
+        if (!kept)
+            ::unlinkat(folderFd, copy.constData(), 0);
+        return kept;
     }
-    return refuse(EEXIST);
+    return SysError{EEXIST};
 }
 
 } // namespace
@@ -268,12 +283,12 @@ HiveFile::Snapshot HiveFile::read(UniqueFd fd, const struct stat& st) const
         snap.root = std::move(root);
         return snap;
     }
-    QByteArray bytes;
-    if (!readAll(fd.get(), bytes)) {
+    const SysResult<QByteArray> bytes = readAll(fd.get());
+    if (!bytes) {
         snap.state = State::Refused;
         return snap;
     }
-    HiveParse parsed = parseHive(bytes);
+    HiveParse parsed = parseHive(bytes.value());
     snap.state = !parsed.recognised ? State::NotAHive
                  : parsed.clean()   ? State::Clean
                                     : State::Damaged;
@@ -287,86 +302,86 @@ HiveFile::Snapshot HiveFile::read(UniqueFd fd, const struct stat& st) const
 HiveFile::Snapshot HiveFile::load() const
 {
     Snapshot snap;
-    look(nullptr, &snap);
+    look(false, &snap);
     return snap;
 }
 
-bool HiveFile::writable() const
+SysResult<void> HiveFile::writable() const
 {
-    return look(&error_, nullptr);
+    return look(true, nullptr);
 }
 
-bool HiveFile::loadWritable(Snapshot& snapshot) const
+SysResult<void> HiveFile::loadWritable(Snapshot& snapshot) const
 {
     snapshot = Snapshot();
-    return look(&error_, &snapshot);
+    return look(true, &snapshot);
 }
 
-bool HiveFile::look(int* error, Snapshot* snapshot) const
+SysResult<void> HiveFile::look(bool forWriting, Snapshot* snapshot) const
 {
-    // Each answer is taken before the descriptors close, which may touch errno.
-    const auto answer = [error](bool yes) {
-        if (error)
-            *error = yes ? 0 : errno;
-        return yes;
-    };
-    const auto unread = [snapshot](State state) {
+    // A hive not there yet (no folder, or no file) reads as empty and can be made.
+    const auto unread = [snapshot](const SysResult<UniqueFd>& opened) -> SysResult<void> {
+        const bool missing = opened.error() == ENOENT;
         if (snapshot)
-            snapshot->state = state;
+            snapshot->state = missing ? State::Missing : State::Refused;
+        if (missing)
+            return {};
+        return SysError{opened.error()};
     };
     struct stat st {};
-    const UniqueFd folder = openOwnFolder(folderOf(path_), st);
-    if (!folder.valid()) {
-        unread(errno == ENOENT ? State::Missing : State::Refused);
-        return answer(errno == ENOENT);
-    }
-    if (error && !folderWritable(folder.get(), st))
-        return answer(false);
+    const SysResult<UniqueFd> folder = openOwnFolder(folderOf(path_), st);
+    if (!folder)
+        return unread(folder);
+    const int folderFd = folder.value().get();
+    if (forWriting)
+        if (SysResult<void> may = folderWritable(folderFd, st); !may)
+            return may;
     const QByteArray name = QFile::encodeName(fileNameOf(path_));
-    UniqueFd fd = openHive(folder.get(), name, path_, st);
-    if (!fd.valid()) {
-        unread(errno == ENOENT ? State::Missing : State::Refused);
-        return answer(errno == ENOENT);
-    }
-    if (error && !fileWritable(folder.get(), name, fd.get(), st))
-        return answer(false);
+    SysResult<UniqueFd> fd = openHive(folderFd, name, path_, st);
+    if (!fd)
+        return unread(fd);
+    if (forWriting)
+        if (SysResult<void> may = fileWritable(folderFd, name, fd.value().get(), st); !may)
+            return may;
     if (snapshot)
-        *snapshot = read(std::move(fd), st);
-    return answer(true);
+        *snapshot = read(std::move(fd.value()), st);
+    return {};
 }
 
-bool HiveFile::update(const std::function<bool(HiveKey&)>& change, Snapshot& snapshot)
+SysResult<void> HiveFile::update(const std::function<bool(HiveKey&)>& change, Snapshot& snapshot)
 {
     snapshot = Snapshot(); // so that the cached tree is ours alone, if no one else holds it
-    error_ = 0;
-    const auto fail = [this] {
-        error_ = errno;
-        return false;
-    };
 
     const QString folderPath = folderOf(path_);
     struct stat st {};
     // Another user's folder is neither written into nor made private.
-    UniqueFd folder = openOwnFolder(folderPath, st);
-    if (!folder.valid() && errno == ENOENT) {
-        if (!makeFolders(folderPath, 0700))
-            return fail();
-        folder = openOwnFolder(folderPath, st);
+    SysResult<UniqueFd> openedFolder = openOwnFolder(folderPath, st);
+    if (!openedFolder && openedFolder.error() == ENOENT) {
+        if (SysResult<void> made = makeFolders(folderPath, 0700); !made)
+            return made;
+        openedFolder = openOwnFolder(folderPath, st);
     }
-    if (!folder.valid() || !folderWritable(folder.get(), st))
-        return fail();
+    if (!openedFolder)
+        return SysError{openedFolder.error()};
+    const UniqueFd folder = std::move(openedFolder.value());
+    if (SysResult<void> may = folderWritable(folder.get(), st); !may)
+        return may;
     if ((st.st_mode & 077) != 0)
         ::fchmod(folder.get(), st.st_mode & 0700);
 
     const QByteArray name = QFile::encodeName(fileNameOf(path_));
     const QByteArray lockName = name + ".lock";
-    const UniqueFd lock = openRegularAt(folder.get(), lockName, O_RDONLY, true, 0600, &st);
-    if (!lock.valid() ||
-        !ownedByUs(st, folderPath + QLatin1Char('/') + QFile::decodeName(lockName)))
-        return fail();
-    while (::flock(lock.get(), LOCK_EX) != 0)
+    const SysResult<UniqueFd> lock =
+        openRegularAt(folder.get(), lockName, O_RDONLY, true, 0600, &st);
+    if (!lock)
+        return SysError{lock.error()};
+    if (SysResult<void> own =
+            ownedByUs(st, folderPath + QLatin1Char('/') + QFile::decodeName(lockName));
+        !own)
+        return own;
+    while (::flock(lock.value().get(), LOCK_EX) != 0)
         if (errno != EINTR)
-            return fail();
+            return SysError{errno};
 
     // From taking the tree out of the cache on, the file's entry stays out
     // until a tree known to be the file's goes back in.
@@ -376,10 +391,11 @@ bool HiveFile::update(const std::function<bool(HiveKey&)>& change, Snapshot& sna
     Stamp stamp;
     QByteArray bytes;
     {
-        UniqueFd fd = openHive(folder.get(), name, path_, st);
-        if (fd.valid()) {
-            if (!fileWritable(folder.get(), name, fd.get(), st))
-                return fail();
+        SysResult<UniqueFd> opened = openHive(folder.get(), name, path_, st);
+        if (opened) {
+            UniqueFd& fd = opened.value();
+            if (SysResult<void> may = fileWritable(folder.get(), name, fd.get(), st); !may)
+                return may;
             stamp = stampOf(st);
             root = treeCache().take(path_, stamp);
             if (root && root.use_count() > 1)
@@ -389,27 +405,35 @@ bool HiveFile::update(const std::function<bool(HiveKey&)>& change, Snapshot& sna
             std::atomic_thread_fence(std::memory_order_acquire);
             state = State::Clean;
             if (!root) {
-                if (!readAll(fd.get(), bytes))
-                    return fail();
+                SysResult<QByteArray> read = readAll(fd.get());
+                if (!read)
+                    return SysError{read.error()};
+                bytes = std::move(read.value());
                 HiveParse parsed = parseHive(bytes);
                 state = parsed.clean() ? State::Clean : State::Damaged;
                 root = std::make_shared<HiveKey>(std::move(parsed.root));
             }
             source = std::move(fd);
-        } else if (errno != ENOENT) {
-            return fail();
+        } else if (opened.error() != ENOENT) {
+            return SysError{opened.error()};
         } else {
             root = std::make_shared<HiveKey>();
         }
     }
     const bool changed = change(*root);
     if (changed) {
-        if (state == State::Damaged && !keepBadCopy(folder.get(), name, bytes))
-            return fail();
-        if (!replaceFileAt(folder.get(), name, serializeHive(*root), 0600, &source))
-            return fail();
+        if (state == State::Damaged)
+            if (SysResult<void> kept = keepBadCopy(folder.get(), name, bytes); !kept)
+                return kept;
+        if (SysResult<void> replaced =
+                replaceFileAt(folder.get(), name, serializeHive(*root), 0600, &source);
+            !replaced)
+            return replaced;
         state = State::Clean;
-        if (!stampOf(source.get(), stamp)) // after the rename, which changes the times
+        // After the rename, which changes the times.
+        if (const SysResult<Stamp> written = stampOf(source.get()))
+            stamp = written.value();
+        else
             source = UniqueFd();
     }
     snapshot.state = state;
@@ -418,7 +442,7 @@ bool HiveFile::update(const std::function<bool(HiveKey&)>& change, Snapshot& sna
     // tree just written is known to be the file's.
     if (changed && state == State::Clean && source.valid())
         treeCache().put(path_, stamp, std::move(source), std::move(root));
-    return true; // the lock goes with its descriptor
+    return {}; // the lock goes with its descriptor
 }
 
 } // namespace tevrin

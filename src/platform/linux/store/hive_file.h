@@ -59,32 +59,30 @@ public:
     // (a read-only or immutable file system object, missing permission), a
     // hive file or folder whose owner write bit is clear counts as
     // read-only, so that a hive can be made read-only for root as well.
-    // A hive whose folder does not exist yet is writable.
-    bool writable() const;
+    // A hive whose folder does not exist yet is writable. A failure carries
+    // the errno that tells why.
+    SysResult<void> writable() const;
 
     // writable() and, when it answers true, load() into `snapshot`, from
     // one look at the folder and the file (a key opened for writing needs
     // both).
-    bool loadWritable(Snapshot& snapshot) const;
+    SysResult<void> loadWritable(Snapshot& snapshot) const;
 
     // Under the lock: takes the current file's tree, lets `change` edit it
     // and, when it reports a change, writes the new file. (A change that
     // reports none is taken at its word about the file, but its tree is not
     // kept for others: it may have been touched.) `snapshot` (the
     // caller's earlier one, dropped first so that its tree need not be
-    // copied) then holds the tree as it now stands. False when anything
-    // failed; the file is as it was and `snapshot` is empty. An exception
-    // from `change` leaves the file untouched too (and `snapshot` empty).
-    bool update(const std::function<bool(HiveKey&)>& change, Snapshot& snapshot);
-    bool update(const std::function<bool(HiveKey&)>& change)
+    // copied) then holds the tree as it now stands. A failure (with the
+    // errno of the step that failed) when anything failed; the file is as it
+    // was and `snapshot` is empty. An exception from `change` leaves the file
+    // untouched too (and `snapshot` empty).
+    SysResult<void> update(const std::function<bool(HiveKey&)>& change, Snapshot& snapshot);
+    SysResult<void> update(const std::function<bool(HiveKey&)>& change)
     {
         Snapshot none;
         return update(change, none);
     }
-
-    // Why the last writable() or update() answered false: an errno value, 0
-    // after one that succeeded (or when `change` threw).
-    int error() const { return error_; }
 
 private:
     static const std::shared_ptr<const HiveKey>& emptyTree();
@@ -92,12 +90,11 @@ private:
     // The tree of the open file whose status is `st`: the kept one while
     // the file is unchanged, else parsed.
     Snapshot read(UniqueFd fd, const struct stat& st) const;
-    // Opens the folder and the file once for writable() (with `error`),
-    // load() (with `snapshot`) or both.
-    bool look(int* error, Snapshot* snapshot) const;
+    // Opens the folder and the file once for writable() (forWriting), load()
+    // (with `snapshot`) or both.
+    SysResult<void> look(bool forWriting, Snapshot* snapshot) const;
 
     QString path_;
-    mutable int error_ = 0;
 };
 
 } // namespace tevrin

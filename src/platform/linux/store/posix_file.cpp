@@ -8,11 +8,11 @@
 
 namespace tevrin {
 
-bool makeFolders(const QString& path, mode_t mode)
+SysResult<void> makeFolders(const QString& path, mode_t mode)
 {
     const QByteArray native = QFile::encodeName(path);
     if (native.isEmpty())
-        return false;
+        return SysError{ENOENT};
     // Walk from the top so each missing component is made with our mode.
     for (qsizetype i = 1; i <= native.size(); ++i) {
         if (i != native.size() && native.at(i) != '/')
@@ -22,43 +22,43 @@ bool makeFolders(const QString& path, mode_t mode)
             // A folder we make gets our mode, not what the umask leaves of it.
             ::chmod(part.constData(), mode);
         } else if (errno != EEXIST) {
-            return false;
+            return SysError{errno};
         }
     }
     struct stat st {};
     if (::stat(native.constData(), &st) != 0)
-        return false;
-    if (!S_ISDIR(st.st_mode)) {
-        errno = ENOTDIR;
-        return false;
-    }
-    return true;
+        return SysError{errno};
+    if (!S_ISDIR(st.st_mode))
+        return SysError{ENOTDIR};
+    return {};
 }
 
-UniqueFd openFolder(const QString& path)
+SysResult<UniqueFd> openFolder(const QString& path)
 {
-    return UniqueFd(
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid())
+        return SysError{errno};
+    return fd;
 }
 
-bool readAll(int fd, QByteArray& out)
+SysResult<QByteArray> readAll(int fd)
 {
-    out.clear();
+    QByteArray out;
     char buffer[16384];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return false;
+            return SysError{errno};
         }
         if (n == 0)
-            return true;
+            return out;
         out.append(buffer, n);
     }
 }
 
-bool writeAll(int fd, const QByteArray& data)
+SysResult<void> writeAll(int fd, const QByteArray& data)
 {
     const char* p = data.constData();
     qsizetype left = data.size();
@@ -67,16 +67,16 @@ bool writeAll(int fd, const QByteArray& data)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return false;
+            return SysError{errno};
         }
         p += n;
         left -= n;
     }
-    return true;
+    return {};
 }
 
-UniqueFd openRegularAt(int folderFd, const QByteArray& name, int flags, bool create, mode_t mode,
-                       struct stat* opened)
+SysResult<UniqueFd> openRegularAt(int folderFd, const QByteArray& name, int flags, bool create,
+                                  mode_t mode, struct stat* opened)
 {
     struct stat own {};
     struct stat& st = opened ? *opened : own;
@@ -86,12 +86,15 @@ UniqueFd openRegularAt(int folderFd, const QByteArray& name, int flags, bool cre
         struct stat seen {};
         if (::fstatat(folderFd, name.constData(), &seen, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT || !create)
-                return UniqueFd();
+                return SysError{errno};
             UniqueFd fd(::openat(folderFd, name.constData(), flags | O_CREAT | O_EXCL, mode));
-            if (fd.valid() && opened && ::fstat(fd.get(), opened) != 0)
-                return UniqueFd();
-            if (fd.valid() || errno != EEXIST)
+            if (fd.valid()) {
+                if (opened && ::fstat(fd.get(), opened) != 0)
+                    return SysError{errno};
                 return fd;
+            }
+            if (errno != EEXIST)
+                return SysError{errno};
             continue;
         }
         if (!S_ISREG(seen.st_mode))
@@ -100,63 +103,64 @@ UniqueFd openRegularAt(int folderFd, const QByteArray& name, int flags, bool cre
         if (!fd.valid()) {
             if (errno == ENOENT && create)
                 continue;
-            return fd;
+            return SysError{errno};
         }
         if (::fstat(fd.get(), &st) != 0)
-            return UniqueFd();
+            return SysError{errno};
         if (S_ISREG(st.st_mode) && st.st_dev == seen.st_dev && st.st_ino == seen.st_ino)
             return fd;
     }
-    errno = ELOOP;
-    return UniqueFd();
+    return SysError{ELOOP};
 }
 
 namespace {
 
 // Makes the file anew; whatever stands under its name is removed unopened.
-UniqueFd createFresh(int folderFd, const QByteArray& name, mode_t mode)
+SysResult<UniqueFd> createFresh(int folderFd, const QByteArray& name, mode_t mode)
 {
     for (int round = 0; round < 3; ++round) {
         UniqueFd fd(::openat(folderFd, name.constData(),
                              O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-        if (fd.valid() || errno != EEXIST)
+        if (fd.valid())
             return fd;
+        if (errno != EEXIST)
+            return SysError{errno};
         if (::unlinkat(folderFd, name.constData(), 0) != 0 && errno != ENOENT)
-            return UniqueFd();
+            return SysError{errno};
     }
-    errno = EEXIST;
-    return UniqueFd();
+    return SysError{EEXIST};
 }
 
 } // namespace
 
-bool replaceFileAt(int folderFd, const QByteArray& name, const QByteArray& data, mode_t mode,
-                   UniqueFd* written)
+SysResult<void> replaceFileAt(int folderFd, const QByteArray& name, const QByteArray& data,
+                              mode_t mode, UniqueFd* written)
 {
     const QByteArray tmpName = name + ".tmp";
-    UniqueFd fd = createFresh(folderFd, tmpName, mode);
-    if (!fd.valid())
-        return false;
-    int error = 0;
-    const auto check = [&error](bool ok) {
-        if (!ok && error == 0)
-            error = errno;
-        return ok;
+    SysResult<UniqueFd> created = createFresh(folderFd, tmpName, mode);
+    if (!created)
+        return SysError{created.error()};
+    UniqueFd fd = std::move(created.value());
+    SysResult<void> result; // the first step that failed
+    const auto check = [&result](const SysResult<void>& step) {
+        if (!step && result)
+            result = step;
+        return step.ok();
     };
     // The umask must not decide the mode of the file that replaces ours.
-    bool ok = check(::fchmod(fd.get(), mode) == 0) && check(writeAll(fd.get(), data)) &&
-              check(::fsync(fd.get()) == 0);
+    bool ok = check(sysResult(::fchmod(fd.get(), mode) == 0)) && check(writeAll(fd.get(), data)) &&
+              check(sysResult(::fsync(fd.get()) == 0));
     if (!written)
         ok = check(fd.close()) && ok;
-    ok = ok && check(::renameat(folderFd, tmpName.constData(), folderFd, name.constData()) == 0);
+    ok = ok && check(sysResult(
+                   ::renameat(folderFd, tmpName.constData(), folderFd, name.constData()) == 0));
     if (!ok) {
         ::unlinkat(folderFd, tmpName.constData(), 0);
-        errno = error;
-        return false;
+        return result;
     }
     if (written)
         *written = std::move(fd);
-    return true;
+    return {};
 }
 
 QString folderOf(const QString& path)

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "base/unique_fd.h"
+#include "platform/linux/posix/sys_result.h"
+#include "platform/linux/posix/unique_fd.h"
 
 #include <QByteArray>
 #include <QString>
@@ -10,28 +11,32 @@ struct stat;
 
 namespace tevrin {
 
+// Each call here answers with a SysResult: its value, or the errno of the
+// first system call that failed.
+
 // Creates the folder and every missing parent with the given mode, whatever
-// the umask. True when the folder exists afterwards.
-bool makeFolders(const QString& path, mode_t mode);
+// the umask. Succeeds when the folder exists afterwards.
+SysResult<void> makeFolders(const QString& path, mode_t mode);
 
 // Opens a folder for use with the *at() calls.
-UniqueFd openFolder(const QString& path);
+SysResult<UniqueFd> openFolder(const QString& path);
 
 // Reads a whole open file from its current position.
-bool readAll(int fd, QByteArray& out);
+SysResult<QByteArray> readAll(int fd);
 
 // Writes all of data, retrying short writes and EINTR.
-bool writeAll(int fd, const QByteArray& data);
+SysResult<void> writeAll(int fd, const QByteArray& data);
 
 // Opens the regular file `name` in the folder, never through a link, and
 // nothing else: what stands under the name is looked at before it is opened,
 // so that no pipe or device is ever opened (an open could block or act), and
 // the open must find that same file. With `create` a missing file is made
-// (exclusively) with `mode`. An invalid descriptor with errno ENOENT means
-// there is no such file; anything but a regular file gives ELOOP.
+// (exclusively) with `mode`. The failure ENOENT means there is no such
+// file; anything but a regular file gives ELOOP.
 // `opened`, when given, receives the status of the file opened.
-UniqueFd openRegularAt(int folderFd, const QByteArray& name, int flags, bool create = false,
-                       mode_t mode = 0600, struct stat* opened = nullptr);
+SysResult<UniqueFd> openRegularAt(int folderFd, const QByteArray& name, int flags,
+                                  bool create = false, mode_t mode = 0600,
+                                  struct stat* opened = nullptr);
 
 // Replaces the file `name` in the folder with `data`: a temporary file beside
 // it is written, flushed to disk and renamed over the old one, so a crash at
@@ -41,9 +46,8 @@ UniqueFd openRegularAt(int folderFd, const QByteArray& name, int flags, bool cre
 // name (left by a crash, or planted) is removed unopened.
 // `written`, when given, receives the descriptor the new file was written
 // through, which stays that file whatever replaces it afterwards.
-// On failure errno tells why (the first call that failed).
-bool replaceFileAt(int folderFd, const QByteArray& name, const QByteArray& data, mode_t mode,
-                   UniqueFd* written = nullptr);
+SysResult<void> replaceFileAt(int folderFd, const QByteArray& name, const QByteArray& data,
+                              mode_t mode, UniqueFd* written = nullptr);
 
 // The folder part and the file part of a path ("/a/b/c" -> "/a/b", "c").
 QString folderOf(const QString& path);

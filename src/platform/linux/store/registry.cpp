@@ -42,8 +42,8 @@ bool Registry::openKey(const QString& path, bool canCreate, KeyAccess access)
     // Full access needs a hive that can be written, whether or not the key is made.
     HiveFile::Snapshot snap;
     if (access == KeyAccess::All) {
-        if (!file_.loadWritable(snap)) {
-            fileError_ = file_.error();
+        if (const SysResult<void> writable = file_.loadWritable(snap); !writable) {
+            fileError_ = writable.error();
             return false;
         }
     } else {
@@ -88,18 +88,18 @@ const HiveKey* Registry::openedKey() const
 
 bool Registry::update(const std::function<bool(HiveKey&)>& change)
 {
-    bool ok = false;
+    SysResult<void> updated;
     try {
-        ok = file_.update(change, snapshot_);
+        updated = file_.update(change, snapshot_);
     } catch (...) {
         snapshot_ = file_.load();
         throw;
     }
-    if (!ok) {
-        fileError_ = file_.error();
+    if (!updated) {
+        fileError_ = updated.error();
         snapshot_ = file_.load(); // reads go on from the file as it is
     }
-    return ok;
+    return updated.ok();
 }
 
 std::optional<ValueInfo> Registry::valueInfo(const QString& name) const

@@ -24,6 +24,7 @@ bool waitFor(const QSignalSpy& spy, int ms)
 TEST(SessionEnd, TermHupAndIntEndTheSessionOnTheUiThread)
 {
     for (int signo : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(testing::Message() << "signal " << signo);
         // Whatever the test runner's parent left ignored, the program would hear it.
         struct sigaction dfl {};
         dfl.sa_handler = SIG_DFL;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cassert>
+#include <cerrno>
 #include <optional>
 #include <utility>
 
@@ -60,5 +61,36 @@ private:
     std::optional<T> value_;
     int error_ = 0;
 };
+
+// A call that gives nothing back but how it went: success, or the errno.
+template <> class SysResult<void> {
+public:
+    // Success. Implicit, so that a function can simply `return {};`.
+    SysResult() = default;
+
+    // Failure with err, an errno. Never a success, even when err is 0.
+    static SysResult failure(int err) { return SysResult(SysError{err}); }
+    SysResult(SysError failed) : failed_(true), error_(failed.err) {}
+
+    bool ok() const { return !failed_; }
+    explicit operator bool() const { return ok(); }
+
+    // The errno of a failure; 0 on success.
+    int error() const { return error_; }
+
+private:
+    bool failed_ = false;
+    int error_ = 0;
+};
+
+// What a call that answered `succeeded` gave: success, or the errno it has
+// just left. Read it right after the call, before anything else touches errno.
+//
+//     if (const SysResult<void> synced = sysResult(::fsync(fd) == 0); !synced)
+//         return synced;
+inline SysResult<void> sysResult(bool succeeded)
+{
+    return succeeded ? SysResult<void>() : SysResult<void>::failure(errno);
+}
 
 } // namespace tevrin

@@ -430,6 +430,7 @@ TEST_F(MainFormTest, LoadOnStartupRefusesAPathTheEntryCannotName)
     const QString paths[] = {QFile::decodeName("/opt/t\xe9vrin/tevrin"),
                              QStringLiteral("/opt/two\nlines/tevrin")};
     for (const QString& path : paths) {
+        SCOPED_TRACE(path.toStdString());
         useProgramPath(path);
         TMainForm& f = create();
         const int before = log().size();

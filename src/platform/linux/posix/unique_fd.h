@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/linux/posix/sys_result.h"
+
 #include <unistd.h>
 
 namespace tevrin {
@@ -39,8 +41,8 @@ public:
     }
 
     // Closes now and tells how that went: for a file just written, close can
-    // be where a late write error shows. False with errno set.
-    bool close() { return ::close(release()) == 0; }
+    // be where a late write error shows.
+    SysResult<void> close() { return sysResult(::close(release()) == 0); }
 
 private:
     int fd_ = -1;
