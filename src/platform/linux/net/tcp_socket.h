@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/linux/posix/unique_fd.h"
 #include "core/ports/tcp_socket.h"
+#include "platform/linux/posix/unique_fd.h"
 
 namespace tevrin {
 
