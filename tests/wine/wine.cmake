@@ -18,6 +18,13 @@ foreach(program wine wineboot wineserver)
 endforeach()
 set(TEVRIN_WINE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/wine.sh)
 set(TEVRIN_WINE_PREFIX ${PROJECT_BINARY_DIR}/wine)
+# A 32-bit build's tests on a 32-bit Windows, as the program was first made
+# for; such a prefix is also made in less than half the time and space.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(TEVRIN_WINE_ENVIRONMENT "WINEPREFIX=${TEVRIN_WINE_PREFIX}" WINEARCH=win32)
+else()
+  set(TEVRIN_WINE_ENVIRONMENT "WINEPREFIX=${TEVRIN_WINE_PREFIX}" WINEARCH=win64)
+endif()
 
 # A test target made from here on runs under Wine when ctest runs it.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${TEVRIN_WINE_SCRIPT} run)
@@ -27,10 +34,10 @@ add_test(NAME wine_prefix_end COMMAND ${TEVRIN_WINE_SCRIPT} end)
 set_tests_properties(wine_prefix_start PROPERTIES FIXTURES_SETUP wine)
 set_tests_properties(wine_prefix_end PROPERTIES FIXTURES_CLEANUP wine)
 set_tests_properties(wine_prefix_start wine_prefix_end PROPERTIES
-  ENVIRONMENT "WINEPREFIX=${TEVRIN_WINE_PREFIX}" TIMEOUT 300)
+  ENVIRONMENT "${TEVRIN_WINE_ENVIRONMENT}" TIMEOUT 300)
 
 # tevrin_run_under_wine(<test>): <test> needs the prefix.
 function(tevrin_run_under_wine test)
-  set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "WINEPREFIX=${TEVRIN_WINE_PREFIX}")
+  set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT ${TEVRIN_WINE_ENVIRONMENT})
   set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED wine)
 endfunction()

@@ -26,7 +26,13 @@ case "${1:-}" in
     # A prefix left behind by a run that was stopped goes first.
     end_server
     rm -rf "$WINEPREFIX"
-    wineboot -i
+    # The wineserver and the prefix's own processes outlive wineboot and keep
+    # its output open, which would hold ctest a few seconds after every set-up:
+    # they get a file, which is shown after.
+    status=0
+    wineboot -i >"$WINEPREFIX-boot.log" 2>&1 || status=$?
+    cat "$WINEPREFIX-boot.log"
+    exit "$status"
     ;;
   run)
     shift
@@ -34,7 +40,7 @@ case "${1:-}" in
     ;;
   end)
     end_server
-    rm -rf "$WINEPREFIX"
+    rm -rf "$WINEPREFIX" "$WINEPREFIX-boot.log"
     ;;
   *)
     echo "usage: wine.sh start | run PROGRAM [ARGS...] | end" >&2
