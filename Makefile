@@ -1,12 +1,13 @@
 # make run    set up, build and start Tevrin
-# make check  set up, build and run every test
+# make check  set up, build and run every test (both editions)
 BUILD ?= build
 CHECK_BUILD ?= build-check
 JOBS ?= $(shell nproc)
 BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 
-.PHONY: all setup setup-tests configure build run check install clean
+.PHONY: all setup setup-tests configure build run check check-windows check-win32 check-win64 \
+  install clean
 
 all: build
 
@@ -32,9 +33,23 @@ run: setup
 check: setup-tests
 	$(MAKE) build BUILD=$(CHECK_BUILD) CMAKE_FLAGS="-DTEVRIN_TESTS=ON -DTEVRIN_BENCH=ON $(CMAKE_FLAGS)"
 	ctest --test-dir $(CHECK_BUILD) --output-on-failure -j $(JOBS)
+	$(MAKE) check-windows
+
+# The Windows edition's part that stands today, the core and its tests,
+# cross-built with mingw-w64 in both architectures; the tests run under Wine.
+WIN_ARCH_win32 := i686
+WIN_ARCH_win64 := x86_64
+
+check-windows: check-win32 check-win64
+
+check-win32 check-win64: check-%: setup-tests
+	cmake -S . -B build-$* -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-$(WIN_ARCH_$*).cmake \
+	  -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DTEVRIN_TESTS=ON $(CMAKE_FLAGS)
+	cmake --build build-$* -j $(JOBS)
+	ctest --test-dir build-$* --output-on-failure -j $(JOBS)
 
 install: build
 	cmake --install $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(CHECK_BUILD)
+	rm -rf $(BUILD) $(CHECK_BUILD) build-win32 build-win64
