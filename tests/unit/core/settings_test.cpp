@@ -2,6 +2,7 @@
 #include "core/settings/settings.h"
 #include "support/fake_settings_view.h"
 #include "support/memory_registry_store.h"
+#include "support/settings_cases.h"
 
 #include <charconv>
 #include <gtest/gtest.h>
@@ -39,38 +40,17 @@ public:
 const Key PositionKey = {"Software", "Garrund Software", "Tevrin", "Position"};
 const Key OptionKey = {"Software", "Garrund Software", "Tevrin", "Option"};
 
-struct Stored {
-    std::string name;
-    std::uint32_t type;
-    std::string data;
-    friend bool operator==(const Stored&, const Stored&) = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Stored& s)
-{
-    return out << s.name << " (type " << s.type << ", " << s.data.size() << " bytes)";
-}
+using test::storedDword;
+using test::storedSz;
+using test::StoredValue;
 
 // The values of one key in the order they were made.
-std::vector<Stored> stored(const MemoryRegistryStore& store, const Key& key)
+std::vector<StoredValue> stored(const MemoryRegistryStore& store, const Key& key)
 {
-    std::vector<Stored> out;
+    std::vector<StoredValue> out;
     for (const MemoryRegistryStore::Value& v : store.values(key))
         out.push_back({v.name, v.type, v.data});
     return out;
-}
-
-Stored dword(const char* name, std::int32_t n)
-{
-    std::string d(4, '\0');
-    for (std::size_t i = 0; i < 4; ++i)
-        d[i] = static_cast<char>((static_cast<std::uint32_t>(n) >> (8 * i)) & 0xff);
-    return {name, RegDword, d};
-}
-
-Stored sz(const char* name, const std::string& text)
-{
-    return {name, RegSz, text + std::string(1, '\0')};
 }
 
 class CoreSettingsTest : public ::testing::Test {
@@ -81,92 +61,33 @@ protected:
     TMyReg reg{store};
     FakeView view;
     PersistedSettings settings{reg, view};
+    const test::SettingsStoreProbe probe{[this](const std::string& section) {
+                                             Key key = PositionKey;
+                                             key.back() = section;
+                                             return stored(store, key);
+                                         },
+                                         [this] { return store.empty(); }};
+    const test::SettingsRun run{reg, view, settings, probe};
 };
 
 TEST_F(CoreSettingsTest, FirstRunLoadsTheDefaultsAndTheCloseStoresAllTen)
 {
-    settings.LoadSettings();
-    EXPECT_EQ(view.top, 50);
-    EXPECT_EQ(view.left, 50);
-    EXPECT_EQ(view.texts[Edit::Web], DefaultWebPage);
-    EXPECT_EQ(view.texts[Edit::ByteCheck], "80");
-    EXPECT_EQ(view.texts[Edit::Interval], "300");
-    EXPECT_EQ(view.texts[Edit::HangUp], "298");
-    for (const auto& [mark, on] : view.marks)
-        EXPECT_FALSE(on) << markName(mark);
-    EXPECT_EQ(view.calls,
-              (std::vector<std::string>{"move", "text Web", "text ByteCheck", "text Interval",
-                                        "text HangUp", "mark StartMinimized", "mark LoadOnStartup",
-                                        "mark HangUp", "mark Tevrin"}));
-    EXPECT_EQ(settings.loadedCount(), 10);
-    EXPECT_TRUE(store.empty());
-
-    view.top = -30;
-    view.left = 1200;
-    view.marks[Mark::StartMinimized] = true;
-    view.marks[Mark::Tevrin] = true;
-    EXPECT_FALSE(settings.SaveSettings());
-
-    EXPECT_EQ(stored(store, PositionKey),
-              (std::vector<Stored>{dword("MainTop", -30), dword("MainLeft", 1200)}));
-    EXPECT_EQ(stored(store, OptionKey),
-              (std::vector<Stored>{sz("Web", DefaultWebPage), sz("ByteCheck", "80"),
-                                   sz("Interval", "300"), sz("Disconnect", "298"),
-                                   dword("StartMinimized", 1), dword("LoadOnStartup", 0),
-                                   dword("HangUp", 0), dword("Tevrin", 1)}));
+    test::checkFirstRunLoadsTheDefaultsAndTheCloseStoresAllTen(run);
 }
 
 TEST_F(CoreSettingsTest, StoredValuesComeBackAtTheNextStart)
 {
-    reg.WriteInteger("Position", "MainTop", -5000);
-    reg.WriteInteger("Position", "MainLeft", 7);
-    reg.WriteString("Option", "Web", "http://a/");
-    reg.WriteString("Option", "ByteCheck", "150");
-    reg.WriteString("Option", "Interval", "60");
-    reg.WriteString("Option", "Disconnect", "5");
-    reg.WriteInteger("Option", "StartMinimized", 0);
-    reg.WriteInteger("Option", "LoadOnStartup", 1);
-    reg.WriteInteger("Option", "HangUp", 7); // any non-zero
-    reg.WriteInteger("Option", "Tevrin", -1);
-
-    settings.LoadSettings();
-    EXPECT_EQ(view.top, -5000); // applied as stored, even off screen
-    EXPECT_EQ(view.left, 7);
-    EXPECT_EQ(view.texts[Edit::Web], "http://a/");
-    EXPECT_EQ(view.texts[Edit::ByteCheck], "150");
-    EXPECT_EQ(view.texts[Edit::Interval], "60");
-    EXPECT_EQ(view.texts[Edit::HangUp], "5");
-    EXPECT_FALSE(view.marks[Mark::StartMinimized]);
-    EXPECT_TRUE(view.marks[Mark::LoadOnStartup]);
-    EXPECT_TRUE(view.marks[Mark::HangUp]);
-    EXPECT_TRUE(view.marks[Mark::Tevrin]);
-
-    settings.SaveSettings();
-    const std::vector<Stored> option = stored(store, OptionKey);
-    ASSERT_EQ(option.size(), 8u);
-    EXPECT_EQ(option[6], dword("HangUp", 1)); // a switch is written as 1
-    EXPECT_EQ(option[7], dword("Tevrin", 1));
+    test::checkStoredValuesComeBackAtTheNextStart(run);
 }
 
 TEST_F(CoreSettingsTest, TextsAreSavedExactlyAsTyped)
 {
-    settings.LoadSettings();
-    for (const std::string& text :
-         {std::string(), std::string(" 12 "), std::string("abc"),
-          std::string("http://x/?q=\"a\\b\""), std::string("p\xc3\xa4ge")}) {
-        SCOPED_TRACE("'" + text + "'");
-        for (auto& [edit, t] : view.texts)
-            t = text;
-        settings.SaveSettings();
-        for (const char* name : {"Web", "ByteCheck", "Interval", "Disconnect"})
-            EXPECT_EQ(reg.ReadString("Option", name, "<default>"), text) << name;
-    }
+    test::checkTextsAreSavedExactlyAsTyped(run);
 }
 
 TEST_F(CoreSettingsTest, NothingLoadedMeansNothingSaved)
 {
-    EXPECT_FALSE(settings.SaveSettings());
-    EXPECT_TRUE(store.empty());
+    test::checkNothingLoadedMeansNothingSaved(run);
 }
 
 // The save as a whole answers with the first write that was not done; the
@@ -176,7 +97,7 @@ TEST_F(CoreSettingsTest, ASaveThatCannotWriteTellsWhereAndWhyOnce)
 {
     settings.LoadSettings();
     EXPECT_FALSE(settings.SaveSettings());
-    const std::vector<Stored> saved = stored(store, OptionKey);
+    const std::vector<StoredValue> saved = stored(store, OptionKey);
 
     store.setReadOnly(true, 28);
     view.texts[Edit::Web] = "http://changed/";
@@ -189,7 +110,7 @@ TEST_F(CoreSettingsTest, ASaveThatCannotWriteTellsWhereAndWhyOnce)
 
     store.setReadOnly(false);
     EXPECT_FALSE(settings.SaveSettings());
-    EXPECT_EQ(stored(store, OptionKey)[0], sz("Web", "http://changed/"));
+    EXPECT_EQ(stored(store, OptionKey)[0], storedSz("Web", "http://changed/"));
 }
 
 // A stored text that its box's change handling rejects ends the load there;
@@ -215,7 +136,7 @@ TEST(CoreSettings, FailedLoadLeavesTheUnloadedValuesStored)
         const bool storedMarks[] = {true, false, true, false};
         for (int i = 0; i < 4; ++i)
             reg.WriteBool("Option", marks[i], storedMarks[i]);
-        const std::vector<Stored> storedOption = stored(store, OptionKey);
+        const std::vector<StoredValue> storedOption = stored(store, OptionKey);
 
         FakeView view;
         PersistedSettings settings(reg, view);
@@ -240,13 +161,14 @@ TEST(CoreSettings, FailedLoadLeavesTheUnloadedValuesStored)
             on = true;
         settings.SaveSettings();
 
-        EXPECT_EQ(stored(store, PositionKey),
-                  (std::vector<Stored>{dword("MainTop", 1), dword("MainLeft", 2)}));
-        const std::vector<Stored> option = stored(store, OptionKey);
+        EXPECT_EQ(
+            stored(store, PositionKey),
+            (std::vector<StoredValue>{storedDword("MainTop", 1), storedDword("MainLeft", 2)}));
+        const std::vector<StoredValue> option = stored(store, OptionKey);
         ASSERT_EQ(option.size(), 8u);
         for (size_t i = 0; i < option.size(); ++i) {
             const bool loaded = static_cast<int>(i) + 2 < row.loaded;
-            EXPECT_EQ(option[i], loaded ? sz(option[i].name.c_str(), "99") : storedOption[i]);
+            EXPECT_EQ(option[i], loaded ? storedSz(option[i].name.c_str(), "99") : storedOption[i]);
         }
     }
 }

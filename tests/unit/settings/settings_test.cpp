@@ -6,6 +6,7 @@
 #include "hive_reg.h"
 #include "hive_test_util.h"
 #include "support/fake_settings_view.h"
+#include "support/settings_cases.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -74,95 +75,36 @@ protected:
     TMyReg& reg = hive.reg;
     FakeView view;
     PersistedSettings settings{reg, view};
+    // What the hive file holds, read from the file itself.
+    const test::SettingsStoreProbe probe{
+        [this](const std::string& name) {
+            std::vector<test::StoredValue> out;
+            for (const auto& [value, stored] : section(cfg, toQString(name)))
+                out.push_back({toUtf8String(value), stored.type, stored.data.toStdString()});
+            return out;
+        },
+        [this] { return !QFile::exists(cfg.hivePath()); }};
+    const test::SettingsRun run{reg, view, settings, probe};
 };
 
 TEST_F(SettingsTest, FirstRunLoadsTheDefaultsAndTheCloseStoresAllTen)
 {
-    settings.LoadSettings();
-    EXPECT_EQ(view.top, 50);
-    EXPECT_EQ(view.left, 50);
-    EXPECT_EQ(view.texts[Edit::Web], DefaultWebPage);
-    EXPECT_EQ(view.texts[Edit::ByteCheck], "80");
-    EXPECT_EQ(view.texts[Edit::Interval], "300");
-    EXPECT_EQ(view.texts[Edit::HangUp], "298");
-    for (const auto& [mark, on] : view.marks)
-        EXPECT_FALSE(on) << markName(mark);
-    EXPECT_EQ(view.calls,
-              (std::vector<std::string>{"move", "text Web", "text ByteCheck", "text Interval",
-                                        "text HangUp", "mark StartMinimized", "mark LoadOnStartup",
-                                        "mark HangUp", "mark Tevrin"}));
-    EXPECT_EQ(settings.loadedCount(), 10);
-    EXPECT_FALSE(QFile::exists(cfg.hivePath()));
-
-    view.top = -30;
-    view.left = 1200;
-    view.marks[Mark::StartMinimized] = true;
-    view.marks[Mark::Tevrin] = true;
-    settings.SaveSettings();
-
-    using V = std::vector<std::pair<QString, Stored>>;
-    EXPECT_EQ(section(cfg, QStringLiteral("Position")),
-              (V{{"MainTop", dword(-30)}, {"MainLeft", dword(1200)}}));
-    EXPECT_EQ(section(cfg, QStringLiteral("Option")), (V{{"Web", sz(DefaultWebPage)},
-                                                         {"ByteCheck", sz("80")},
-                                                         {"Interval", sz("300")},
-                                                         {"Disconnect", sz("298")},
-                                                         {"StartMinimized", dword(1)},
-                                                         {"LoadOnStartup", dword(0)},
-                                                         {"HangUp", dword(0)},
-                                                         {"Tevrin", dword(1)}}));
+    test::checkFirstRunLoadsTheDefaultsAndTheCloseStoresAllTen(run);
 }
 
 TEST_F(SettingsTest, StoredValuesComeBackAtTheNextStart)
 {
-    reg.WriteInteger("Position", "MainTop", -5000);
-    reg.WriteInteger("Position", "MainLeft", 7);
-    reg.WriteString("Option", "Web", "http://a/");
-    reg.WriteString("Option", "ByteCheck", "150");
-    reg.WriteString("Option", "Interval", "60");
-    reg.WriteString("Option", "Disconnect", "5");
-    reg.WriteInteger("Option", "StartMinimized", 0);
-    reg.WriteInteger("Option", "LoadOnStartup", 1);
-    reg.WriteInteger("Option", "HangUp", 7); // any non-zero
-    reg.WriteInteger("Option", "Tevrin", -1);
-
-    settings.LoadSettings();
-    EXPECT_EQ(view.top, -5000); // applied as stored, even off screen
-    EXPECT_EQ(view.left, 7);
-    EXPECT_EQ(view.texts[Edit::Web], "http://a/");
-    EXPECT_EQ(view.texts[Edit::ByteCheck], "150");
-    EXPECT_EQ(view.texts[Edit::Interval], "60");
-    EXPECT_EQ(view.texts[Edit::HangUp], "5");
-    EXPECT_FALSE(view.marks[Mark::StartMinimized]);
-    EXPECT_TRUE(view.marks[Mark::LoadOnStartup]);
-    EXPECT_TRUE(view.marks[Mark::HangUp]);
-    EXPECT_TRUE(view.marks[Mark::Tevrin]);
-
-    settings.SaveSettings();
-    const auto option = section(cfg, QStringLiteral("Option"));
-    ASSERT_EQ(option.size(), 8u);
-    EXPECT_EQ(option[6].second, dword(1)); // a switch is written as 1
-    EXPECT_EQ(option[7].second, dword(1));
+    test::checkStoredValuesComeBackAtTheNextStart(run);
 }
 
 TEST_F(SettingsTest, TextsAreSavedExactlyAsTyped)
 {
-    settings.LoadSettings();
-    const std::string typed[] = {"", " 12 ", "abc", "http://x/?q=\"a\\b\""};
-    for (const std::string& text : typed) {
-        for (auto& [edit, t] : view.texts)
-            t = text;
-        settings.SaveSettings();
-        for (const char* name : {"Web", "ByteCheck", "Interval", "Disconnect"})
-            EXPECT_EQ(reg.ReadString("Option", name, "<default>"), text)
-                << name << " '" << text << "'";
-    }
+    test::checkTextsAreSavedExactlyAsTyped(run);
 }
 
 TEST_F(SettingsTest, NothingLoadedMeansNothingSaved)
 {
-    settings.SaveSettings();
-    EXPECT_FALSE(QFile::exists(cfg.hivePath()));
+    test::checkNothingLoadedMeansNothingSaved(run);
 }
 
 // The writes stay silent; the save as a whole answers with the first one that
