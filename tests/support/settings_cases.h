@@ -159,4 +159,85 @@ inline void checkNothingLoadedMeansNothingSaved(const SettingsRun& run)
     EXPECT_TRUE(run.probe.nothingStored());
 }
 
+// A stored text that its box's change handling rejects ends the load there;
+// the close then leaves the values that never reached the window as stored.
+// Each row runs on a fresh store that withFreshStore makes.
+inline void checkFailedLoadLeavesTheUnloadedValuesStored(
+    const std::function<void(const std::function<void(const SettingsRun&)>&)>& withFreshStore)
+{
+    struct Row {
+        const char* failing; // value name that holds the bad text
+        int loaded;          // values loaded before it
+    };
+    const Row rows[] = {{"ByteCheck", 3}, {"Interval", 4}, {"Disconnect", 5}};
+    const char* texts[] = {"Web", "ByteCheck", "Interval", "Disconnect"};
+    const char* marks[] = {"StartMinimized", "LoadOnStartup", "HangUp", "Tevrin"};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.failing);
+        withFreshStore([&](const SettingsRun& run) {
+            TMyReg& reg = run.reg;
+            FakeSettingsView& view = run.view;
+            reg.WriteInteger("Position", "MainTop", 11);
+            reg.WriteInteger("Position", "MainLeft", 12);
+            for (const char* name : texts)
+                reg.WriteString("Option", name, std::string(name) == row.failing ? "12x" : "17");
+            const bool storedMarks[] = {true, false, true, false};
+            for (int i = 0; i < 4; ++i)
+                reg.WriteBool("Option", marks[i], storedMarks[i]);
+            const std::vector<StoredValue> storedOption = run.probe.section("Option");
+
+            try {
+                run.settings.LoadSettings();
+                FAIL() << "the load went through";
+            } catch (const std::exception& e) {
+                EXPECT_STREQ(e.what(), "'12x' is not a valid integer value");
+            }
+            EXPECT_EQ(run.settings.loadedCount(), row.loaded);
+            // The move, then the texts up to the failing one.
+            EXPECT_EQ(view.calls.size(), static_cast<std::size_t>(row.loaded));
+            for (const auto& [mark, on] : view.marks)
+                EXPECT_FALSE(on) << markName(mark); // never reached
+
+            // The user works on, then closes.
+            view.top = 1;
+            view.left = 2;
+            for (auto& [edit, t] : view.texts)
+                t = "99";
+            for (auto& [mark, on] : view.marks)
+                on = true;
+            run.settings.SaveSettings();
+
+            EXPECT_EQ(
+                run.probe.section("Position"),
+                (std::vector<StoredValue>{storedDword("MainTop", 1), storedDword("MainLeft", 2)}));
+            const std::vector<StoredValue> option = run.probe.section("Option");
+            ASSERT_EQ(option.size(), 8u);
+            for (std::size_t i = 0; i < option.size(); ++i) {
+                const bool loaded = static_cast<int>(i) + 2 < row.loaded;
+                EXPECT_EQ(option[i],
+                          loaded ? storedSz(option[i].name.c_str(), "99") : storedOption[i]);
+            }
+        });
+    }
+}
+
 } // namespace tevrin::test
+
+// The cases above as tests of a fixture that has a SettingsRun `run`.
+#define TEVRIN_SETTINGS_STORE_CASES(Fixture)                                                       \
+    TEST_F(Fixture, FirstRunLoadsTheDefaultsAndTheCloseStoresAllTen)                               \
+    {                                                                                              \
+        ::tevrin::test::checkFirstRunLoadsTheDefaultsAndTheCloseStoresAllTen(run);                 \
+    }                                                                                              \
+    TEST_F(Fixture, StoredValuesComeBackAtTheNextStart)                                            \
+    {                                                                                              \
+        ::tevrin::test::checkStoredValuesComeBackAtTheNextStart(run);                              \
+    }                                                                                              \
+    TEST_F(Fixture, TextsAreSavedExactlyAsTyped)                                                   \
+    {                                                                                              \
+        ::tevrin::test::checkTextsAreSavedExactlyAsTyped(run);                                     \
+    }                                                                                              \
+    TEST_F(Fixture, NothingLoadedMeansNothingSaved)                                                \
+    {                                                                                              \
+        ::tevrin::test::checkNothingLoadedMeansNothingSaved(run);                                  \
+    }

@@ -53,9 +53,9 @@ std::vector<StoredValue> stored(const MemoryRegistryStore& store, const Key& key
     return out;
 }
 
-class CoreSettingsTest : public ::testing::Test {
-protected:
-    CoreSettingsTest() { applyDesignValues(reg); }
+// One program run on a fresh in-memory store.
+struct MemoryStoreRun {
+    MemoryStoreRun() { applyDesignValues(reg); }
 
     MemoryRegistryStore store;
     TMyReg reg{store};
@@ -70,25 +70,9 @@ protected:
     const test::SettingsRun run{reg, view, settings, probe};
 };
 
-TEST_F(CoreSettingsTest, FirstRunLoadsTheDefaultsAndTheCloseStoresAllTen)
-{
-    test::checkFirstRunLoadsTheDefaultsAndTheCloseStoresAllTen(run);
-}
+class CoreSettingsTest : public ::testing::Test, protected MemoryStoreRun {};
 
-TEST_F(CoreSettingsTest, StoredValuesComeBackAtTheNextStart)
-{
-    test::checkStoredValuesComeBackAtTheNextStart(run);
-}
-
-TEST_F(CoreSettingsTest, TextsAreSavedExactlyAsTyped)
-{
-    test::checkTextsAreSavedExactlyAsTyped(run);
-}
-
-TEST_F(CoreSettingsTest, NothingLoadedMeansNothingSaved)
-{
-    test::checkNothingLoadedMeansNothingSaved(run);
-}
+TEVRIN_SETTINGS_STORE_CASES(CoreSettingsTest)
 
 // The save as a whole answers with the first write that was not done; the
 // stored settings stay as they were, and the next save that can write tells
@@ -117,60 +101,10 @@ TEST_F(CoreSettingsTest, ASaveThatCannotWriteTellsWhereAndWhyOnce)
 // the close then leaves the values that never reached the window as stored.
 TEST(CoreSettings, FailedLoadLeavesTheUnloadedValuesStored)
 {
-    struct Row {
-        const char* failing; // value name that holds the bad text
-        int loaded;          // values loaded before it
-    };
-    const Row rows[] = {{"ByteCheck", 3}, {"Interval", 4}, {"Disconnect", 5}};
-    const char* texts[] = {"Web", "ByteCheck", "Interval", "Disconnect"};
-    const char* marks[] = {"StartMinimized", "LoadOnStartup", "HangUp", "Tevrin"};
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.failing);
-        MemoryRegistryStore store;
-        TMyReg reg(store);
-        applyDesignValues(reg);
-        reg.WriteInteger("Position", "MainTop", 11);
-        reg.WriteInteger("Position", "MainLeft", 12);
-        for (const char* name : texts)
-            reg.WriteString("Option", name, std::string_view(name) == row.failing ? "12x" : "17");
-        const bool storedMarks[] = {true, false, true, false};
-        for (int i = 0; i < 4; ++i)
-            reg.WriteBool("Option", marks[i], storedMarks[i]);
-        const std::vector<StoredValue> storedOption = stored(store, OptionKey);
-
-        FakeView view;
-        PersistedSettings settings(reg, view);
-        try {
-            settings.LoadSettings();
-            FAIL() << "the load went through";
-        } catch (const std::invalid_argument& e) {
-            EXPECT_STREQ(e.what(), "'12x' is not a valid integer value");
-        }
-        EXPECT_EQ(settings.loadedCount(), row.loaded);
-        // The move, then the texts up to the failing one.
-        EXPECT_EQ(view.calls.size(), static_cast<size_t>(row.loaded));
-        for (const auto& [mark, on] : view.marks)
-            EXPECT_FALSE(on) << markName(mark); // never reached
-
-        // The user works on, then closes.
-        view.top = 1;
-        view.left = 2;
-        for (auto& [edit, t] : view.texts)
-            t = "99";
-        for (auto& [mark, on] : view.marks)
-            on = true;
-        settings.SaveSettings();
-
-        EXPECT_EQ(
-            stored(store, PositionKey),
-            (std::vector<StoredValue>{storedDword("MainTop", 1), storedDword("MainLeft", 2)}));
-        const std::vector<StoredValue> option = stored(store, OptionKey);
-        ASSERT_EQ(option.size(), 8u);
-        for (size_t i = 0; i < option.size(); ++i) {
-            const bool loaded = static_cast<int>(i) + 2 < row.loaded;
-            EXPECT_EQ(option[i], loaded ? storedSz(option[i].name.c_str(), "99") : storedOption[i]);
-        }
-    }
+    test::checkFailedLoadLeavesTheUnloadedValuesStored([](const auto& body) {
+        MemoryStoreRun fresh;
+        body(fresh.run);
+    });
 }
 
 } // namespace
