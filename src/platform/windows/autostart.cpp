@@ -13,12 +13,12 @@ constexpr wchar_t ValueName[] = L"Tevrin";
 bool isFullPath(std::wstring_view path)
 {
     const auto isSlash = [](wchar_t c) { return c == L'\\' || c == L'/'; };
-    const bool drive = path.size() >= 3 &&
-                       ((path[0] >= L'A' && path[0] <= L'Z') ||
-                        (path[0] >= L'a' && path[0] <= L'z')) &&
-                       path[1] == L':' && isSlash(path[2]);
-    const bool share = path.size() >= 3 && isSlash(path[0]) && isSlash(path[1]) &&
-                       !isSlash(path[2]);
+    const bool drive =
+        path.size() >= 3 &&
+        ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z')) &&
+        path[1] == L':' && isSlash(path[2]);
+    const bool share =
+        path.size() >= 3 && isSlash(path[0]) && isSlash(path[1]) && !isSlash(path[2]);
     return drive || share;
 }
 

@@ -104,8 +104,8 @@ public:
             return std::nullopt;
         DWORD type = REG_NONE;
         DWORD size = 0;
-        const LSTATUS rc = RegQueryValueExW(key_.get(), wname->c_str(), nullptr, &type, nullptr,
-                                            &size);
+        const LSTATUS rc =
+            RegQueryValueExW(key_.get(), wname->c_str(), nullptr, &type, nullptr, &size);
         if (rc != ERROR_SUCCESS && rc != ERROR_MORE_DATA)
             return std::nullopt;
         if (!isText(type))
@@ -147,10 +147,9 @@ public:
         }
         if (bytes.size() > MAXDWORD)
             return false;
-        const LSTATUS rc =
-            RegSetValueExW(key_.get(), wname->c_str(), 0, type,
-                           reinterpret_cast<const BYTE*>(bytes.data()),
-                           static_cast<DWORD>(bytes.size()));
+        const LSTATUS rc = RegSetValueExW(key_.get(), wname->c_str(), 0, type,
+                                          reinterpret_cast<const BYTE*>(bytes.data()),
+                                          static_cast<DWORD>(bytes.size()));
         return succeeded(rc);
     }
 
@@ -203,8 +202,7 @@ private:
         Raw raw;
         DWORD size = 0;
         LSTATUS rc = RegQueryValueExW(key_.get(), name.c_str(), nullptr, &raw.type, nullptr, &size);
-        for (int tries = 0; tries < 16 && (rc == ERROR_SUCCESS || rc == ERROR_MORE_DATA);
-             ++tries) {
+        for (int tries = 0; tries < 16 && (rc == ERROR_SUCCESS || rc == ERROR_MORE_DATA); ++tries) {
             if (rc == ERROR_SUCCESS && size <= raw.bytes.size()) {
                 raw.bytes.resize(size);
                 return raw;
@@ -252,9 +250,9 @@ std::string WindowsRegistryStore::location() const
 std::string WindowsRegistryStore::errorText(int error) const
 {
     wchar_t buffer[512];
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-        static_cast<DWORD>(error), 0, buffer, static_cast<DWORD>(std::size(buffer)), nullptr);
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, static_cast<DWORD>(error), 0, buffer,
+                                        static_cast<DWORD>(std::size(buffer)), nullptr);
     std::wstring_view text(buffer, length);
     while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' '))
         text.remove_suffix(1);
