@@ -135,22 +135,17 @@ public:
         const std::optional<std::wstring> wname = valueName(name);
         if (!wname)
             return false;
-        std::string bytes;
-        if (isText(type)) {
-            const std::optional<std::wstring> text = win::toUtf16(data);
-            if (!text)
-                return false;
-            bytes.assign(reinterpret_cast<const char*>(text->data()),
-                         text->size() * sizeof(wchar_t));
-        } else {
-            bytes.assign(data);
-        }
-        if (bytes.size() > MAXDWORD)
+        if (!isText(type))
+            return setValue(*wname, type, data.data(), data.size());
+        std::optional<std::wstring> text = win::toUtf16(data);
+        if (!text)
             return false;
-        const LSTATUS rc = RegSetValueExW(key_.get(), wname->c_str(), 0, type,
-                                          reinterpret_cast<const BYTE*>(bytes.data()),
-                                          static_cast<DWORD>(bytes.size()));
-        return succeeded(rc);
+        const std::size_t size = text->size() * sizeof(wchar_t);
+        // The system takes a zero unit just past the data for a terminator
+        // left uncounted, and stores it too; a unit that is not zero there
+        // keeps the text's units as they were given.
+        text->push_back(L'\xffff');
+        return setValue(*wname, type, text->data(), size);
     }
 
     bool deleteValue(std::string_view name) override
@@ -172,6 +167,14 @@ private:
         DWORD type = REG_NONE;
         std::string bytes;
     };
+
+    bool setValue(const std::wstring& name, std::uint32_t type, const void* data, std::size_t size)
+    {
+        if (size > MAXDWORD)
+            return false;
+        return succeeded(RegSetValueExW(key_.get(), name.c_str(), 0, type,
+                                        static_cast<const BYTE*>(data), static_cast<DWORD>(size)));
+    }
 
     bool writable() const { return key_.get() && access_ == KeyAccess::All; }
 

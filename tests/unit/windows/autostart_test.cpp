@@ -101,7 +101,7 @@ std::string regQuery(const std::wstring& key, const std::wstring& name)
 }
 
 // The program's own entry in the Run key, as Windows reads it at logon.
-TEST(RunKeyAutostart, TheRealRunKeyHoldsTheRunningProgram)
+TEST(RunKeyAutostart, TheRunKeyTakesTheValueAndRegReadsItBack)
 {
     const std::string path = runningProgramPath();
     ASSERT_FALSE(path.empty());

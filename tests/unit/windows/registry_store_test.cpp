@@ -282,6 +282,30 @@ TEST(WindowsRegistryStore, AccessorOpensRelativeToTheOpenKeyAndWritesOnlyWithFul
     EXPECT_FALSE(test::keyExists(key.below({"A", "B", "C", "A"})));
 }
 
+// The registry holds a text's units as the core gave them: no zero is
+// added to one that has none, and none is taken from one that has.
+TEST(WindowsRegistryStore, TextsAreStoredWithTheUnitsTheyHaveAndNoMore)
+{
+    test::TestKey key;
+    WindowsRegistryStore store(key.utf8());
+    const std::unique_ptr<RegistryAccessor> acc = store.accessor();
+    ASSERT_TRUE(acc->openKey("\\A", true, KeyAccess::All));
+    const std::pair<std::string, std::wstring> rows[] = {
+        {"abc", L"abc"},
+        {std::string("abc", 4), std::wstring(L"abc", 4)},
+        {std::string("a\0b", 3), std::wstring(L"a\0b", 3)},
+        {"", L""}};
+    for (const auto& [utf8, utf16] : rows) {
+        SCOPED_TRACE(hex(utf8));
+        ASSERT_TRUE(acc->writeValue("v", RegSz, utf8));
+        const std::optional<test::RawValue> v = rawValue(key.below({"A"}), L"v");
+        ASSERT_TRUE(v);
+        EXPECT_EQ(hex(v->bytes), hex(test::bytesOf(utf16)));
+        EXPECT_EQ(hex(acc->readValue("v").value_or("<none>")), hex(utf8));
+        EXPECT_EQ(acc->valueInfo("v").value_or(RegValueInfo{}).size, utf8.size());
+    }
+}
+
 // The tests' own keys go when the tests end.
 TEST(WindowsRegistryStore, TestKeysAreRemovedWithEverythingBelowThem)
 {
