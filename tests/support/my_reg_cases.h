@@ -1,13 +1,15 @@
 #pragma once
 
 // Cases that hold for TMyReg on any store: the core's tests run them on the
-// in-memory store, the Linux platform's on the hive file.
+// in-memory store, the Linux platform's on the hive file, the Windows
+// platform's on the registry.
 
 #include "core/ports/registry_store.h"
 #include "core/settings/my_reg.h"
 
 #include <climits>
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -58,6 +60,24 @@ inline std::vector<StoredCase> storedCases()
         {"four binary bytes are no number", RegBinary, b({0, 0, 0, 0}), "def", 12345, true},
         {"binary with no data reads as empty text", RegBinary, "", "", 12345, true},
     };
+}
+
+// What each read gives of a case stored as value "Value" of section
+// "Option"; the names are spelled in other cases, which match.
+inline void expectReadsOfStoredCase(TMyReg& reg, const StoredCase& c)
+{
+    EXPECT_EQ(reg.ReadString("option", "VALUE", "def"), c.asString);
+    EXPECT_EQ(reg.ReadInteger("OPTION", "value", 12345), c.asInt);
+    EXPECT_EQ(reg.ReadBool("Option", "Value", true), c.asBool);
+}
+
+// A value missing from a key that exists reads as each read's default.
+inline void expectMissingValueReadsTheDefault(TMyReg& reg)
+{
+    reg.WriteString("Option", "Other", "x");
+    EXPECT_EQ(reg.ReadString("Option", "Web", "d"), "d");
+    EXPECT_EQ(reg.ReadInteger("Option", "Web", -5), -5);
+    EXPECT_FALSE(reg.ReadBool("Option", "Web", false));
 }
 
 // A write and the type and bytes it stores.

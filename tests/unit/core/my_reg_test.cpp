@@ -74,19 +74,13 @@ TEST_F(CoreMyRegTest, ReadsGiveTheValueOrTheDefault)
     for (const test::StoredCase& row : test::storedCases()) {
         SCOPED_TRACE(row.what);
         store.put(keyOf("Option"), "Value", row.type, row.data);
-        // Names match whatever their case.
-        EXPECT_EQ(reg.ReadString("option", "VALUE", "def"), row.asString);
-        EXPECT_EQ(reg.ReadInteger("OPTION", "value", 12345), row.asInt);
-        EXPECT_EQ(reg.ReadBool("Option", "Value", true), row.asBool);
+        test::expectReadsOfStoredCase(reg, row);
     }
 }
 
 TEST_F(CoreMyRegTest, MissingValueOfAnExistingKeyReadsTheDefault)
 {
-    reg.WriteString("Option", "Other", "x");
-    EXPECT_EQ(reg.ReadString("Option", "Web", "d"), "d");
-    EXPECT_EQ(reg.ReadInteger("Option", "Web", -5), -5);
-    EXPECT_FALSE(reg.ReadBool("Option", "Web", false));
+    test::expectMissingValueReadsTheDefault(reg);
 }
 
 TEST_F(CoreMyRegTest, ValueKeepsTheNameItWasMadeWith)

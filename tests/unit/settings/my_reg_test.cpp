@@ -91,10 +91,7 @@ TEST_P(MyRegReadTest, ReadsGiveTheValueOrTheDefault)
 {
     const test::StoredCase& c = GetParam();
     storeRaw(cfg, keyOf("Option"), "Value", c.type, QByteArray::fromStdString(c.data));
-    // Names match whatever their case.
-    EXPECT_EQ(reg.ReadString("option", "VALUE", "def"), c.asString);
-    EXPECT_EQ(reg.ReadInteger("OPTION", "value", 12345), c.asInt);
-    EXPECT_EQ(reg.ReadBool("Option", "Value", true), c.asBool);
+    test::expectReadsOfStoredCase(reg, c);
 }
 
 INSTANTIATE_TEST_SUITE_P(StoredValues, MyRegReadTest, ::testing::ValuesIn(test::storedCases()),
@@ -107,10 +104,7 @@ INSTANTIATE_TEST_SUITE_P(StoredValues, MyRegReadTest, ::testing::ValuesIn(test::
 
 TEST_F(MyRegTest, MissingValueOfAnExistingKeyReadsTheDefault)
 {
-    reg.WriteString("Option", "Other", "x");
-    EXPECT_EQ(reg.ReadString("Option", "Web", "d"), "d");
-    EXPECT_EQ(reg.ReadInteger("Option", "Web", -5), -5);
-    EXPECT_FALSE(reg.ReadBool("Option", "Web", false));
+    test::expectMissingValueReadsTheDefault(reg);
 }
 
 TEST_F(MyRegTest, ValueKeepsTheCaseItWasMadeWith)
