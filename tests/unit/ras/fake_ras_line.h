@@ -24,12 +24,15 @@ public:
         static int made = 0;
         path_ = std::wstring(dir) + L"fake_ras_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
                 std::to_wstring(++made) + L".txt";
+        previous_ = fakeRasPath();
         SetEnvironmentVariableW(L"TEVRIN_FAKE_RAS", path_.c_str());
         write({});
     }
     ~FakeRasLine()
     {
-        SetEnvironmentVariableW(L"TEVRIN_FAKE_RAS", nullptr);
+        // A line made inside another one's life hands the fake back to it.
+        SetEnvironmentVariableW(L"TEVRIN_FAKE_RAS",
+                                previous_.empty() ? nullptr : previous_.c_str());
         DeleteFileW(path_.c_str());
         DeleteFileW((path_ + L".log").c_str());
     }
@@ -94,6 +97,7 @@ public:
 
 private:
     std::wstring path_;
+    std::wstring previous_;
 };
 
 } // namespace tevrin::test
