@@ -11,11 +11,6 @@ namespace {
 constexpr int PollIntervalMs = 50;
 } // namespace
 
-std::int64_t windowsTickCountMs()
-{
-    return static_cast<std::int64_t>(GetTickCount64());
-}
-
 RasDialUpConnection::RasDialUpConnection(std::shared_ptr<RasApi> ras, Options options)
     : ras_(std::move(ras)), options_(std::move(options)), text_(ras_->errorText(StateNoConnection))
 {

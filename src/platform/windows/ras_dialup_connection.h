@@ -10,12 +10,6 @@
 
 namespace tevrin {
 
-// The milliseconds since Windows started: the system's tick count, which is
-// 32 bits wide and wraps after 49.7 days, as Windows itself widens it to 64
-// bits. It goes on counting across the wrap, as the Linux edition's clock
-// does, so a session clock never turns negative.
-std::int64_t windowsTickCountMs();
-
 // The connection role on RAS: the first connection of RasEnumConnections is
 // the current one, its state comes from RasGetConnectStatus and its texts
 // from RasGetErrorString where they are the platform's. Refreshing the list
@@ -23,7 +17,10 @@ std::int64_t windowsTickCountMs();
 class RasDialUpConnection final : public DialUpConnection {
 public:
     struct Options {
-        MonotonicClock clock = windowsTickCountMs;
+        // The standard library's steady clock, 64 bits wide on Windows too
+        // (QueryPerformanceCounter): unlike the 32-bit tick count it does not
+        // wrap after 49.7 days, as on Linux.
+        MonotonicClock clock = systemMonotonicMs;
         Sleep sleep = systemSleepMs;
     };
     // `ras` is shared with the statistics role.

@@ -356,15 +356,5 @@ TEST(RasVersion, NamesRasAndTheWindowsVersion)
     EXPECT_NE(info.find(" build " + utf8FromWide(build)), std::string::npos) << info;
 }
 
-TEST(RasTickCount, IsTheSystemsTickCountWidened)
-{
-    // Its low 32 bits are GetTickCount's, read between two of them.
-    const DWORD before = GetTickCount();
-    const std::int64_t ms = windowsTickCountMs();
-    const DWORD after = GetTickCount();
-    EXPECT_GT(ms, 0);
-    EXPECT_LE(static_cast<DWORD>(ms) - before, after - before);
-}
-
 } // namespace
 } // namespace tevrin
