@@ -85,7 +85,7 @@ public:
     const Listed* find(std::uint32_t handle) const;
 
     // The platform's text for a RAS error code, as UTF-8; the core's own
-    // when the library has none for it.
+    // when the library has none for it or RAS is not installed.
     std::string errorText(int code) const;
 
 private:

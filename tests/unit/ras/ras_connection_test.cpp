@@ -292,6 +292,7 @@ TEST(RasWithoutRas, MissingLibraryOrFunctionIsNotInstalled)
 {
     FakeRasLine line;
     line.add({.handle = 5});
+    line.setText(601, PortText);
     const wchar_t* libraries[] = {
         L"rasapi32_absent.dll",
         L"rasapi32_no_RasEnumConnectionsW.dll",
@@ -310,11 +311,12 @@ TEST(RasWithoutRas, MissingLibraryOrFunctionIsNotInstalled)
         EXPECT_EQ(conn.currentHandle(), 0u);
         conn.readStatus(5);
         EXPECT_EQ(conn.stateCode(), 601);
-        EXPECT_EQ(conn.stateText(), errorText(601));
+        EXPECT_EQ(conn.stateText(), errorText(601)) << "the core's text";
         conn.hangUp(5, 3000, true);
         EXPECT_EQ(conn.stateCode(), 601);
     }
     EXPECT_EQ(line.count("RasHangUpW"), 0);
+    EXPECT_EQ(line.count("RasGetErrorStringW"), 0);
 }
 
 TEST(RasWithoutRas, StatisticsMissingLeaveTheConnectionRole)
