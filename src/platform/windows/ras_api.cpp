@@ -114,7 +114,8 @@ HRASCONN RasApi::fromHandle(std::uint32_t handle) const
 
 std::string RasApi::errorText(int code) const
 {
-    if (getErrorString != nullptr && code >= 0) {
+    // A library that is not installed as a whole is not asked anything.
+    if (installed_ && code >= 0) {
         WCHAR text[ErrorTextSize] = {};
         if (getErrorString(static_cast<UINT>(code), text, ErrorTextSize) == ERROR_SUCCESS) {
             text[ErrorTextSize - 1] = L'\0';
