@@ -198,7 +198,7 @@ void TMainForm::FormCreate()
     tick_.resetConnState();
 
     logLines_.clearLog();
-    setDataWeb(QString());
+    setDataWeb(std::string());
     logLines_.logLine(Banner);
 
     hook_.bind([this](const std::exception& e) { OnException(e); });
@@ -237,7 +237,7 @@ void TMainForm::OnException(const std::exception& e)
 {
     // One line, whatever the message quotes (a server's status line, a file).
     const QString line = Timestamp() + QStringLiteral(" - Exception ") + outsideLine(messageOf(e));
-    setTrayTip(line);
+    Tray->setHint(line);
     showStatusIcon(KeepAliveState::Error);
     logLines_.logLine(Tray->Hint());
 }
@@ -479,9 +479,9 @@ void TMainForm::startStatusTimer()
     TimerStatus->start();
 }
 
-QString TMainForm::editWebText() const
+std::string TMainForm::editWebText() const
 {
-    return editBox(SettingsView::Edit::Web).text();
+    return toUtf8String(editBox(SettingsView::Edit::Web).text());
 }
 bool TMainForm::keepAliveChecked() const
 {
@@ -491,26 +491,26 @@ void TMainForm::setKeepAliveChecked(bool checked)
 {
     MenuTevrin->setChecked(checked);
 }
-void TMainForm::setButtonEnableCaption(const QString& caption)
+void TMainForm::setButtonEnableCaption(const std::string& caption)
 {
-    shown_.buttonEnableCaption = caption;
+    shown_.buttonEnableCaption = toQString(caption);
     if (ButtonEnable)
-        ButtonEnable->setText(caption);
+        ButtonEnable->setText(shown_.buttonEnableCaption);
 }
-void TMainForm::setTrayTip(const QString& tip)
+void TMainForm::setTrayTip(const std::string& tip)
 {
-    Tray->setHint(tip);
+    Tray->setHint(toQString(tip));
 }
-QString TMainForm::trayTip() const
+std::string TMainForm::trayTip() const
 {
-    return Tray->Hint();
+    return toUtf8String(Tray->Hint());
 }
-void TMainForm::setDataWeb(const QString& text)
+void TMainForm::setDataWeb(const std::string& text)
 {
     if (DataWeb)
-        DataWeb->setPlainText(text);
+        DataWeb->setPlainText(toQString(text));
     else
-        shown_.page = text;
+        shown_.page = toQString(text);
 }
 std::string TMainForm::timestamp() const
 {

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/settings/settings.h"
+#include "core/watch/keep_alive.h"
 #include "core/watch/log_view.h"
 #include "core/watch/status_tick.h"
 #include "core/watch/traffic_window.h"
-#include "idlewatch/keep_alive.h"
 #include "shell/qt/main_form_settings.h"
 #include "shell/qt/platform.h"
 #include "shell/qt/status_log.h"
@@ -171,14 +171,14 @@ private:
     std::string editHangUpText() const override;
     void startStatusTimer() override;
     // KeepAliveView
-    QString editWebText() const override;
+    std::string editWebText() const override;
     bool keepAliveChecked() const override;
     void setKeepAliveChecked(bool checked) override;
-    void setButtonEnableCaption(const QString& caption) override;
-    void setTrayTip(const QString& tip) override;
-    QString trayTip() const override;
+    void setButtonEnableCaption(const std::string& caption) override;
+    void setTrayTip(const std::string& tip) override;
+    std::string trayTip() const override;
     void showStatusIcon(KeepAliveState state) override;
-    void setDataWeb(const QString& text) override;
+    void setDataWeb(const std::string& text) override;
 
     Platform platform_;
     ExceptionHook& hook_;
