@@ -14,6 +14,7 @@
 #include "support/memory_registry_store.h"
 
 #include <algorithm>
+#include <deque>
 #include <gtest/gtest.h>
 #include <memory>
 #include <stdexcept>
@@ -239,6 +240,64 @@ TEST_F(MainFormControllerTest, CreationRunsItsStepsInOrder)
                 << static_cast<int>(part);
         EXPECT_TRUE(reported_.empty());
     }
+}
+
+// What the tick's start finds of dial-up networking is logged over the
+// banner; the timer runs only where both roles started.
+TEST_F(MainFormControllerTest, TheTicksStartIsLoggedOverTheBanner)
+{
+    struct Row {
+        const char* what;
+        bool installed;
+        std::deque<FakeDialUp::StartResult> starts;
+        std::vector<std::string> log;
+        bool timer;
+    };
+    const std::string banner = "Tevrin v0 by the Tevrin developers";
+    const Row rows[] = {
+        {"no pppd", false, {}, {"RAS is not installed.", banner}, false},
+        {"pppd and statistics", true, {}, {"pppd 2.4.9 (Linux 6.1.0)", banner}, true},
+        {"no statistics",
+         true,
+         {{false, std::string()}, {false, "Cannot read /sys/class/net"}},
+         {"Cannot read /sys/class/net"},
+         false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        dialup_ = FakeDialUp();
+        view_ = RecordingView();
+        dialup_.setInstalled(row.installed);
+        if (!row.starts.empty())
+            dialup_.scriptStarts(row.starts);
+        createAndStart();
+        if (row.log.size() == 1)
+            EXPECT_EQ(view_.log.front(), row.log.front());
+        else
+            EXPECT_EQ(view_.log, row.log);
+        EXPECT_EQ(view_.called("startStatusTimer"), row.timer);
+    }
+}
+
+// A box's value that stops the start-up leaves the values after it unread,
+// and so, at the close, as they were stored; the window shows as in a normal
+// start, and the tick never starts.
+TEST_F(MainFormControllerTest, StartUpStoppedEarlyLeavesTheUnloadedSettingsAsStored)
+{
+    store("Interval", "abc");
+    store("Disconnect", "17");
+    storeMark("Tevrin", 1);
+    MainFormController& c = createAndStart();
+    EXPECT_EQ(view_.log.front(), "TS - Exception 'abc' is not a valid integer value");
+    EXPECT_EQ(view_.log.size(), 2U) << "the dial-up checks never ran";
+    EXPECT_FALSE(view_.called("startStatusTimer"));
+    EXPECT_TRUE(c.showAtStart());
+    c.MenuExitClick();
+    EXPECT_TRUE(c.closeRequested());
+    EXPECT_EQ(stored("Disconnect"), "17");
+    TMyReg reg(store_);
+    applyDesignValues(reg);
+    EXPECT_EQ(reg.ReadInteger("Option", "Tevrin", -1), 1);
 }
 
 // The boxes' texts before the settings load are the defaults' own.
