@@ -21,10 +21,10 @@
 // own, so that serving costs the UI thread nothing.
 #include "base/exception_log.h"
 #include "core/base/exception_hook.h"
+#include "core/watch/keep_alive.h"
 #include "core/watch/log_view.h"
 #include "core/watch/traffic_window.h"
 #include "idlewatch/http/http_response.h"
-#include "idlewatch/keep_alive.h"
 #include "platform/linux/net/linux_http_client.h"
 #include "platform/linux/store/autostart.h"
 #include "platform/linux/store/hive_registry_store.h"
@@ -286,19 +286,19 @@ BENCHMARK(BM_TimerLateness)
 
 class NullKeepAliveView : public KeepAliveView, public LogView {
 public:
-    QString editWebText() const override { return {}; }
+    std::string editWebText() const override { return {}; }
     bool keepAliveChecked() const override { return true; }
     void setKeepAliveChecked(bool) override {}
-    void setButtonEnableCaption(const QString&) override {}
-    void setTrayTip(const QString& tip) override { tip_ = tip; }
-    QString trayTip() const override { return tip_; }
+    void setButtonEnableCaption(const std::string&) override {}
+    void setTrayTip(const std::string& tip) override { tip_ = tip; }
+    std::string trayTip() const override { return tip_; }
     void showStatusIcon(KeepAliveState) override {}
     void logLine(const std::string&) override {}
-    void setDataWeb(const QString& text) override { benchmark::DoNotOptimize(text.size()); }
+    void setDataWeb(const std::string& text) override { benchmark::DoNotOptimize(text.size()); }
     std::string timestamp() const override { return "TS"; }
 
 private:
-    QString tip_;
+    std::string tip_;
 };
 
 class NullTrafficView : public TrafficView {

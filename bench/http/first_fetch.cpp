@@ -7,7 +7,7 @@
 // Prints one line per fetch, "fetch <n> <ms> <ms to OnConnected> <body bytes>
 // <minor page faults>", and exits 1 when a fetch fails. The client keeps of
 // the page what the keep-alive keeps of it.
-#include "idlewatch/keep_alive.h"
+#include "core/watch/keep_alive.h"
 #include "platform/linux/net/linux_http_client.h"
 
 #include <QCoreApplication>

@@ -3,7 +3,6 @@
 #include "core/base/errors.h"
 #include "core/http/http_client.h"
 #include "main_form_fixture.h"
-#include "shell/qt/main_form_settings.h"
 #include "shell/qt/tray_icon.h"
 #include "unit/http/loopback_server.h"
 #include "unit/settings/hive_test_util.h"
@@ -399,8 +398,7 @@ TEST_F(MainFormTest, ASaveThatCannotWriteIsToldInTheLogAndOnStandardError)
               "\"Web\"=\"http://stored/\"\r\n");
     const QByteArray stored = readHive();
     TMainForm& f = create();
-    MainFormSettings atExit(f.settingsControls(),
-                            platform_); // as another way out of the program keeps them
+    MainFormController& atExit = f.controller();
     atExit.LoadSettings();
     ASSERT_TRUE(fs.fill());
     f.EditWeb->setText(QStringLiteral("http://typed/"));
@@ -409,7 +407,7 @@ TEST_F(MainFormTest, ASaveThatCannotWriteIsToldInTheLogAndOnStandardError)
 
     const StandardErrorLog stderrLog;
     const int before = log().size();
-    atExit.SaveSettings(MainFormSettings::SaveReport::StandardErrorOnly);
+    atExit.SaveSettings(MainFormController::SaveReport::StandardErrorOnly);
     EXPECT_EQ(log().size(), before) << "the log was written";
     ASSERT_EQ(stderrLog.lines().size(), 1);
     EXPECT_EQ(eventText(stderrLog.lines().first()), told);

@@ -157,7 +157,7 @@ TEST_F(MainFormTest, ControlsMadeAtTheFirstShowShowAllThatCameBefore)
         TMainForm& f = *form_;
         if (fromTheStart)
             f.show();
-        MainFormSettings(f.settingsControls(), platform_).LoadSettings();
+        f.controller().LoadSettings();
         f.traffic().InitTrafficWindow();
         f.keepAlive().ShowSwitchState();
         f.MenuHangUp->trigger();

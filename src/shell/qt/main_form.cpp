@@ -6,15 +6,14 @@
 #include "base/timestamp.h"
 #include "core/base/errors.h"
 #include "core/base/exception_hook.h"
-#include "core/settings/defaults.h"
 #include "shell/qt/about_form.h"
-#include "shell/qt/main_form_settings.h"
 #include "shell/qt/mark_change_hold.h"
 #include "shell/qt/program_icon.h"
 #include "shell/qt/status_icons.h"
 #include "shell/qt/status_log.h"
 #include "shell/qt/tray_icon.h"
 #include "shell/qt/window_font.h"
+#include "shell/qt/window_placement.h"
 #include "shell/qt/x11_flush.h"
 
 #include <QAction>
@@ -22,35 +21,38 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
+#include <QSignalBlocker>
 #include <QTextCursor>
 #include <QTimer>
 #include <QWindow>
 
 namespace tevrin {
 
+MainFormParts TMainForm::partsOf(const Platform& platform, const LocaleFormats& formats)
+{
+    return {*platform.registry,
+            *platform.autostart,
+            *platform.connection,
+            *platform.statistics,
+            *platform.http,
+            *platform.windowMemory,
+            formats,
+            platform.clock,
+            toUtf8String(Banner)};
+}
+
 TMainForm::TMainForm(const Platform& platform, ExceptionHook& hook)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint),
-      platform_(platform), hook_(hook),
-      traffic_(*this, QtLocaleFormats(QLocale::system()), *platform.windowMemory),
-      keepAlive_(*this, *this, *platform.http, traffic_, hook),
-      tick_(*this, *this, *platform.connection, *platform.statistics, traffic_, keepAlive_,
-            platform.clock),
-      editBoxes_{{
-          {QString(), {}},
-          {QString::fromLatin1(InitialByteCheckText),
-           [this](const QString& text) { traffic_.EditByteCheckChange(toUtf8String(text)); }},
-          {QString::fromLatin1(DefaultInterval),
-           [this](const QString& text) { traffic_.EditIntervalChange(toUtf8String(text)); }},
-          // The hang-up minutes rebuild the window from the interval box.
-          {QString::fromLatin1(DefaultHangUp),
-           [this](const QString&) { traffic_.EditIntervalChange(editIntervalText()); }},
-      }}
+      platform_(platform), hook_(hook), placesWindow_(programPlacesWindow(platform.windowSystem)),
+      controller_(*this, partsOf(platform, QtLocaleFormats(QLocale::system())), hook)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(title());
@@ -78,42 +80,33 @@ TMainForm::TMainForm(const Platform& platform, ExceptionHook& hook)
     Tray->setPopupMenu(PopupMenu);
     setContextMenuPolicy(Qt::CustomContextMenu);
 
-    settings_ = std::make_unique<MainFormSettings>(settingsControls(), platform_);
     connectHandlers();
 }
 
 TMainForm::~TMainForm()
 {
-    // The hook outlives the window; nothing may report into a destroyed one.
-    hook_.bind(nullptr);
     // The log's control goes before the lines it shows, which are a member:
     // holding the focus, it reads them as the window goes.
     delete DataLog;
 }
 
-MainFormControls TMainForm::settingsControls()
+QLineEdit* TMainForm::editControl(SettingsView::Edit edit) const
 {
-    return {this,
-            &logLines_,
-            {&editBoxes_[0], &editBoxes_[1], &editBoxes_[2], &editBoxes_[3]},
-            {MenuStartMinimized, MenuLoadOnStartup, MenuHangUp, MenuTevrin}};
+    const std::array boxes{EditWeb, EditByteCheck, EditInterval, EditHangUp};
+    return boxes.at(static_cast<std::size_t>(edit));
 }
 
-EditBox& TMainForm::editBox(SettingsView::Edit edit)
+QAction* TMainForm::markItem(SettingsView::Mark mark) const
 {
-    return editBoxes_.at(static_cast<std::size_t>(edit));
-}
-
-const EditBox& TMainForm::editBox(SettingsView::Edit edit) const
-{
-    return editBoxes_.at(static_cast<std::size_t>(edit));
+    const std::array items{MenuStartMinimized, MenuLoadOnStartup, MenuHangUp, MenuTevrin};
+    return items.at(static_cast<std::size_t>(mark));
 }
 
 void TMainForm::setVisible(bool visible)
 {
     // A window in the tray is given the figures of the ticks when it shows.
     if (visible)
-        traffic_.ShowOwedFigures();
+        controller_.windowShowing();
     // A window that starts in the tray lays out no text, and loads no face,
     // until the user first asks for it.
     if (visible && !DataLog)
@@ -126,10 +119,8 @@ void TMainForm::makeControls()
     buildControls();
     // Where a control that had logged every line would have its caret.
     DataLog->moveCursor(QTextCursor::End);
-    // From here on the page is the view's alone.
-    DataWeb->setPlainText(shown_.page);
-    shown_.page.clear();
-    showHangUpMark();
+    DataWeb->setPlainText(toQString(controller_.texts().page));
+    cbHangUp->setChecked(controller_.texts().mark(SettingsView::Mark::HangUp));
     connectControls();
 }
 
@@ -141,12 +132,18 @@ void TMainForm::on(Sender* sender, Signal signal, Handler handler)
 
 void TMainForm::connectControls()
 {
-    for (const EditBox& edit : editBoxes_)
-        if (edit.changed())
-            on(edit.box(), &QLineEdit::textChanged, edit.changed());
-    on(cbHangUp, &QCheckBox::clicked, [this] { cbHangUpClick(); });
-    on(ButtonTest, &QPushButton::clicked, [this] { keepAlive_.ButtonTestClick(); });
-    on(ButtonEnable, &QPushButton::clicked, [this] { keepAlive_.MenuTevrinClick(); });
+    MainFormController& c = controller_;
+    on(EditWeb, &QLineEdit::textChanged,
+       [&c](const QString& text) { c.EditWebChange(toUtf8String(text)); });
+    on(EditByteCheck, &QLineEdit::textChanged,
+       [&c](const QString& text) { c.EditByteCheckChange(toUtf8String(text)); });
+    on(EditInterval, &QLineEdit::textChanged,
+       [&c](const QString& text) { c.EditIntervalChange(toUtf8String(text)); });
+    on(EditHangUp, &QLineEdit::textChanged,
+       [&c](const QString& text) { c.EditHangUpChange(toUtf8String(text)); });
+    on(cbHangUp, &QCheckBox::clicked, [this](bool checked) { cbHangUpClick(checked); });
+    on(ButtonTest, &QPushButton::clicked, [&c] { c.ButtonTestClick(); });
+    on(ButtonEnable, &QPushButton::clicked, [&c] { c.ButtonEnableClick(); });
 }
 
 void TMainForm::connectHandlers()
@@ -166,7 +163,7 @@ void TMainForm::connectHandlers()
     onCheckItem(MenuStartMinimized, [this] { MenuStartMinimizedClick(); });
     onCheckItem(MenuLoadOnStartup, [this] { MenuLoadOnStartupClick(); });
     onCheckItem(MenuHangUp, [this] { MenuHangUpClick(); });
-    onCheckItem(MenuTevrin, [this] { keepAlive_.MenuTevrinClick(); });
+    onCheckItem(MenuTevrin, [this] { controller_.MenuTevrinClick(); });
     on(MenuAboutQuillon, &QAction::triggered, [this] { MenuAboutQuillonClick(); });
     on(MenuExit, &QAction::triggered, [this] { MenuExitClick(); });
 
@@ -193,56 +190,21 @@ void TMainForm::connectHandlers()
     }
 }
 
-void TMainForm::FormCreate()
-{
-    tick_.resetConnState();
-
-    logLines_.clearLog();
-    setDataWeb(QString());
-    logLines_.logLine(Banner);
-
-    hook_.bind([this](const std::exception& e) { OnException(e); });
-
-    // From here on a failing step ends the start-up and is reported.
-    hook_.run([this] {
-        settings_->LoadSettings();
-        traffic_.InitTrafficWindow();
-        showHangUpMark();
-        ApplyStartMinimized();
-        keepAlive_.ShowSwitchState();
-        tick_.StartStatusTick();
-    });
-}
-
-void TMainForm::ApplyStartMinimized()
-{
-    if (MenuStartMinimized->isChecked()) {
-        showAtStart_ = false;
-        if (Tray->trayAvailable()) {
-            // In the tray: hidden until "Show Window" restores it. Marking the
-            // hidden window iconic would make the window manager see it as
-            // minimised when it maps, and send it straight back to the tray.
-            hide();
-        } else {
-            // With no tray to come back from, start iconified instead.
-            iconifiedForNoTray_ = true;
-            showMinimized();
-        }
-    } else {
-        show();
-    }
-}
-
-void TMainForm::OnException(const std::exception& e)
-{
-    // One line, whatever the message quotes (a server's status line, a file).
-    const QString line = Timestamp() + QStringLiteral(" - Exception ") + outsideLine(messageOf(e));
-    setTrayTip(line);
-    showStatusIcon(KeepAliveState::Error);
-    logLines_.logLine(Tray->Hint());
-}
-
 // --- closing -------------------------------------------------------------
+
+void TMainForm::showWindow()
+{
+    show();
+}
+
+void TMainForm::startMinimized()
+{
+    // In the tray: hidden until "Show Window" restores it. Marking the hidden
+    // window iconic would make the window manager see it as minimised when it
+    // maps, and send it straight back to the tray. With no tray to come back
+    // from, it starts iconified instead.
+    minimizeApplication();
+}
 
 void TMainForm::minimizeApplication()
 {
@@ -267,7 +229,7 @@ void TMainForm::leaveGoneTray()
 {
     // A window in a tray that went is out of every reach: iconified instead,
     // as with no tray at start, until a tray comes back for it.
-    if (isVisible() || closing_ || Tray->trayAvailable())
+    if (isVisible() || controller_.closing() || Tray->trayAvailable())
         return;
     iconifiedForNoTray_ = true;
     showMinimized();
@@ -296,53 +258,22 @@ void TMainForm::changeEvent(QEvent* event)
         });
 }
 
-void TMainForm::FormCloseQuery()
-{
-    minimizeApplication();
-}
-
 void TMainForm::closeEvent(QCloseEvent* event)
 {
-    if (closeQueryBound_) {
-        hook_.run([this] { FormCloseQuery(); });
+    if (controller_.closeRequested())
+        event->accept();
+    else
         event->ignore();
-        return;
-    }
-    event->accept();
-    if (closing_)
-        return;
-    closing_ = true;
-    hook_.run([this] { FormClose(); });
+}
+
+void TMainForm::closeWindow()
+{
+    close();
+}
+
+void TMainForm::endProgram()
+{
     QCoreApplication::exit(0);
-}
-
-void TMainForm::FormClose()
-{
-    keepAlive_.InterruptAtClose();
-    settings_->SaveSettings();
-}
-
-void TMainForm::saveSettingsNow()
-{
-    settings_->SaveSettings();
-}
-
-void TMainForm::saveSettingsAtExit()
-{
-    if (!closing_)
-        settings_->SaveSettings();
-}
-
-void TMainForm::MenuExitClick()
-{
-    closeQueryBound_ = false;
-    close();
-}
-
-void TMainForm::WMQueryEndSession()
-{
-    closeQueryBound_ = false;
-    close();
 }
 
 // --- menu ------------------------------------------------------------------
@@ -361,80 +292,91 @@ void TMainForm::showOnRequest(const QByteArray& activationToken)
     MenuShowWindowClick();
 }
 
-void TMainForm::MenuStartMinimizedClick()
-{
-    MenuStartMinimized->setChecked(!MenuStartMinimized->isChecked());
-}
-
-void TMainForm::MenuLoadOnStartupClick()
-{
-    MenuLoadOnStartup->setChecked(!MenuLoadOnStartup->isChecked());
-    settings_->writeAutostart(MenuLoadOnStartup->isChecked());
-}
-
-void TMainForm::MenuHangUpClick()
-{
-    MenuHangUp->setChecked(!MenuHangUp->isChecked());
-    showHangUpMark();
-}
-
-void TMainForm::showHangUpMark()
-{
-    if (cbHangUp)
-        cbHangUp->setChecked(MenuHangUp->isChecked());
-}
-
-void TMainForm::cbHangUpClick()
-{
-    MenuHangUp->setChecked(cbHangUp->isChecked());
-}
-
 void TMainForm::MenuAboutQuillonClick()
 {
     if (aboutForm_)
         aboutForm_->showAbout();
 }
 
-void TMainForm::TimerStatusTimer()
+// --- the view the controller sees ------------------------------------------------
+
+int TMainForm::statusIcon() const
 {
-    tick_.TimerStatusTimer();
+    const std::optional<KeepAliveState> state = controller_.texts().statusIcon;
+    return state ? statusIconOf(*state) : -1;
 }
 
-// --- the views the core objects see ------------------------------------------
-
-std::string TMainForm::editByteCheckText() const
+void TMainForm::shown(MainFormTexts::Part part)
 {
-    return toUtf8String(editBox(SettingsView::Edit::ByteCheck).text());
-}
-std::string TMainForm::editIntervalText() const
-{
-    return toUtf8String(editBox(SettingsView::Edit::Interval).text());
-}
-void TMainForm::setGroupBoxCaption(const std::string& text)
-{
-    shown_.groupBoxCaption = toQString(text);
-    if (GroupBox)
-        GroupBox->setTitle(shown_.groupBoxCaption);
-}
-void TMainForm::setLabelExpectData(const std::string& text)
-{
-    shown_.labelExpectData = toQString(text);
-    setLabelText(LabelExpectData, shown_.labelExpectData);
-}
-void TMainForm::setLabelExpectBandwidth(const std::string& text)
-{
-    shown_.labelExpectBandwidth = toQString(text);
-    setLabelText(LabelExpectBandwidth, shown_.labelExpectBandwidth);
-}
-void TMainForm::setLabelCurrentData(const std::string& text)
-{
-    shown_.labelCurrentData = toQString(text);
-    setLabelText(LabelCurrentData, shown_.labelCurrentData);
-}
-void TMainForm::setLabelCurrentBandwidth(const std::string& text)
-{
-    shown_.labelCurrentBandwidth = toQString(text);
-    setLabelText(LabelCurrentBandwidth, shown_.labelCurrentBandwidth);
+    using Part = MainFormTexts::Part;
+    const MainFormTexts& texts = controller_.texts();
+    switch (part) {
+    case Part::EditWeb:
+    case Part::EditByteCheck:
+    case Part::EditInterval:
+    case Part::EditHangUp: {
+        const auto edit = static_cast<SettingsView::Edit>(static_cast<int>(part) -
+                                                          static_cast<int>(Part::EditWeb));
+        if (QLineEdit* box = editControl(edit)) {
+            // The controller has run the change handling already.
+            const QSignalBlocker blocker(box);
+            box->setText(toQString(texts.edit(edit)));
+        }
+        return;
+    }
+    case Part::MenuStartMinimized:
+    case Part::MenuLoadOnStartup:
+    case Part::MenuHangUp:
+    case Part::MenuTevrin: {
+        const auto mark = static_cast<SettingsView::Mark>(
+            static_cast<int>(part) - static_cast<int>(Part::MenuStartMinimized));
+        markItem(mark)->setChecked(texts.mark(mark));
+        if (part == Part::MenuHangUp && cbHangUp)
+            cbHangUp->setChecked(texts.mark(mark));
+        return;
+    }
+    case Part::GroupBox:
+        if (GroupBox)
+            GroupBox->setTitle(toQString(texts.groupBoxCaption));
+        return;
+    case Part::LabelExpectData:
+        setLabelText(LabelExpectData, toQString(texts.labelExpectData));
+        return;
+    case Part::LabelExpectBandwidth:
+        setLabelText(LabelExpectBandwidth, toQString(texts.labelExpectBandwidth));
+        return;
+    case Part::LabelCurrentData:
+        setLabelText(LabelCurrentData, toQString(texts.labelCurrentData));
+        return;
+    case Part::LabelCurrentBandwidth:
+        setLabelText(LabelCurrentBandwidth, toQString(texts.labelCurrentBandwidth));
+        return;
+    case Part::ButtonEnable:
+        if (ButtonEnable)
+            ButtonEnable->setText(toQString(texts.buttonEnableCaption));
+        return;
+    case Part::DataWeb:
+        if (DataWeb)
+            DataWeb->setPlainText(toQString(texts.page));
+        return;
+    case Part::Caption:
+        // A title bar nobody sees is not worth formatting, nor the X server's
+        // and the window manager's work, each second; it is put up when the
+        // window shows.
+        if (onScreen()) {
+            setWindowTitle(title());
+            // Both halves of the title at once, so the window manager reads it once.
+            flushX11Requests();
+        }
+        return;
+    case Part::TrayTip:
+        Tray->setHint(toQString(texts.trayTip));
+        return;
+    case Part::StatusIcon:
+        Tray->setIcon(ImageList.at(statusIcon()));
+        Tray->refresh();
+        return;
+    }
 }
 
 void TMainForm::setLabelText(QLabel* label, const QString& text)
@@ -446,82 +388,57 @@ void TMainForm::setLabelText(QLabel* label, const QString& text)
     label->adjustSize();
 }
 
+QString TMainForm::title() const
+{
+    return toQString(controller_.texts().caption());
+}
+
+void TMainForm::clearLog()
+{
+    logLines_.clearLog();
+}
+
 void TMainForm::logLine(const std::string& line)
 {
     logLines_.logLine(toQString(line));
 }
-QString TMainForm::title() const
+
+void TMainForm::logToStandardErrorOnly(const std::string& line)
 {
-    return sessionClock_ ? toQString(StatusTick::sessionTitle(*sessionClock_))
-                         : QStringLiteral("Tevrin");
-}
-void TMainForm::setSessionClock(std::int64_t elapsedSeconds)
-{
-    // A title bar nobody sees is not worth formatting, nor the X server's and
-    // the window manager's work, each second; it is put up when the window shows.
-    sessionClock_ = elapsedSeconds;
-    if (onScreen()) {
-        setWindowTitle(title());
-        // Both halves of the title at once, so the window manager reads it once.
-        flushX11Requests();
-    }
-}
-bool TMainForm::hangUpChecked() const
-{
-    return MenuHangUp->isChecked();
-}
-std::string TMainForm::editHangUpText() const
-{
-    return toUtf8String(editBox(SettingsView::Edit::HangUp).text());
-}
-void TMainForm::startStatusTimer()
-{
-    TimerStatus->start();
+    qCWarning(tevrinLog).noquote() << toQString(line);
 }
 
-QString TMainForm::editWebText() const
-{
-    return editBox(SettingsView::Edit::Web).text();
-}
-bool TMainForm::keepAliveChecked() const
-{
-    return MenuTevrin->isChecked();
-}
-void TMainForm::setKeepAliveChecked(bool checked)
-{
-    MenuTevrin->setChecked(checked);
-}
-void TMainForm::setButtonEnableCaption(const QString& caption)
-{
-    shown_.buttonEnableCaption = caption;
-    if (ButtonEnable)
-        ButtonEnable->setText(caption);
-}
-void TMainForm::setTrayTip(const QString& tip)
-{
-    Tray->setHint(tip);
-}
-QString TMainForm::trayTip() const
-{
-    return Tray->Hint();
-}
-void TMainForm::setDataWeb(const QString& text)
-{
-    if (DataWeb)
-        DataWeb->setPlainText(text);
-    else
-        shown_.page = text;
-}
 std::string TMainForm::timestamp() const
 {
     return toUtf8String(Timestamp());
 }
 
-void TMainForm::showStatusIcon(KeepAliveState state)
+void TMainForm::startStatusTimer()
 {
-    statusIcon_ = statusIconOf(state);
-    Tray->setIcon(ImageList.at(statusIcon_));
-    Tray->refresh();
+    TimerStatus->start();
+}
+
+int TMainForm::windowTop() const
+{
+    return placesWindow_ ? y() : storedPlace_.y();
+}
+
+int TMainForm::windowLeft() const
+{
+    return placesWindow_ ? x() : storedPlace_.x();
+}
+
+void TMainForm::moveWindow(int left, int top)
+{
+    storedPlace_ = QPoint(left, top);
+    if (!placesWindow_)
+        return;
+    // A place from another screen layout must not leave the title bar, and
+    // with it the window, out of the user's reach.
+    QList<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens())
+        screens.append(screen->availableGeometry());
+    move(placeOnScreens(storedPlace_, frameGeometry().size(), screens));
 }
 
 } // namespace tevrin

@@ -1,11 +1,6 @@
 #pragma once
 
-#include "core/settings/settings.h"
-#include "core/watch/log_view.h"
-#include "core/watch/status_tick.h"
-#include "core/watch/traffic_window.h"
-#include "idlewatch/keep_alive.h"
-#include "shell/qt/main_form_settings.h"
+#include "core/form/main_form_controller.h"
 #include "shell/qt/platform.h"
 #include "shell/qt/status_log.h"
 #include "shell/qt/version.h"
@@ -32,13 +27,9 @@ class HttpClient;
 class TAboutForm;
 class TrayIcon;
 
-// The main window: the controls, the components and the handlers that tie
-// them to the core objects.
-class TMainForm : public QWidget,
-                  private TrafficView,
-                  private LogView,
-                  private StatusTickHost,
-                  private KeepAliveView {
+// The main window: the controls, their events and this platform's window
+// behaviour; everything else is the controller's, whose texts it shows.
+class TMainForm : public QWidget, private MainFormView {
     Q_OBJECT
 public:
     static inline const QString Banner =
@@ -48,34 +39,34 @@ public:
     ~TMainForm() override;
 
     // The start-up steps, in order.
-    void FormCreate();
+    void FormCreate() { controller_.FormCreate(); }
     // Whether the event loop should show the window when it starts.
-    bool showAtStart() const { return showAtStart_; }
+    bool showAtStart() const { return controller_.showAtStart(); }
     // Makes the controls the first time the window shows.
     void setVisible(bool visible) override;
     void setAboutForm(TAboutForm* about) { aboutForm_ = about; }
 
-    // Handlers.
-    void OnException(const std::exception& e);
-    void MenuExitClick();
-    void WMQueryEndSession();
+    // Handlers: those of the shell, and those it hands to the controller.
+    void OnException(const std::exception& e) { controller_.OnException(e); }
+    void MenuExitClick() { controller_.MenuExitClick(); }
+    void WMQueryEndSession() { controller_.WMQueryEndSession(); }
     // The session manager's request for the data: the settings are saved, and
     // the program goes on until the session really ends.
-    void saveSettingsNow();
+    void saveSettingsNow() { controller_.saveSettingsNow(); }
     // The process is leaving through exit() with the window still standing:
     // saves the settings unless the close has saved them already. Touches
     // nothing of the window system, which may be gone.
-    void saveSettingsAtExit();
+    void saveSettingsAtExit() { controller_.saveSettingsAtExit(); }
     void MenuShowWindowClick();
     // A later copy asked for the window, with its launcher's activation token
     // (empty when it had none).
     void showOnRequest(const QByteArray& activationToken);
-    void MenuStartMinimizedClick();
-    void MenuLoadOnStartupClick();
-    void MenuHangUpClick();
-    void cbHangUpClick();
+    void MenuStartMinimizedClick() { controller_.MenuStartMinimizedClick(); }
+    void MenuLoadOnStartupClick() { controller_.MenuLoadOnStartupClick(); }
+    void MenuHangUpClick() { controller_.MenuHangUpClick(); }
+    void cbHangUpClick(bool checked) { controller_.cbHangUpClick(checked); }
     void MenuAboutQuillonClick();
-    void TimerStatusTimer();
+    void TimerStatusTimer() { controller_.TimerStatusTimer(); }
 
     // Controls and components, named as the program knows them. The
     // window's controls are made when it first shows, and are null until then.
@@ -114,15 +105,14 @@ public:
     QAction* MenuAboutQuillon = nullptr;
     QAction* MenuExit = nullptr;
 
-    // What the settings read and write of this window.
-    MainFormControls settingsControls();
+    MainFormController& controller() { return controller_; }
     // The status log's lines, which DataLog shows.
     const LogDocument& logLines() const { return logLines_; }
-    TrafficWindow& traffic() { return traffic_; }
-    StatusTick& tick() { return tick_; }
-    KeepAlive& keepAlive() { return keepAlive_; }
+    TrafficWindow& traffic() { return controller_.traffic(); }
+    StatusTick& tick() { return controller_.tick(); }
+    KeepAlive& keepAlive() { return controller_.keepAlive(); }
     // The status icon shown last (its place in ImageList), -1 for the design icon.
-    int statusIcon() const { return statusIcon_; }
+    int statusIcon() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -130,8 +120,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // Makes the window's controls, showing what they would have shown had
-    // they been there all along.
+    static MainFormParts partsOf(const Platform& platform, const LocaleFormats& formats);
+    // Makes the window's controls, showing what the texts model holds.
     void makeControls();
     void buildControls();
     void buildMenu();
@@ -139,79 +129,46 @@ private:
     void connectControls();
     template <typename Sender, typename Signal, typename Handler>
     void on(Sender* sender, Signal signal, Handler handler);
-    EditBox& editBox(SettingsView::Edit edit);
-    const EditBox& editBox(SettingsView::Edit edit) const;
-    void showHangUpMark();
-    void ApplyStartMinimized();
-    void FormCloseQuery();
-    void FormClose();
-    void minimizeApplication();
+    QLineEdit* makeEdit(SettingsView::Edit edit, int left, int top, int width, int height,
+                        const QString& accessibleName);
+    QLineEdit* editControl(SettingsView::Edit edit) const;
+    QAction* markItem(SettingsView::Mark mark) const;
     // A tray came: a window iconified only for want of one goes into it.
     void moveIntoArrivedTray();
     // The tray went: a window hidden in it is iconified instead.
     void leaveGoneTray();
     static void setLabelText(QLabel* label, const QString& text);
     bool onScreen() const { return isVisible() && !isMinimized(); }
+    QString title() const;
 
-    // TrafficView
-    std::string editByteCheckText() const override;
-    std::string editIntervalText() const override;
-    void setGroupBoxCaption(const std::string& text) override;
-    void setLabelExpectData(const std::string& text) override;
-    void setLabelExpectBandwidth(const std::string& text) override;
-    void setLabelCurrentData(const std::string& text) override;
-    void setLabelCurrentBandwidth(const std::string& text) override;
-    bool currentFiguresShown() const override { return isVisible(); }
-    // LogView
+    // MainFormView
+    void shown(MainFormTexts::Part part) override;
+    void clearLog() override;
     void logLine(const std::string& line) override;
+    void logToStandardErrorOnly(const std::string& line) override;
     std::string timestamp() const override;
-    // StatusTickHost
-    void setSessionClock(std::int64_t elapsedSeconds) override;
-    bool hangUpChecked() const override;
-    std::string editHangUpText() const override;
+    bool windowShown() const override { return isVisible(); }
     void startStatusTimer() override;
-    // KeepAliveView
-    QString editWebText() const override;
-    bool keepAliveChecked() const override;
-    void setKeepAliveChecked(bool checked) override;
-    void setButtonEnableCaption(const QString& caption) override;
-    void setTrayTip(const QString& tip) override;
-    QString trayTip() const override;
-    void showStatusIcon(KeepAliveState state) override;
-    void setDataWeb(const QString& text) override;
+    int windowLeft() const override;
+    int windowTop() const override;
+    void moveWindow(int left, int top) override;
+    void showWindow() override;
+    void startMinimized() override;
+    void minimizeApplication() override;
+    void closeWindow() override;
+    void endProgram() override;
 
     Platform platform_;
     ExceptionHook& hook_;
-    TrafficWindow traffic_;
-    KeepAlive keepAlive_;
-    StatusTick tick_;
-    // The edit boxes and their change handling, for typing and the settings'
-    // load, in the order of SettingsView::Edit.
-    std::array<EditBox, 4> editBoxes_;
+    // Where the program cannot place its window, the place it reports is not
+    // the user's: the stored one is kept as it was loaded.
+    const bool placesWindow_;
+    QPoint storedPlace_;
     LogDocument logLines_;
-    // What the other controls show, kept for the moment they are made.
-    struct Shown {
-        QString groupBoxCaption;
-        QString labelExpectData;
-        QString labelExpectBandwidth;
-        QString labelCurrentData;
-        QString labelCurrentBandwidth;
-        QString buttonEnableCaption = QStringLiteral("Enable");
-        QString page;
-    } shown_;
-    std::unique_ptr<MainFormSettings> settings_;
+    MainFormController controller_;
     TAboutForm* aboutForm_ = nullptr;
-
-    // The session clock the tick gave last; the window carries its title
-    // while on the screen, and "Tevrin" before the first.
-    std::optional<std::int64_t> sessionClock_;
-    QString title() const;
-    bool closeQueryBound_ = true;
-    bool showAtStart_ = true;
     // Iconified by the program because there was no tray to hide it in.
     bool iconifiedForNoTray_ = false;
-    bool closing_ = false;
-    int statusIcon_ = -1;
 };
 
 } // namespace tevrin

@@ -1,4 +1,5 @@
 // The main window's controls and popup menu: places, sizes, texts, tab order.
+#include "base/qt_utf8.h"
 #include "shell/qt/main_form.h"
 #include "shell/qt/status_log.h"
 
@@ -25,39 +26,38 @@ QLabel* makeLabel(QWidget* parent, const QString& text, int left, int top, int w
     return label;
 }
 
-QLineEdit* makeEdit(QWidget* parent, EditBox& text, int left, int top, int width, int height,
-                    const QString& accessibleName)
+} // namespace
+
+QLineEdit* TMainForm::makeEdit(SettingsView::Edit edit, int left, int top, int width, int height,
+                               const QString& accessibleName)
 {
-    // Made empty, and given its text by its EditBox: a QLineEdit lays out
-    // the text it is made with in the application's font, before it takes
-    // its parent's, and that would shape text the window never draws.
-    auto* edit = new QLineEdit(parent);
+    // Made empty, and given its text after: a QLineEdit lays out the text it
+    // is made with in the application's font, before it takes its parent's,
+    // and that would shape text the window never draws.
+    auto* box = new QLineEdit(this);
     // No limit of its own (Qt's default cuts at 32767): what is stored or
     // pasted must come back out unchanged.
-    edit->setMaxLength(std::numeric_limits<int>::max());
-    edit->setGeometry(left, top, width, height);
-    edit->setAccessibleName(accessibleName);
-    text.attach(edit);
-    return edit;
+    box->setMaxLength(std::numeric_limits<int>::max());
+    box->setGeometry(left, top, width, height);
+    box->setAccessibleName(accessibleName);
+    box->setText(toQString(controller_.texts().edit(edit)));
+    return box;
 }
-
-} // namespace
 
 void TMainForm::buildControls()
 {
     Label1 = makeLabel(this, QStringLiteral("Webpage"), 13, 12, 47, 13);
-    EditWeb = makeEdit(this, editBox(SettingsView::Edit::Web), 64, 10, 197, 19,
-                       QStringLiteral("Webpage"));
+    EditWeb = makeEdit(SettingsView::Edit::Web, 64, 10, 197, 19, QStringLiteral("Webpage"));
     Label2 = makeLabel(this, QStringLiteral("Expect data"), 266, 12, 57, 13);
-    EditByteCheck = makeEdit(this, editBox(SettingsView::Edit::ByteCheck), 328, 10, 30, 19,
-                             QStringLiteral("Expect data"));
+    EditByteCheck =
+        makeEdit(SettingsView::Edit::ByteCheck, 328, 10, 30, 19, QStringLiteral("Expect data"));
     Label3 = makeLabel(this, QStringLiteral("Kb within last"), 361, 12, 62, 13);
-    EditInterval = makeEdit(this, editBox(SettingsView::Edit::Interval), 428, 10, 30, 19,
-                            QStringLiteral("Kb within last"));
+    EditInterval =
+        makeEdit(SettingsView::Edit::Interval, 428, 10, 30, 19, QStringLiteral("Kb within last"));
     Label4 = makeLabel(this, QStringLiteral("seconds"), 462, 12, 40, 13);
     cbHangUp = new QCheckBox(QStringLiteral("Auto disconnect modem after"), this);
     cbHangUp->setGeometry(13, 46, 164, 15);
-    EditHangUp = makeEdit(this, editBox(SettingsView::Edit::HangUp), 174, 44, 30, 19,
+    EditHangUp = makeEdit(SettingsView::Edit::HangUp, 174, 44, 30, 19,
                           QStringLiteral("Auto disconnect modem after"));
     Label5 = makeLabel(this, QStringLiteral("minutes"), 208, 46, 36, 13);
 
@@ -65,16 +65,19 @@ void TMainForm::buildControls()
     Label2->setBuddy(EditByteCheck);
     Label3->setBuddy(EditInterval);
 
-    GroupBox = new QGroupBox(shown_.groupBoxCaption, this);
+    const MainFormTexts& texts = controller_.texts();
+    GroupBox = new QGroupBox(toQString(texts.groupBoxCaption), this);
     GroupBox->setGeometry(11, 82, 377, 73);
-    LabelExpectData = makeLabel(GroupBox, shown_.labelExpectData, 30, 22, 82, 13);
-    LabelCurrentData = makeLabel(GroupBox, shown_.labelCurrentData, 30, 44, 83, 13);
-    LabelExpectBandwidth = makeLabel(GroupBox, shown_.labelExpectBandwidth, 170, 22, 109, 13);
-    LabelCurrentBandwidth = makeLabel(GroupBox, shown_.labelCurrentBandwidth, 170, 44, 110, 13);
+    LabelExpectData = makeLabel(GroupBox, toQString(texts.labelExpectData), 30, 22, 82, 13);
+    LabelCurrentData = makeLabel(GroupBox, toQString(texts.labelCurrentData), 30, 44, 83, 13);
+    LabelExpectBandwidth =
+        makeLabel(GroupBox, toQString(texts.labelExpectBandwidth), 170, 22, 109, 13);
+    LabelCurrentBandwidth =
+        makeLabel(GroupBox, toQString(texts.labelCurrentBandwidth), 170, 44, 110, 13);
 
     ButtonTest = new QPushButton(QStringLiteral("Test"), this);
     ButtonTest->setGeometry(402, 95, 100, 22);
-    ButtonEnable = new QPushButton(shown_.buttonEnableCaption, this);
+    ButtonEnable = new QPushButton(toQString(texts.buttonEnableCaption), this);
     ButtonEnable->setGeometry(402, 126, 100, 22);
     for (QPushButton* button : {ButtonTest, ButtonEnable})
         button->setAutoDefault(false);

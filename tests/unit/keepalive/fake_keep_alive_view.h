@@ -2,8 +2,8 @@
 
 #include "base/qt_utf8.h"
 #include "core/base/errors.h"
+#include "core/watch/keep_alive.h"
 #include "core/watch/log_view.h"
-#include "idlewatch/keep_alive.h"
 
 #include <QString>
 #include <QStringList>
@@ -60,24 +60,24 @@ public:
         return icons.empty() ? std::nullopt : std::optional(icons.back());
     }
 
-    QString editWebText() const override { return editWeb; }
+    std::string editWebText() const override { return toUtf8String(editWeb); }
     bool keepAliveChecked() const override { return checked; }
     void setKeepAliveChecked(bool value) override
     {
         checked = value;
         calls << QStringLiteral("check %1").arg(value);
     }
-    void setButtonEnableCaption(const QString& text) override
+    void setButtonEnableCaption(const std::string& text) override
     {
-        caption = text;
-        calls << QStringLiteral("caption ") + text;
+        caption = toQString(text);
+        calls << QStringLiteral("caption ") + caption;
     }
-    void setTrayTip(const QString& text) override
+    void setTrayTip(const std::string& text) override
     {
-        tip = text;
-        calls << QStringLiteral("tip ") + text;
+        tip = toQString(text);
+        calls << QStringLiteral("tip ") + tip;
     }
-    QString trayTip() const override { return tip; }
+    std::string trayTip() const override { return toUtf8String(tip); }
     void showStatusIcon(KeepAliveState state) override
     {
         icons.push_back(state);
@@ -88,20 +88,20 @@ public:
         log.prepend(toQString(line));
         calls << QStringLiteral("log ") + toQString(line);
     }
-    void setDataWeb(const QString& text) override
+    void setDataWeb(const std::string& text) override
     {
         if (onSetDataWeb)
             onSetDataWeb();
-        dataWeb = text;
+        dataWeb = toQString(text);
         ++dataWebWrites;
         calls << QStringLiteral("dataweb");
     }
     void reportException(const std::exception& e)
     {
         exceptions << messageOf(e);
-        setTrayTip(toQString(timestamp()) + QStringLiteral(" - Exception ") + messageOf(e));
+        setTrayTip(timestamp() + " - Exception " + toUtf8String(messageOf(e)));
         showStatusIcon(KeepAliveState::Error);
-        logLine(toUtf8String(trayTip()));
+        logLine(trayTip());
     }
     std::string timestamp() const override { return "TS"; }
 };

@@ -1,8 +1,8 @@
 // Keep-alive fetches started by the tick and by the Test button, against a
 // scripted server on loopback, as the log, the tray and the page view see them.
 #include "core/http/http_client.h"
+#include "core/watch/keep_alive.h"
 #include "core/watch/traffic_window.h"
-#include "idlewatch/keep_alive.h"
 #include "unit/http/fetch_recorder.h"
 #include "unit/http/loopback_server.h"
 #include "unit/http/qt_printers.h"

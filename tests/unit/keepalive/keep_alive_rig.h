@@ -2,8 +2,8 @@
 
 #include "base/exception_log.h"
 #include "core/base/exception_hook.h"
+#include "core/watch/keep_alive.h"
 #include "core/watch/traffic_window.h"
-#include "idlewatch/keep_alive.h"
 #include "platform/linux/net/linux_http_client.h"
 #include "unit/http/fetch_recorder.h"
 #include "unit/keepalive/fake_keep_alive_view.h"

@@ -1,7 +1,7 @@
 // The keep-alive switch, the busy cases and the interrupts.
 #include "core/http/http_client.h"
+#include "core/watch/keep_alive.h"
 #include "core/watch/traffic_window.h"
-#include "idlewatch/keep_alive.h"
 #include "unit/http/fetch_recorder.h"
 #include "unit/http/loopback_server.h"
 #include "unit/http/qt_printers.h"

@@ -1,12 +1,11 @@
-#include "idlewatch/keep_alive.h"
+#include "core/watch/keep_alive.h"
 
-#include "base/qt_utf8.h"
-#include "base/shown_text.h"
 #include "core/base/exception_hook.h"
 #include "core/base/format.h"
+#include "core/base/shown_text.h"
+#include "core/http/server_text.h"
 #include "core/watch/log_view.h"
 #include "core/watch/traffic_window.h"
-#include "idlewatch/http/http_response.h"
 
 #include <algorithm>
 #include <string_view>
@@ -18,34 +17,41 @@ namespace {
 // The body as far as its first zero byte, and no more than its first
 // maxBytes bytes: the view has no scroll bars, and laying out megabytes of
 // text would freeze the window.
-QString pageText(std::string_view body, qsizetype maxBytes)
+std::string pageText(std::string_view body, std::ptrdiff_t maxBytes)
 {
-    // find(), not memchr(): an empty body may have no buffer at all.
-    qsizetype length = static_cast<qsizetype>(std::min(body.find('\0'), body.size()));
-    if (length > maxBytes) {
-        length = std::max<qsizetype>(maxBytes, 0);
+    std::size_t length = std::min(body.find('\0'), body.size());
+    const auto bound = static_cast<std::size_t>(std::max<std::ptrdiff_t>(maxBytes, 0));
+    if (length > bound) {
+        length = bound;
         // Never cut a UTF-8 sequence, or the whole text would read as Latin-1.
         while (length > 0 && (static_cast<unsigned char>(body[length]) & 0xC0) == 0x80)
             --length;
     }
-    return decodeText(body.data(), length);
+    return serverText(body.substr(0, length));
+}
+
+std::size_t bound(std::ptrdiff_t n)
+{
+    return static_cast<std::size_t>(std::max<std::ptrdiff_t>(n, 0));
 }
 
 // The page view's text: the header lines, an empty line and the page, of
 // which at most KeepAlive::MaxPageViewBytes characters in all, and no line
 // longer than KeepAlive::MaxPageViewLineChars, however the server breaks
 // its lines (or does not).
-QString pageViewText(const QString& headers, std::string_view body)
+std::string pageViewText(std::string_view headers, std::string_view body)
 {
-    QString shownHeaders =
-        boundedLines(headers, KeepAlive::MaxPageViewLineChars, KeepAlive::MaxPageViewBytes);
+    std::string shownHeaders = shown::boundedLines(headers, bound(KeepAlive::MaxPageViewLineChars),
+                                                   bound(KeepAlive::MaxPageViewBytes));
     // Cut inside a line, the headers still end in a line end, so that the
     // empty line before the page stays one.
-    if (!shownHeaders.isEmpty() && !shownHeaders.endsWith(QLatin1Char('\n')))
-        shownHeaders += QStringLiteral("\r\n");
-    const qsizetype room = KeepAlive::MaxPageViewBytes - shownHeaders.size();
-    return shownHeaders + QStringLiteral("\r\n") +
-           boundedLines(pageText(body, room), KeepAlive::MaxPageViewLineChars, room);
+    if (!shownHeaders.empty() && shownHeaders.back() != '\n')
+        shownHeaders += "\r\n";
+    const std::ptrdiff_t room =
+        KeepAlive::MaxPageViewBytes - static_cast<std::ptrdiff_t>(shown::units(shownHeaders));
+    return shownHeaders + "\r\n" +
+           shown::boundedLines(pageText(body, room), bound(KeepAlive::MaxPageViewLineChars),
+                               bound(room));
 }
 
 } // namespace
@@ -66,12 +72,12 @@ KeepAlive::~KeepAlive()
 
 void KeepAlive::OnConnected(int statusCode, const std::string& description)
 {
-    hook_.run([&] { HTTP1Connected(statusCode, toQString(description)); });
+    hook_.run([&] { HTTP1Connected(statusCode, description); });
 }
 
 void KeepAlive::OnDisconnected(int statusCode, const std::string& description)
 {
-    hook_.run([&] { HTTP1Disconnected(statusCode, toQString(description)); });
+    hook_.run([&] { HTTP1Disconnected(statusCode, description); });
 }
 
 void KeepAlive::OnEndTransfer(int direction)
@@ -81,27 +87,27 @@ void KeepAlive::OnEndTransfer(int direction)
 
 void KeepAlive::OnError(int errorCode, const std::string& description)
 {
-    hook_.run([&] { HTTP1Error(errorCode, toQString(description)); });
+    hook_.run([&] { HTTP1Error(errorCode, description); });
 }
 
 void KeepAlive::Finished(bool ok, int failureCode, const std::string& failureDescription)
 {
-    hook_.run([&] { fetchFinished(ok, failureCode, toQString(failureDescription)); });
+    hook_.run([&] { fetchFinished(ok, failureCode, failureDescription); });
 }
 
 void KeepAlive::StartKeepAliveFetch(bool fromTick)
 {
     if (http_.Connected())
         return;
-    const QString url = view_.editWebText();
+    const std::string url = view_.editWebText();
     if (fromTick) {
         try {
-            http_.Get(toUtf8String(url));
+            http_.Get(url);
         } catch (const std::exception&) {
             return;
         }
     } else {
-        http_.Get(toUtf8String(url));
+        http_.Get(url);
     }
     // Only an accepted fetch decides whose its failure is: a refused second
     // Get (143) leaves the running fetch's owner alone.
@@ -133,9 +139,9 @@ void KeepAlive::MenuTevrinClick()
 void KeepAlive::ShowSwitchState()
 {
     const bool on = view_.keepAliveChecked();
-    view_.setTrayTip(on ? QStringLiteral("Tevrin - Enable") : QStringLiteral("Tevrin - Disable"));
+    view_.setTrayTip(on ? "Tevrin - Enable" : "Tevrin - Disable");
     view_.showStatusIcon(on ? KeepAliveState::On : KeepAliveState::Off);
-    view_.setButtonEnableCaption(on ? QStringLiteral("Disable") : QStringLiteral("Enable"));
+    view_.setButtonEnableCaption(on ? "Disable" : "Enable");
 }
 
 bool KeepAlive::switchedOn() const
@@ -151,46 +157,41 @@ void KeepAlive::InterruptAtClose()
     }
 }
 
-void KeepAlive::HTTP1Connected(int /*statusCode*/, const QString& description)
+void KeepAlive::HTTP1Connected(int /*statusCode*/, std::string_view description)
 {
     view_.showStatusIcon(KeepAliveState::Fetching);
-    log_.logLine(toUtf8String(QStringLiteral("%1 - Connected: %2")
-                                  .arg(toQString(log_.timestamp()), outsideLine(description))));
-    view_.setDataWeb(QString());
+    log_.logLine(log_.timestamp() + " - Connected: " + shown::outsideLine(description));
+    view_.setDataWeb(std::string());
 }
 
-void KeepAlive::HTTP1Disconnected(int /*statusCode*/, const QString& description)
+void KeepAlive::HTTP1Disconnected(int /*statusCode*/, std::string_view description)
 {
     view_.showStatusIcon(KeepAliveState::On);
-    log_.logLine(toUtf8String(QStringLiteral("%1 - Disconnected: %2")
-                                  .arg(toQString(log_.timestamp()), outsideLine(description))));
+    log_.logLine(log_.timestamp() + " - Disconnected: " + shown::outsideLine(description));
 }
 
 void KeepAlive::HTTP1EndTransfer(int /*direction*/)
 {
-    view_.setDataWeb(
-        pageViewText(toQString(http_.ReceivedHeaders()), http_.TransferredData().view()));
-    view_.setTrayTip(
-        QStringLiteral("%1 - Received: %2 bytes")
-            .arg(toQString(log_.timestamp()), toQString(formatD(http_.TransferredDataLength()))));
-    log_.logLine(toUtf8String(view_.trayTip()));
+    view_.setDataWeb(pageViewText(http_.ReceivedHeaders(), http_.TransferredData().view()));
+    view_.setTrayTip(log_.timestamp() + " - Received: " + formatD(http_.TransferredDataLength()) +
+                     " bytes");
+    log_.logLine(view_.trayTip());
 }
 
-void KeepAlive::HTTP1Error(int /*errorCode*/, const QString& description)
+void KeepAlive::HTTP1Error(int /*errorCode*/, std::string_view description)
 {
-    view_.setTrayTip(QStringLiteral("%1 - Error: %2")
-                         .arg(toQString(log_.timestamp()), outsideLine(description)));
+    view_.setTrayTip(log_.timestamp() + " - Error: " + shown::outsideLine(description));
     view_.showStatusIcon(KeepAliveState::Error);
-    log_.logLine(toUtf8String(view_.trayTip()));
+    log_.logLine(view_.trayTip());
 }
 
-void KeepAlive::fetchFinished(bool ok, int code, const QString& description)
+void KeepAlive::fetchFinished(bool ok, int code, std::string_view description)
 {
     const bool report = reportFailure_;
     reportFailure_ = false;
     if (!ok && report)
         // The description may quote the server's status line.
-        hook_.report(HttpError(code, toUtf8String(outsideLine(description))));
+        hook_.report(HttpError(code, shown::outsideLine(description)));
 }
 
 } // namespace tevrin

@@ -4,7 +4,9 @@
 #include "core/watch/keep_alive_state.h"
 #include "core/watch/keep_alive_trigger.h"
 
-#include <QString>
+#include <cstddef>
+#include <string>
+#include <string_view>
 
 namespace tevrin {
 
@@ -17,27 +19,28 @@ class TrafficWindow;
 class KeepAliveView {
 public:
     virtual ~KeepAliveView() = default;
-    virtual QString editWebText() const = 0;
+    virtual std::string editWebText() const = 0;
     virtual bool keepAliveChecked() const = 0; // MenuTevrin's mark
     virtual void setKeepAliveChecked(bool checked) = 0;
-    virtual void setButtonEnableCaption(const QString& caption) = 0;
-    virtual void setTrayTip(const QString& tip) = 0;
-    virtual QString trayTip() const = 0;
+    virtual void setButtonEnableCaption(const std::string& caption) = 0;
+    virtual void setTrayTip(const std::string& tip) = 0;
+    virtual std::string trayTip() const = 0;
     virtual void showStatusIcon(KeepAliveState state) = 0;
-    virtual void setDataWeb(const QString& text) = 0;
+    virtual void setDataWeb(const std::string& text) = 0;
 };
 
 // The keep-alive switch, the Test button and the fetch's events.
 class KeepAlive : public KeepAliveTrigger, private HttpClientListener {
 public:
     // The most the page view shows of the header lines and the page together
-    // (characters, and so at most as many bytes of the page), and of any one
-    // line of them; the received count covers the whole page.
-    static constexpr qsizetype MaxPageViewBytes = 256 * 1024;
-    static constexpr qsizetype MaxPageViewLineChars = 4096;
+    // (UTF-16 units, as the view counts characters, and so at most as many
+    // bytes of the page), and of any one line of them; the received count
+    // covers the whole page.
+    static constexpr std::ptrdiff_t MaxPageViewBytes = 256 * 1024;
+    static constexpr std::ptrdiff_t MaxPageViewLineChars = 4096;
     // What the fetch keeps of a page: what the view can show, and the byte
     // after it, which tells whether a UTF-8 sequence is cut there.
-    static constexpr qsizetype KeptPageBytes = MaxPageViewBytes + 1;
+    static constexpr std::ptrdiff_t KeptPageBytes = MaxPageViewBytes + 1;
 
     // Listens to http from now until destroyed; what its handlers throw, and
     // the failures of the Test button's fetches, go to the hook.
@@ -60,18 +63,18 @@ public:
     void InterruptAtClose();
 
 private:
-    // http's events, each under the same guard as every other handler Qt calls.
+    // http's events, each under the same guard as every other handler the shell calls.
     void OnConnected(int statusCode, const std::string& description) override;
     void OnDisconnected(int statusCode, const std::string& description) override;
     void OnEndTransfer(int direction) override;
     void OnError(int errorCode, const std::string& description) override;
     void Finished(bool ok, int failureCode, const std::string& failureDescription) override;
 
-    void HTTP1Connected(int statusCode, const QString& description);
-    void HTTP1Disconnected(int statusCode, const QString& description);
+    void HTTP1Connected(int statusCode, std::string_view description);
+    void HTTP1Disconnected(int statusCode, std::string_view description);
     void HTTP1EndTransfer(int direction);
-    void HTTP1Error(int errorCode, const QString& description);
-    void fetchFinished(bool ok, int code, const QString& description);
+    void HTTP1Error(int errorCode, std::string_view description);
+    void fetchFinished(bool ok, int code, std::string_view description);
 
     KeepAliveView& view_;
     LogView& log_;

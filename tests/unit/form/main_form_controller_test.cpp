@@ -1,0 +1,492 @@
+#include "core/base/errors.h"
+#include "core/base/exception_hook.h"
+#include "core/form/main_form_controller.h"
+#include "core/http/http_client.h"
+#include "core/ports/autostart_entry.h"
+#include "core/ports/event_loop.h"
+#include "core/ports/host_lookup.h"
+#include "core/ports/locale_formats.h"
+#include "core/ports/tcp_socket.h"
+#include "core/ports/zeroed_memory.h"
+#include "core/settings/defaults.h"
+#include "core/settings/my_reg.h"
+#include "support/fake_dialup.h"
+#include "support/memory_registry_store.h"
+
+#include <algorithm>
+#include <deque>
+#include <gtest/gtest.h>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tevrin::test {
+namespace {
+
+using Part = MainFormTexts::Part;
+
+// A window that records what the controller asks of it, in order.
+class RecordingView final : public MainFormView {
+public:
+    std::vector<std::string> calls;
+    std::vector<Part> parts;
+    std::vector<std::string> log; // newest first
+    std::vector<std::string> standardError;
+    bool visible = false;
+    int left = 0;
+    int top = 0;
+
+    void shown(Part part) override { parts.push_back(part); }
+    void clearLog() override
+    {
+        log.clear();
+        calls.push_back("clearLog");
+    }
+    void logLine(const std::string& line) override
+    {
+        log.insert(log.begin(), line);
+        calls.push_back("log " + line);
+    }
+    void logToStandardErrorOnly(const std::string& line) override { standardError.push_back(line); }
+    std::string timestamp() const override { return "TS"; }
+    bool windowShown() const override { return visible; }
+    void startStatusTimer() override { calls.push_back("startStatusTimer"); }
+    int windowLeft() const override { return left; }
+    int windowTop() const override { return top; }
+    void moveWindow(int l, int t) override
+    {
+        left = l;
+        top = t;
+        calls.push_back("moveWindow " + std::to_string(l) + "," + std::to_string(t));
+    }
+    void showWindow() override { calls.push_back("showWindow"); }
+    void startMinimized() override { calls.push_back("startMinimized"); }
+    void minimizeApplication() override { calls.push_back("minimizeApplication"); }
+    void closeWindow() override { calls.push_back("closeWindow"); }
+    void endProgram() override { calls.push_back("endProgram"); }
+
+    bool called(const std::string& call) const
+    {
+        return std::find(calls.begin(), calls.end(), call) != calls.end();
+    }
+};
+
+class FakeAutostart final : public AutostartEntry {
+public:
+    std::string path = "/usr/bin/tevrin";
+    bool nameable = true;
+    bool isPresent = false;
+    int writes = 0;
+
+    std::string programPath() const override { return path; }
+    bool canNameProgram() const override { return nameable; }
+    bool write() override
+    {
+        ++writes;
+        isPresent = true;
+        return true;
+    }
+    bool remove() override
+    {
+        isPresent = false;
+        return true;
+    }
+    bool present() const override { return isPresent; }
+};
+
+// The fetch's ports where no test fetches: nothing is ever ready.
+class StillLoop final : public EventLoop {
+    struct StillTimer final : Timer {
+        void start(int) override {}
+        void stop() override {}
+    };
+    struct StillWatch final : Watch {};
+
+public:
+    void post(std::function<void()>) override {}
+    std::unique_ptr<Timer> timer(std::function<void()>) override
+    {
+        return std::make_unique<StillTimer>();
+    }
+    std::unique_ptr<Watch> watch(SocketHandle, Ready, std::function<void()>) override
+    {
+        return std::make_unique<StillWatch>();
+    }
+};
+
+class NoSocket final : public TcpSocket {
+public:
+    OpenResult open(const IpAddress&, std::uint16_t) override { return {}; }
+    int connectError() const override { return 0; }
+    Transfer send(const char*, std::size_t) override { return {}; }
+    Transfer receive(char*, std::size_t) override { return {}; }
+    void close() override {}
+    SocketHandle handle() const override { return {}; }
+};
+
+class NoLookup final : public HostLookup {
+public:
+    IpAddress numericAddress(std::string_view) const override { return {}; }
+    Resolver systemResolver() const override { return {}; }
+    std::unique_ptr<Pending> start(EventLoop&, Resolver, std::string, Done) override { return {}; }
+};
+
+// The controller over the recording view, the fake line and a store in
+// memory, as the window's shell would make it.
+class MainFormControllerTest : public ::testing::Test {
+protected:
+    MainFormController& create()
+    {
+        controller_ = std::make_unique<MainFormController>(
+            view_,
+            MainFormParts{store_, autostart_, dialup_, dialup_, http_, memory_, locale_,
+                          [this] { return nowMs_; }, "Tevrin v0 by the Tevrin developers"},
+            hook_);
+        return *controller_;
+    }
+    MainFormController& createAndStart()
+    {
+        create().FormCreate();
+        return *controller_;
+    }
+
+    // Settings as another run of the program left them.
+    void store(const char* name, const std::string& text)
+    {
+        TMyReg reg(store_);
+        applyDesignValues(reg);
+        reg.WriteString("Option", name, text);
+    }
+    void storeMark(const char* name, int value)
+    {
+        TMyReg reg(store_);
+        applyDesignValues(reg);
+        reg.WriteInteger("Option", name, value);
+    }
+    std::string stored(const char* name)
+    {
+        TMyReg reg(store_);
+        applyDesignValues(reg);
+        return reg.ReadString("Option", name, "<none>");
+    }
+
+    RecordingView view_;
+    MemoryRegistryStore store_;
+    FakeAutostart autostart_;
+    FakeDialUp dialup_;
+    StillLoop loop_;
+    NoSocket socket_;
+    NoLookup lookup_;
+    HttpClient http_{HttpPorts{loop_, socket_, lookup_,
+                               [](std::string_view) -> std::variant<RequestAddress, UrlFailure> {
+                                   return UrlFailure::NoServer;
+                               }}};
+    HeapZeroedMemory memory_;
+    CLocaleFormats locale_;
+    std::int64_t nowMs_ = 1'000'000;
+    std::vector<std::string> reported_;
+    ExceptionHook hook_{[this](const std::exception& e) { reported_.push_back(e.what()); }};
+    std::unique_ptr<MainFormController> controller_;
+};
+
+// The creation steps, in their order: the log emptied and the banner in it,
+// the page emptied, the settings in the texts model, the window shown or
+// started minimised by its mark, the switch's state, the timer last.
+TEST_F(MainFormControllerTest, CreationRunsItsStepsInOrder)
+{
+    struct Row {
+        const char* what;
+        int startMinimized;
+        const char* shownAs;
+    };
+    for (const Row& row : {Row{"shown", 0, "showWindow"}, Row{"minimised", 1, "startMinimized"}}) {
+        SCOPED_TRACE(row.what);
+        store_ = MemoryRegistryStore();
+        view_ = RecordingView();
+        store("Web", "http://stored/");
+        store("ByteCheck", "64");
+        store("Interval", "120");
+        store("Disconnect", "77");
+        storeMark("StartMinimized", row.startMinimized);
+        storeMark("HangUp", 1);
+        MainFormController& c = createAndStart();
+
+        const MainFormTexts& t = c.texts();
+        EXPECT_EQ(t.edit(SettingsView::Edit::Web), "http://stored/");
+        EXPECT_EQ(t.edit(SettingsView::Edit::ByteCheck), "64");
+        EXPECT_EQ(t.edit(SettingsView::Edit::Interval), "120");
+        EXPECT_EQ(t.edit(SettingsView::Edit::HangUp), "77");
+        EXPECT_TRUE(t.mark(SettingsView::Mark::HangUp));
+        EXPECT_EQ(t.mark(SettingsView::Mark::StartMinimized), row.startMinimized != 0);
+        EXPECT_EQ(c.traffic().TevrinByteCheck(), 64);
+        EXPECT_EQ(t.groupBoxCaption, " Last 120 seconds ");
+        EXPECT_EQ(t.buttonEnableCaption, "Enable");
+        EXPECT_EQ(t.trayTip, "Tevrin - Disable");
+        EXPECT_EQ(c.showAtStart(), row.startMinimized == 0);
+
+        ASSERT_GE(view_.calls.size(), 3U);
+        EXPECT_EQ(view_.calls[0], "clearLog");
+        EXPECT_EQ(view_.calls[1], "log Tevrin v0 by the Tevrin developers");
+        const auto at = [&](const std::string& call) {
+            return std::find(view_.calls.begin(), view_.calls.end(), call) - view_.calls.begin();
+        };
+        EXPECT_LT(at(row.shownAs), at("startStatusTimer"));
+        EXPECT_EQ(view_.calls.back(), "startStatusTimer");
+        // Each loaded box is shown as it loads; the page was emptied first.
+        for (const Part part : {Part::DataWeb, Part::EditWeb, Part::EditByteCheck,
+                                Part::EditInterval, Part::EditHangUp, Part::MenuHangUp})
+            EXPECT_NE(std::find(view_.parts.begin(), view_.parts.end(), part), view_.parts.end())
+                << static_cast<int>(part);
+        EXPECT_TRUE(reported_.empty());
+    }
+}
+
+// What the tick's start finds of dial-up networking is logged over the
+// banner; the timer runs only where both roles started.
+TEST_F(MainFormControllerTest, TheTicksStartIsLoggedOverTheBanner)
+{
+    struct Row {
+        const char* what;
+        bool installed;
+        std::deque<FakeDialUp::StartResult> starts;
+        std::vector<std::string> log;
+        bool timer;
+    };
+    const std::string banner = "Tevrin v0 by the Tevrin developers";
+    const Row rows[] = {
+        {"no pppd", false, {}, {"RAS is not installed.", banner}, false},
+        {"pppd and statistics", true, {}, {"pppd 2.4.9 (Linux 6.1.0)", banner}, true},
+        {"no statistics",
+         true,
+         {{false, std::string()}, {false, "Cannot read /sys/class/net"}},
+         {"Cannot read /sys/class/net"},
+         false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        dialup_ = FakeDialUp();
+        view_ = RecordingView();
+        dialup_.setInstalled(row.installed);
+        if (!row.starts.empty())
+            dialup_.scriptStarts(row.starts);
+        createAndStart();
+        if (row.log.size() == 1)
+            EXPECT_EQ(view_.log.front(), row.log.front());
+        else
+            EXPECT_EQ(view_.log, row.log);
+        EXPECT_EQ(view_.called("startStatusTimer"), row.timer);
+    }
+}
+
+// A box's value that stops the start-up leaves the values after it unread,
+// and so, at the close, as they were stored; the window shows as in a normal
+// start, and the tick never starts.
+TEST_F(MainFormControllerTest, StartUpStoppedEarlyLeavesTheUnloadedSettingsAsStored)
+{
+    store("Interval", "abc");
+    store("Disconnect", "17");
+    storeMark("Tevrin", 1);
+    MainFormController& c = createAndStart();
+    EXPECT_EQ(view_.log.front(), "TS - Exception 'abc' is not a valid integer value");
+    EXPECT_EQ(view_.log.size(), 2U) << "the dial-up checks never ran";
+    EXPECT_FALSE(view_.called("startStatusTimer"));
+    EXPECT_TRUE(c.showAtStart());
+    c.MenuExitClick();
+    EXPECT_TRUE(c.closeRequested());
+    EXPECT_EQ(stored("Disconnect"), "17");
+    TMyReg reg(store_);
+    applyDesignValues(reg);
+    EXPECT_EQ(reg.ReadInteger("Option", "Tevrin", -1), 1);
+}
+
+// The boxes' texts before the settings load are the defaults' own.
+TEST_F(MainFormControllerTest, BoxesStartWithTheirTextsBeforeTheLoad)
+{
+    const MainFormController& c = create();
+    EXPECT_EQ(c.texts().edit(SettingsView::Edit::Web), "");
+    EXPECT_EQ(c.texts().edit(SettingsView::Edit::ByteCheck), InitialByteCheckText);
+    EXPECT_EQ(c.texts().edit(SettingsView::Edit::Interval), DefaultInterval);
+    EXPECT_EQ(c.texts().edit(SettingsView::Edit::HangUp), DefaultHangUp);
+    EXPECT_EQ(c.texts().caption(), "Tevrin");
+}
+
+// A change handler is handed its box's new text: the model keeps it even
+// when the handling refuses it, and the traffic window follows a good one.
+TEST_F(MainFormControllerTest, EditHandlersTakeTheirNewText)
+{
+    MainFormController& c = createAndStart();
+    EXPECT_THROW(c.EditByteCheckChange("abc"), ConvertError);
+    EXPECT_EQ(c.texts().edit(SettingsView::Edit::ByteCheck), "abc");
+    EXPECT_EQ(c.traffic().TevrinByteCheck(), 80) << "the failed conversion keeps the old value";
+    c.EditByteCheckChange("64");
+    EXPECT_EQ(c.traffic().TevrinByteCheck(), 64);
+    c.EditIntervalChange("20");
+    EXPECT_EQ(c.texts().groupBoxCaption, " Last 20 seconds ");
+    view_.parts.clear();
+    c.EditWebChange("http://typed/");
+    EXPECT_EQ(c.texts().edit(SettingsView::Edit::Web), "http://typed/");
+    // Typing is the box's own: the model does not tell it back.
+    EXPECT_EQ(std::count(view_.parts.begin(), view_.parts.end(), Part::EditWeb), 0);
+}
+
+// The marks: the menu items flip theirs, the check box sets the hang-up
+// mark to its own; each change is shown.
+TEST_F(MainFormControllerTest, MarksFollowTheirHandlers)
+{
+    MainFormController& c = createAndStart();
+    struct Row {
+        const char* what;
+        void (*step)(MainFormController&);
+        SettingsView::Mark mark;
+        bool after;
+    };
+    const Row rows[] = {
+        {"MenuHangUpClick", [](MainFormController& m) { m.MenuHangUpClick(); },
+         SettingsView::Mark::HangUp, true},
+        {"cbHangUpClick(false)", [](MainFormController& m) { m.cbHangUpClick(false); },
+         SettingsView::Mark::HangUp, false},
+        {"cbHangUpClick(true)", [](MainFormController& m) { m.cbHangUpClick(true); },
+         SettingsView::Mark::HangUp, true},
+        {"MenuHangUpClick again", [](MainFormController& m) { m.MenuHangUpClick(); },
+         SettingsView::Mark::HangUp, false},
+        {"MenuStartMinimizedClick", [](MainFormController& m) { m.MenuStartMinimizedClick(); },
+         SettingsView::Mark::StartMinimized, true},
+        {"MenuTevrinClick", [](MainFormController& m) { m.MenuTevrinClick(); },
+         SettingsView::Mark::Tevrin, true},
+        {"ButtonEnableClick", [](MainFormController& m) { m.ButtonEnableClick(); },
+         SettingsView::Mark::Tevrin, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        view_.parts.clear();
+        row.step(c);
+        EXPECT_EQ(c.texts().mark(row.mark), row.after);
+        EXPECT_NE(
+            std::find(view_.parts.begin(), view_.parts.end(), MainFormTexts::partOf(row.mark)),
+            view_.parts.end());
+    }
+    EXPECT_EQ(c.texts().buttonEnableCaption, "Enable");
+    EXPECT_EQ(c.texts().trayTip, "Tevrin - Disable");
+}
+
+// The autostart entry follows its mark at once; a path it cannot name is
+// told in the log, its control characters shown as U+FFFD, and the mark
+// keeps its new state.
+TEST_F(MainFormControllerTest, LoadOnStartupWritesTheEntryOrTellsWhyNot)
+{
+    MainFormController& c = createAndStart();
+    c.MenuLoadOnStartupClick();
+    EXPECT_TRUE(autostart_.isPresent);
+    c.MenuLoadOnStartupClick();
+    EXPECT_FALSE(autostart_.isPresent);
+
+    autostart_.nameable = false;
+    autostart_.path = "/opt/a\nb\x7f/tevrin";
+    c.MenuLoadOnStartupClick();
+    EXPECT_TRUE(c.texts().mark(SettingsView::Mark::LoadOnStartup));
+    EXPECT_FALSE(autostart_.isPresent);
+    EXPECT_EQ(autostart_.writes, 1);
+    EXPECT_EQ(view_.log.front(), "TS - Autostart entry not written: it cannot name the program's "
+                                 "path /opt/a\xEF\xBF\xBD"
+                                 "b\xEF\xBF\xBD/tevrin");
+}
+
+// The close path: a close only minimises until Exit or the session's end;
+// then FormClose runs once, saves the settings and ends the program.
+TEST_F(MainFormControllerTest, CloseMinimisesUntilExitThenSavesOnce)
+{
+    struct Row {
+        const char* what;
+        void (*closeForReal)(MainFormController&);
+    };
+    for (const Row& row :
+         {Row{"MenuExitClick", [](MainFormController& c) { c.MenuExitClick(); }},
+          Row{"WMQueryEndSession", [](MainFormController& c) { c.WMQueryEndSession(); }}}) {
+        SCOPED_TRACE(row.what);
+        store_ = MemoryRegistryStore();
+        view_ = RecordingView();
+        MainFormController& c = createAndStart();
+        c.EditWebChange("http://typed/");
+
+        EXPECT_FALSE(c.closeRequested());
+        EXPECT_TRUE(view_.called("minimizeApplication"));
+        EXPECT_FALSE(c.closing());
+        EXPECT_EQ(stored("Web"), "<none>") << "nothing is written before the close";
+
+        row.closeForReal(c);
+        EXPECT_TRUE(view_.called("closeWindow"));
+        EXPECT_TRUE(c.closeRequested());
+        EXPECT_TRUE(c.closing());
+        EXPECT_EQ(stored("Web"), "http://typed/");
+        EXPECT_EQ(std::count(view_.calls.begin(), view_.calls.end(), "endProgram"), 1);
+
+        // A second close, and the exit's save, do nothing more.
+        c.EditWebChange("http://later/");
+        EXPECT_TRUE(c.closeRequested());
+        c.saveSettingsAtExit();
+        EXPECT_EQ(stored("Web"), "http://typed/");
+        EXPECT_EQ(std::count(view_.calls.begin(), view_.calls.end(), "endProgram"), 1);
+    }
+}
+
+// The session manager's save, and the exit's before any close, write the
+// settings; the program goes on.
+TEST_F(MainFormControllerTest, SavesBeforeTheCloseWriteTheSettings)
+{
+    MainFormController& c = createAndStart();
+    c.EditWebChange("http://now/");
+    c.saveSettingsNow();
+    EXPECT_EQ(stored("Web"), "http://now/");
+    c.EditWebChange("http://at-exit/");
+    c.saveSettingsAtExit();
+    EXPECT_EQ(stored("Web"), "http://at-exit/");
+    EXPECT_FALSE(view_.called("endProgram"));
+}
+
+// A save that cannot write is told once, in the log or on standard error
+// alone, with the store's location and its reason.
+TEST_F(MainFormControllerTest, ASaveThatCannotWriteIsTold)
+{
+    MainFormController& c = createAndStart();
+    c.EditWebChange("http://typed/");
+    store_.setReadOnly(true, 28);
+    const std::size_t before = view_.log.size();
+    c.SaveSettings(MainFormController::SaveReport::StandardErrorOnly);
+    EXPECT_EQ(view_.log.size(), before);
+    ASSERT_EQ(view_.standardError.size(), 1U);
+    EXPECT_EQ(view_.standardError[0],
+              "TS - Settings not saved to memory:HKEY_CURRENT_USER: error 28");
+    c.saveSettingsNow();
+    ASSERT_EQ(view_.log.size(), before + 1);
+    EXPECT_EQ(view_.log.front(), view_.standardError[0]);
+}
+
+// A handler's failure: one line in the tray's tip and the log, whatever the
+// message holds, and the error icon.
+TEST_F(MainFormControllerTest, AnExceptionIsOneLineInTipAndLog)
+{
+    MainFormController& c = createAndStart();
+    c.OnException(std::runtime_error("bad\r\nthing\xE2\x80\xAE"));
+    EXPECT_EQ(c.texts().trayTip, "TS - Exception bad\xE2\x90\x8D\xE2\x90\x8Athing<U+202E>");
+    EXPECT_EQ(c.texts().statusIcon, KeepAliveState::Error);
+    EXPECT_EQ(view_.log.front(), c.texts().trayTip);
+    // Bound at creation: a failing handler run under the hook lands there.
+    hook_.run([] { throw Error("from a handler"); });
+    EXPECT_EQ(view_.log.front(), "TS - Exception from a handler");
+}
+
+// The session clock is kept as a number and made a title only when asked.
+TEST_F(MainFormControllerTest, TheCaptionIsTheSessionClocks)
+{
+    MainFormController& c = createAndStart();
+    dialup_.addConnection({.handle = 7});
+    c.TimerStatusTimer();
+    nowMs_ += 3'661'000;
+    c.TimerStatusTimer();
+    EXPECT_EQ(c.texts().caption(), "Tevrin - 01:01:01");
+    EXPECT_NE(std::find(view_.parts.begin(), view_.parts.end(), Part::Caption), view_.parts.end());
+}
+
+} // namespace
+} // namespace tevrin::test
