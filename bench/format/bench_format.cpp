@@ -8,10 +8,10 @@
 //       to a view that keeps its two labels
 // Locales: C (".") and de_DE (",").
 
-#include "base/qt_locale_formats.h"
-#include "base/qt_utf8.h"
 #include "core/base/format.h"
 #include "core/watch/traffic_window.h"
+#include "qt/qt_locale_formats.h"
+#include "qt/qt_utf8.h"
 
 #include <QLocale>
 #include <QString>

@@ -19,15 +19,15 @@
 //
 // The pages come from a plain blocking server on loopback, on threads of its
 // own, so that serving costs the UI thread nothing.
-#include "base/exception_log.h"
 #include "core/base/exception_hook.h"
 #include "core/watch/keep_alive.h"
 #include "core/watch/log_view.h"
 #include "core/watch/traffic_window.h"
-#include "idlewatch/http/http_response.h"
 #include "platform/linux/net/linux_http_client.h"
 #include "platform/linux/store/autostart.h"
 #include "platform/linux/store/hive_registry_store.h"
+#include "qt/exception_log.h"
+#include "qt/http_response.h"
 #include "shell/qt/main_form.h"
 #include "shell/qt/platform.h"
 #include "shell/qt/status_log.h"

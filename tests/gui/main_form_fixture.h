@@ -1,10 +1,10 @@
 #pragma once
 
-#include "base/exception_log.h"
 #include "core/base/exception_hook.h"
 #include "platform/linux/net/linux_http_client.h"
 #include "platform/linux/store/autostart.h"
 #include "platform/linux/store/hive_registry_store.h"
+#include "qt/exception_log.h"
 #include "shell/qt/main_form.h"
 #include "shell/qt/status_log.h"
 #include "support/fake_dialup.h"

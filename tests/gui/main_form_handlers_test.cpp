@@ -1,8 +1,8 @@
 // The main window's handlers: the exception hook, typing, the menu, closing.
-#include "base/qt_utf8.h"
 #include "core/base/errors.h"
 #include "core/http/http_client.h"
 #include "main_form_fixture.h"
+#include "qt/qt_utf8.h"
 #include "shell/qt/tray_icon.h"
 #include "unit/http/loopback_server.h"
 #include "unit/settings/hive_test_util.h"

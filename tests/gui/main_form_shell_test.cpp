@@ -1,8 +1,8 @@
 // The main window with long texts, stored places and a process that leaves
 // through exit() with the window still standing.
-#include "base/qt_utf8.h"
 #include "core/settings/my_reg.h"
 #include "main_form_fixture.h"
+#include "qt/qt_utf8.h"
 #include "shell/qt/exit_save.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "base/exception_log.h"
 #include "core/base/exception_hook.h"
+#include "qt/exception_log.h"
 
 #include <QApplication>
 

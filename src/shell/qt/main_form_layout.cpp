@@ -1,5 +1,5 @@
 // The main window's controls and popup menu: places, sizes, texts, tab order.
-#include "base/qt_utf8.h"
+#include "qt/qt_utf8.h"
 #include "shell/qt/main_form.h"
 #include "shell/qt/status_log.h"
 

@@ -1,7 +1,7 @@
 #include "shell/qt/status_log.h"
 
-#include "base/qt_utf8.h"
 #include "core/base/shown_text.h"
+#include "qt/qt_utf8.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QLoggingCategory>

@@ -1,7 +1,7 @@
 // The exception hook's last resort in this shell: the log category.
-#include "base/exception_log.h"
 #include "core/base/errors.h"
 #include "core/base/exception_hook.h"
+#include "qt/exception_log.h"
 #include "unit/settings/hive_test_util.h"
 
 #include <QStringList>

@@ -1,7 +1,7 @@
 // The "%f" figures in the locales the program is seen in, the separator
 // read from QLocale as the program reads it.
-#include "base/qt_locale_formats.h"
 #include "core/base/format.h"
+#include "qt/qt_locale_formats.h"
 
 #include <QLocale>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "base/shown_text.h"
+#include "qt/shown_text.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,5 +1,5 @@
-#include "base/timestamp.h"
 #include "core/base/utf8.h"
+#include "qt/timestamp.h"
 
 #include <QChar>
 #include <QDate>

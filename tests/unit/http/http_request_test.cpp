@@ -1,5 +1,5 @@
-#include "idlewatch/http/http_request.h"
 #include "platform/linux/net/linux_http_client.h"
+#include "qt/http_request.h"
 
 #include <QUrl>
 #include <algorithm>

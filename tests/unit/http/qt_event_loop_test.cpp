@@ -1,5 +1,5 @@
-#include "idlewatch/http/qt_event_loop.h"
 #include "platform/linux/posix/unique_fd.h"
+#include "qt/qt_event_loop.h"
 
 #include <QTest>
 #include <QThread>

@@ -1,5 +1,5 @@
-#include "base/qt_utf8.h"
-#include "idlewatch/http/http_response.h"
+#include "qt/http_response.h"
+#include "qt/qt_utf8.h"
 
 #include <QStringDecoder>
 #include <gtest/gtest.h>

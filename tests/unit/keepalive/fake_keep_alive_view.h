@@ -1,9 +1,9 @@
 #pragma once
 
-#include "base/qt_utf8.h"
 #include "core/base/errors.h"
 #include "core/watch/keep_alive.h"
 #include "core/watch/log_view.h"
+#include "qt/qt_utf8.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "base/exception_log.h"
 #include "core/base/exception_hook.h"
 #include "core/watch/keep_alive.h"
 #include "core/watch/traffic_window.h"
 #include "platform/linux/net/linux_http_client.h"
+#include "qt/exception_log.h"
 #include "unit/http/fetch_recorder.h"
 #include "unit/keepalive/fake_keep_alive_view.h"
 #include "unit/traffic/fake_traffic_view.h"

@@ -1,10 +1,10 @@
-#include "base/qt_utf8.h"
 #include "core/base/errors.h"
 #include "core/base/intconv.h"
 #include "core/settings/my_reg.h"
 #include "core/settings/settings.h"
 #include "hive_reg.h"
 #include "hive_test_util.h"
+#include "qt/qt_utf8.h"
 #include "support/fake_settings_view.h"
 #include "support/settings_cases.h"
 

@@ -1,8 +1,8 @@
 #include "platform/linux/dialup/linux_dialup_connection.h"
 
-#include "base/qt_utf8.h"
 #include "core/dialup/state_texts.h"
 #include "platform/linux/dialup/pppd_probe.h"
+#include "qt/qt_utf8.h"
 
 #include <QFile>
 #include <algorithm>

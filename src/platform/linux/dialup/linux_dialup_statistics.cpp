@@ -1,6 +1,6 @@
 #include "platform/linux/dialup/linux_dialup_statistics.h"
 
-#include "base/qt_utf8.h"
+#include "qt/qt_utf8.h"
 
 #include <QFile>
 #include <cerrno>

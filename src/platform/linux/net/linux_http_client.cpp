@@ -1,6 +1,6 @@
 #include "platform/linux/net/linux_http_client.h"
 
-#include "idlewatch/http/http_request.h"
+#include "qt/http_request.h"
 
 namespace tevrin {
 

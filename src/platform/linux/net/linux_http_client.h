@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/http/http_client.h"
-#include "idlewatch/http/qt_event_loop.h"
 #include "platform/linux/net/host_lookup.h"
 #include "platform/linux/net/tcp_socket.h"
+#include "qt/qt_event_loop.h"
 
 namespace tevrin {
 

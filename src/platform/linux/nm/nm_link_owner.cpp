@@ -1,7 +1,7 @@
 #include "platform/linux/nm/nm_link_owner.h"
 
-#include "base/qt_utf8.h"
 #include "platform/linux/nm/nm_reply.h"
+#include "qt/qt_utf8.h"
 
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>

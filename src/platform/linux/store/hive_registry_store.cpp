@@ -1,7 +1,7 @@
 #include "platform/linux/store/hive_registry_store.h"
 
-#include "base/qt_utf8.h"
 #include "platform/linux/store/registry.h"
+#include "qt/qt_utf8.h"
 
 namespace tevrin {
 

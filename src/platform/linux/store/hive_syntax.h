@@ -3,7 +3,7 @@
 // Shared by the reader and the writer of the hive's text form. Names and
 // texts are read as utf8Text() reads them.
 
-#include "base/qt_utf8.h"
+#include "qt/qt_utf8.h"
 
 #include <string_view>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "base/qt_utf8.h"
 #include "core/base/errors.h"
 #include "platform/linux/store/hive_file.h"
+#include "qt/qt_utf8.h"
 
 #include <QByteArray>
 #include <QString>

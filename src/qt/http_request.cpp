@@ -1,6 +1,6 @@
-#include "idlewatch/http/http_request.h"
+#include "qt/http_request.h"
 
-#include "base/qt_utf8.h"
+#include "qt/qt_utf8.h"
 
 namespace tevrin {
 

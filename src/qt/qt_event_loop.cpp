@@ -1,4 +1,4 @@
-#include "idlewatch/http/qt_event_loop.h"
+#include "qt/qt_event_loop.h"
 
 #include <QPointer>
 #include <QSocketNotifier>

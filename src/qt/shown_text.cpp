@@ -1,7 +1,7 @@
-#include "base/shown_text.h"
+#include "qt/shown_text.h"
 
-#include "base/qt_utf8.h"
 #include "core/base/shown_text.h"
+#include "qt/qt_utf8.h"
 
 #include <algorithm>
 #include <string>

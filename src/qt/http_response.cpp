@@ -1,7 +1,7 @@
-#include "idlewatch/http/http_response.h"
+#include "qt/http_response.h"
 
-#include "base/qt_utf8.h"
 #include "core/http/server_text.h"
+#include "qt/qt_utf8.h"
 
 namespace tevrin {
 

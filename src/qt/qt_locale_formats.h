@@ -1,7 +1,7 @@
 #pragma once
 
-#include "base/qt_utf8.h"
 #include "core/ports/locale_formats.h"
+#include "qt/qt_utf8.h"
 
 #include <QDate>
 #include <QLocale>

@@ -1,8 +1,8 @@
-#include "base/timestamp.h"
+#include "qt/timestamp.h"
 
-#include "base/qt_locale_formats.h"
-#include "base/qt_utf8.h"
 #include "core/base/timestamp.h"
+#include "qt/qt_locale_formats.h"
+#include "qt/qt_utf8.h"
 
 #include <QDate>
 #include <QTime>

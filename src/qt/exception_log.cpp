@@ -1,4 +1,4 @@
-#include "base/exception_log.h"
+#include "qt/exception_log.h"
 
 #include <QLoggingCategory>
 
