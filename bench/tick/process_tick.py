@@ -108,7 +108,7 @@ def main():
         sys.exit("needs pppd: without it tevrin does not watch the line")
     build = os.path.abspath(args.build)
     tevrins = [os.path.abspath(p)
-               for p in args.tevrin or [os.path.join(build, "src", "app", "tevrin")]]
+               for p in args.tevrin or [os.path.join(build, "src", "shell", "qt", "tevrin")]]
     floor_plain = os.path.join(build, "bench", "tick", "floor_plain")
     floor_qt = os.path.join(build, "bench", "tick", "floor_qt")
     fakemodem = os.path.join(build, "tests", "fixtures", "fakemodem", "fakemodem")
