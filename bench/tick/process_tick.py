@@ -52,6 +52,26 @@ CONNECTED = "8192 Connected/Online"
 TIMEOUT = 60.0
 
 
+POLL_SYSCALLS = {7: "poll", 271: "ppoll"}  # x86-64
+
+
+def polled_fds(pid):
+    """How many descriptors the UI thread polls while it waits: the third
+    field of /proc/PID/syscall (nfds) when it is blocked in poll or ppoll.
+    None if it was not seen waiting there."""
+    deadline = time.monotonic() + 5.0
+    while time.monotonic() < deadline:
+        try:
+            with open(f"/proc/{pid}/syscall") as f:
+                fields = f.read().split()
+        except OSError:
+            return None
+        if fields and fields[0].isdigit() and int(fields[0]) in POLL_SYSCALLS:
+            return int(fields[2], 16)
+        time.sleep(0.05)
+    return None
+
+
 def cpu_ns(pid):
     """Time on a CPU so far of all the live threads of a process, in ns."""
     total = 0
@@ -153,6 +173,10 @@ def main():
         for name, app in programs:
             if not app.running():
                 sys.exit(f"{name} ended early: {app.stderr()}")
+        # What each UI thread's poll set holds: each descriptor there is
+        # polled again at every wake-up.
+        print("descriptors the UI thread polls: " +
+              ", ".join(f"{name} {polled_fds(app.pid)}" for name, app in programs))
         floors = [name for name, _ in programs if name.startswith("floor")]
         ours = [name for name, _ in programs if not name.startswith("floor")]
 
