@@ -49,6 +49,7 @@ from line import Line  # noqa: E402
 
 OPTION = "HKEY_CURRENT_USER\\Software\\Garrund Software\\Tevrin\\Option"
 CONNECTED = "8192 Connected/Online"
+SHOWN_TITLE = re.compile("Tevrin.*")
 TIMEOUT = 60.0
 
 
@@ -173,6 +174,10 @@ def main():
         for name, app in programs:
             if not app.running():
                 sys.exit(f"{name} ended early: {app.stderr()}")
+            # A window on screen is written to each second (its title's clock):
+            # the figures would be of another program state.
+            if not name.startswith("floor") and desk.windows_titled(SHOWN_TITLE, pid=app.pid):
+                sys.exit(f"{name} shows its window instead of starting in the tray")
         # What each UI thread's poll set holds: each descriptor there is
         # polled again at every wake-up.
         print("descriptors the UI thread polls: " +
