@@ -1,8 +1,9 @@
 // One status tick against the number of links present: the tick as the
-// program makes it (links from rtnetlink), the tick that lists sysfs, a tick
+// program makes it (links from rtnetlink), the same without the io_uring watch
+// on the queue of link messages (one receive call more), the tick that lists sysfs, a tick
 // that asks rtnetlink for the counters (IFLA_STATS64) instead of reading the
 // files, and the reference, the two counter reads any tick must make (pread
-// of tx_bytes and rx_bytes, already open). All four are timed side by side,
+// of tx_bytes and rx_bytes, already open). All five are timed side by side,
 // batch after batch in one run, at 1, 50, 100 and 1000 PPP-typed TUN links
 // in a network namespace of the program's own (gone when it ends). Needs root:
 //
@@ -12,6 +13,7 @@
 #include "platform/linux/dialup/sysfs_attr.h"
 #include "tick_layer.h"
 
+#include <QFile>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdint>
@@ -23,6 +25,7 @@
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <map>
+#include <memory>
 #include <net/if.h>
 #include <sched.h>
 #include <string>
@@ -218,7 +221,7 @@ template <typename F> double timeBatch(Timing& t, int n, F&& f)
 }
 
 struct Row {
-    Timing reference, events, folder, stats64;
+    Timing reference, events, unwatched, folder, stats64;
     double eventsAllocs = 0;
 };
 std::map<std::int64_t, Row>& rows()
@@ -234,11 +237,19 @@ void BM_TickAtLinks(benchmark::State& state)
         state.SkipWithError("the links could not be made");
         return;
     }
-    bench::TickLayer events(configWith(LinuxDialUpConfig::LinkSource::Kernel));
+    const LinuxDialUpConfig kernel = configWith(LinuxDialUpConfig::LinkSource::Kernel);
+    bench::TickLayer events(kernel);
+    // The same without the io_uring watch on the queue of link messages: one
+    // receive call more a tick.
+    bench::TickLayer unwatched(
+        kernel, std::make_shared<NetLinkTable>(QFile::encodeName(kernel.classNetDir).toStdString(),
+                                               64, NetLinkTable::Source::KernelEvents, 0,
+                                               NetLinkTable::QueueWatch::None));
     bench::TickLayer folder(configWith(LinuxDialUpConfig::LinkSource::Folder));
     const CounterFiles reference;
     Stats64Request stats64(if_nametoindex(Links::firstName()));
-    if (events.tick() < 0 || folder.tick() < 0 || !reference.ok() || stats64.read() < 0 ||
+    if (events.tick() < 0 || unwatched.tick() < 0 || !events.links->watchesQueue() ||
+        folder.tick() < 0 || !reference.ok() || stats64.read() < 0 ||
         events.conn.currentHandle() != if_nametoindex(Links::firstName())) {
         state.SkipWithError("the first link does not read as connected");
         return;
@@ -252,6 +263,7 @@ void BM_TickAtLinks(benchmark::State& state)
         const std::uint64_t before = bench::allocationCount();
         const double s = timeBatch(row.events, Batch, [&] { return events.tick(); });
         allocs += bench::allocationCount() - before;
+        timeBatch(row.unwatched, Batch, [&] { return unwatched.tick(); });
         timeBatch(row.folder, folderBatch, [&] { return folder.tick(); });
         timeBatch(row.stats64, Batch, [&] { return stats64.read(); });
         state.SetIterationTime(s / Batch);
@@ -259,6 +271,7 @@ void BM_TickAtLinks(benchmark::State& state)
     row.eventsAllocs = static_cast<double>(allocs) / static_cast<double>(row.events.calls);
     state.counters["ref_us"] = row.reference.mean() * 1e6;
     state.counters["rtnl_us"] = row.events.mean() * 1e6;
+    state.counters["unwatched_us"] = row.unwatched.mean() * 1e6;
     state.counters["sysfs_list_us"] = row.folder.mean() * 1e6;
     state.counters["stats64_us"] = row.stats64.mean() * 1e6;
     state.counters["ratio"] = row.events.mean() / row.reference.mean();
@@ -273,16 +286,19 @@ void printSummary()
 {
     std::printf("\none tick, mean per call over all batches (fastest batch in brackets); goal: "
                 "the tick within 1.2x of the reference\n");
-    std::printf("%6s | %-18s | %-18s %-6s | %-20s %-8s | %-18s\n", "links", "reference (2 preads)",
-                "tick, rtnetlink", "ratio", "tick, sysfs listing", "ratio", "IFLA_STATS64 ask");
+    std::printf("%6s | %-18s | %-18s %-6s | %-18s %-6s | %-20s %-8s | %-18s\n", "links",
+                "reference (2 preads)", "tick, rtnetlink", "ratio", "without io_uring", "ratio",
+                "tick, sysfs listing", "ratio", "IFLA_STATS64 ask");
     for (const auto& [n, r] : rows()) {
         std::printf(
-            "%6lld | %7.2f us (%5.2f) | %7.2f us (%5.2f) %5.2fx | %8.1f us (%7.1f) %7.1fx | "
-            "%7.2f us (%5.2f)   allocs/tick %.0f\n",
+            "%6lld | %7.2f us (%5.2f) | %7.2f us (%5.2f) %5.2fx | %7.2f us (%5.2f) %5.2fx | "
+            "%8.1f us (%7.1f) %7.1fx | %7.2f us (%5.2f)   allocs/tick %.0f\n",
             static_cast<long long>(n), r.reference.mean() * 1e6, r.reference.best * 1e6,
             r.events.mean() * 1e6, r.events.best * 1e6, r.events.mean() / r.reference.mean(),
-            r.folder.mean() * 1e6, r.folder.best * 1e6, r.folder.mean() / r.reference.mean(),
-            r.stats64.mean() * 1e6, r.stats64.best * 1e6, r.eventsAllocs);
+            r.unwatched.mean() * 1e6, r.unwatched.best * 1e6,
+            r.unwatched.mean() / r.reference.mean(), r.folder.mean() * 1e6, r.folder.best * 1e6,
+            r.folder.mean() / r.reference.mean(), r.stats64.mean() * 1e6, r.stats64.best * 1e6,
+            r.eventsAllocs);
     }
 }
 

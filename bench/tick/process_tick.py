@@ -49,7 +49,28 @@ from line import Line  # noqa: E402
 
 OPTION = "HKEY_CURRENT_USER\\Software\\Garrund Software\\Tevrin\\Option"
 CONNECTED = "8192 Connected/Online"
+SHOWN_TITLE = re.compile("Tevrin.*")
 TIMEOUT = 60.0
+
+
+POLL_SYSCALLS = {7: "poll", 271: "ppoll"}  # x86-64
+
+
+def polled_fds(pid):
+    """How many descriptors the UI thread polls while it waits: the third
+    field of /proc/PID/syscall (nfds) when it is blocked in poll or ppoll.
+    None if it was not seen waiting there."""
+    deadline = time.monotonic() + 5.0
+    while time.monotonic() < deadline:
+        try:
+            with open(f"/proc/{pid}/syscall") as f:
+                fields = f.read().split()
+        except OSError:
+            return None
+        if fields and fields[0].isdigit() and int(fields[0]) in POLL_SYSCALLS:
+            return int(fields[2], 16)
+        time.sleep(0.05)
+    return None
 
 
 def cpu_ns(pid):
@@ -108,7 +129,7 @@ def main():
         sys.exit("needs pppd: without it tevrin does not watch the line")
     build = os.path.abspath(args.build)
     tevrins = [os.path.abspath(p)
-               for p in args.tevrin or [os.path.join(build, "src", "app", "tevrin")]]
+               for p in args.tevrin or [os.path.join(build, "src", "shell", "qt", "tevrin")]]
     floor_plain = os.path.join(build, "bench", "tick", "floor_plain")
     floor_qt = os.path.join(build, "bench", "tick", "floor_qt")
     fakemodem = os.path.join(build, "tests", "fixtures", "fakemodem", "fakemodem")
@@ -153,6 +174,14 @@ def main():
         for name, app in programs:
             if not app.running():
                 sys.exit(f"{name} ended early: {app.stderr()}")
+            # A window on screen is written to each second (its title's clock):
+            # the figures would be of another program state.
+            if not name.startswith("floor") and desk.windows_titled(SHOWN_TITLE, pid=app.pid):
+                sys.exit(f"{name} shows its window instead of starting in the tray")
+        # What each UI thread's poll set holds: each descriptor there is
+        # polled again at every wake-up.
+        print("descriptors the UI thread polls: " +
+              ", ".join(f"{name} {polled_fds(app.pid)}" for name, app in programs))
         floors = [name for name, _ in programs if name.startswith("floor")]
         ours = [name for name, _ in programs if not name.startswith("floor")]
 

@@ -7,13 +7,17 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace tevrin::bench {
 
 // The layer calls of one connected tick, in the tick's order.
 struct TickLayer {
-    explicit TickLayer(const LinuxDialUpConfig& config)
-        : links(sharedLinkTable(config)), conn(config, nullptr, links), stats(config, links)
+    explicit TickLayer(const LinuxDialUpConfig& config) : TickLayer(config, sharedLinkTable(config))
+    {
+    }
+    TickLayer(const LinuxDialUpConfig& config, std::shared_ptr<NetLinkTable> table)
+        : links(std::move(table)), conn(config, nullptr, links), stats(config, links)
     {
         stats.startStatistics(true, true);
     }

@@ -19,6 +19,7 @@ import unittest
 from e2e_common import (BANNER, NO_RAS, SOURCE_DIR, TITLE, binary_and_argv, crash_lines,
                         has_pppd)
 from harness import App, Desktop, IconWatch, Profile, read_reg, write_reg
+from programs import wait_until
 
 BINARY = os.environ.get("TEVRIN_BINARY")
 
@@ -471,6 +472,39 @@ class SessionEndTest(ShellCase):
                          "the main window showed during a minimised start")
         self.assertEqual(desk.windows_titled(TITLE), [])
         self.assertRunning(again)
+
+
+class IdleLoopTest(ShellCase):
+    # x86-64: poll, ppoll; the third field of /proc/PID/syscall is their nfds.
+    POLLS = {7, 271}
+
+    def polled(self, app):
+        """How many descriptors the UI thread polls while it waits."""
+        def waiting():
+            with open(f"/proc/{app.pid}/syscall") as f:
+                fields = f.read().split()
+            if fields and fields[0].isdigit() and int(fields[0]) in self.POLLS:
+                return int(fields[2], 16) or "none"
+            return None
+        found = wait_until(waiting, "the UI thread waiting in poll")
+        return 0 if found == "none" else found
+
+    def test_the_seldom_readable_descriptors_are_one_in_the_ui_threads_poll_set(self):
+        # Each descriptor there is polled again at every wake-up, the tick's
+        # among them: the event loop's own wake-up, and one for the
+        # show-request socket and the end-of-session socket pair together.
+        desk = self.desktop()
+        app = self.start_in_tray(desk)
+        self.assertEqual(self.polled(app), 2)
+        # Both still answer through it.
+        second = desk.launch([BINARY])
+        self.assertEqual(second.wait(timeout=10), 0, second.stderr())
+        win = desk.wait_for_window(TITLE, pid=app.pid)
+        desk.wait_until(lambda: desk.presence(win) == "shown", "the window shown")
+        app.send_signal(signal.SIGTERM)
+        self.assertEqual(app.wait(), 0, app.stderr())
+        self.assertNoCrash(app)
+        self.assertIsNotNone(read_or_none(desk.profile.hive), "the settings were not saved")
 
 
 class DisplayLossTest(ShellCase):

@@ -6,6 +6,7 @@
 #include "shell/qt/font_warm_up.h"
 #include "shell/qt/main_form.h"
 #include "shell/qt/platform_services.h"
+#include "shell/qt/readable_group.h"
 #include "shell/qt/session_end.h"
 #include "shell/qt/show_request.h"
 #include "shell/qt/single_instance.h"
@@ -60,7 +61,9 @@ int main(int argc, char** argv)
     // Catches the end of the session from here on: the tray icon comes up
     // while the window is still being built, and a SIGTERM from then on must
     // end the program the orderly way, once start-up is through.
-    tevrin::SessionEnd sessionEnd;
+    // The seldom readable descriptors of the UI thread, as one in its poll set.
+    tevrin::ReadableGroup seldomReadable;
+    tevrin::SessionEnd sessionEnd(nullptr, &seldomReadable);
     tevrin::PlatformServices services = tevrin::PlatformServices::forThisMachine();
 
     tevrin::TMainForm form(services.platform(), app.hook());
@@ -81,7 +84,7 @@ int main(int argc, char** argv)
     about.setMainWindow(&form);
     form.setAboutForm(&about);
 
-    tevrin::ShowRequests showRequests(showSocket.fd());
+    tevrin::ShowRequests showRequests(showSocket.fd(), nullptr, &seldomReadable);
     QObject::connect(&showRequests, &tevrin::ShowRequests::showRequested, &form,
                      app.hook().guard([&form](const QByteArray& activationToken) {
                          form.showOnRequest(activationToken);

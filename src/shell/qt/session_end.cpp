@@ -1,9 +1,10 @@
 #include "shell/qt/session_end.h"
 
+#include "shell/qt/readable_group.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QSessionManager>
-#include <QSocketNotifier>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -43,7 +44,8 @@ bool ignoredByParent(int signo)
 
 } // namespace
 
-SessionEnd::SessionEnd(QObject* parent) : QObject(parent)
+SessionEnd::SessionEnd(QObject* parent, ReadableGroup* group)
+    : QObject(parent), group_(group != nullptr ? group : new ReadableGroup(this))
 {
     int fds[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, fds) == 0) {
@@ -59,8 +61,7 @@ SessionEnd::SessionEnd(QObject* parent) : QObject(parent)
                 handled_.push_back(signo);
             }
         }
-        notifier_ = new QSocketNotifier(readEnd_.get(), QSocketNotifier::Read, this);
-        connect(notifier_, &QSocketNotifier::activated, this, &SessionEnd::readSignal);
+        group_->add(readEnd_.get(), [this] { readSignal(); });
     }
 
     // The session manager first asks for the data (also at a mere checkpoint),
@@ -83,6 +84,7 @@ bool SessionEnd::eventFilter(QObject* watched, QEvent* event)
 
 SessionEnd::~SessionEnd()
 {
+    group_->remove(readEnd_.get());
     struct sigaction sa {};
     sa.sa_handler = SIG_DFL;
     for (int signo : handled_)

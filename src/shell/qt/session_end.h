@@ -5,9 +5,9 @@
 #include <QObject>
 #include <vector>
 
-class QSocketNotifier;
-
 namespace tevrin {
+
+class ReadableGroup;
 
 // Turns the end of the user's session into one Qt signal on the UI thread:
 // SIGTERM, SIGHUP and SIGINT (through a socket pair written by the signal
@@ -16,7 +16,9 @@ namespace tevrin {
 class SessionEnd : public QObject {
     Q_OBJECT
 public:
-    explicit SessionEnd(QObject* parent = nullptr);
+    // The socket pair is watched in `group` (which outlives this), or in one
+    // of its own.
+    explicit SessionEnd(QObject* parent = nullptr, ReadableGroup* group = nullptr);
     ~SessionEnd() override;
 
 signals:
@@ -31,7 +33,7 @@ private:
 
     // The read end of the socket pair; the write end is the signal handler's.
     UniqueFd readEnd_;
-    QSocketNotifier* notifier_ = nullptr;
+    ReadableGroup* group_ = nullptr;
     std::vector<int> handled_;
 };
 

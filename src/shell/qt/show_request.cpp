@@ -1,6 +1,7 @@
 #include "shell/qt/show_request.h"
 
 #include "core/ports/clock.h"
+#include "shell/qt/readable_group.h"
 
 #include <QFile>
 #include <QSocketNotifier>
@@ -170,12 +171,19 @@ public:
     bool dropped = false;
 };
 
-ShowRequests::ShowRequests(int listenFd, QObject* parent) : QObject(parent), listenFd_(listenFd)
+ShowRequests::ShowRequests(int listenFd, QObject* parent, ReadableGroup* group)
+    : QObject(parent), listenFd_(listenFd)
 {
     if (listenFd_ < 0)
         return;
-    notifier_ = new QSocketNotifier(listenFd_, QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, &ShowRequests::acceptPeers);
+    group_ = group != nullptr ? group : new ReadableGroup(this);
+    group_->add(listenFd_, [this] { acceptPeers(); });
+}
+
+ShowRequests::~ShowRequests()
+{
+    if (group_ != nullptr)
+        group_->remove(listenFd_);
 }
 
 void ShowRequests::acceptPeers()
@@ -187,8 +195,9 @@ void ShowRequests::acceptPeers()
                 continue;
             if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
                 // The queue stays readable: pause rather than spin.
-                notifier_->setEnabled(false);
-                QTimer::singleShot(PeerTimeout, this, [this] { notifier_->setEnabled(true); });
+                group_->setEnabled(listenFd_, false);
+                QTimer::singleShot(PeerTimeout, this,
+                                   [this] { group_->setEnabled(listenFd_, true); });
             }
             return;
         }

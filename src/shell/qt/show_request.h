@@ -11,6 +11,8 @@ class QSocketNotifier;
 
 namespace tevrin {
 
+class ReadableGroup;
+
 // A later copy asks the running one to bring its window up, over a Unix
 // socket beside the single-instance lock in the user's private folder. The
 // request is the line "show\n", or "show TOKEN\n" with the activation token
@@ -59,8 +61,10 @@ public:
     static constexpr qsizetype MaxTokenLength = 255;
     static constexpr qsizetype MaxRequestLength = 4 + 1 + MaxTokenLength + 1;
 
-    // listenFd stays the caller's; -1 listens to nothing.
-    explicit ShowRequests(int listenFd, QObject* parent = nullptr);
+    // listenFd stays the caller's; -1 listens to nothing. It is watched in
+    // `group` (which outlives this), or in one of its own.
+    explicit ShowRequests(int listenFd, QObject* parent = nullptr, ReadableGroup* group = nullptr);
+    ~ShowRequests() override;
 
     int waitingPeers() const { return peers_; }
 
@@ -76,7 +80,7 @@ private:
     void dropPeer(Peer* peer);
 
     int listenFd_ = -1;
-    QSocketNotifier* notifier_ = nullptr;
+    ReadableGroup* group_ = nullptr;
     int peers_ = 0;
 };
 

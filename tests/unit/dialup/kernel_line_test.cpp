@@ -505,6 +505,38 @@ TEST_F(KernelLine, AQuietQueueCostsNoReceive)
     }
 }
 
+// Without the watch (as where io_uring is refused) each scan receives, and
+// sees what changed all the same.
+TEST_F(KernelLine, WithoutTheWatchEachScanReceivesAndSeesChanges)
+{
+    NetLinkTable table("/sys/class/net", 64, NetLinkTable::Source::KernelEvents, 0,
+                       NetLinkTable::QueueWatch::None);
+    ASSERT_EQ(table.scan(), 0);
+    EXPECT_FALSE(table.watchesQueue());
+    OwnTun tun("tevrinplain0", 512);
+    const struct {
+        const char* step;
+        std::function<void()> change;
+        bool up;
+    } steps[] = {
+        {"quiet", [] {}, true},
+        {"taken down", [&] { tun.setUp(false); }, false},
+        {"quiet again", [] {}, false},
+        {"up", [&] { tun.setUp(true); }, true},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        s.change();
+        const std::uint64_t before = table.receives();
+        ASSERT_EQ(table.scan(), 0);
+        EXPECT_GT(table.receives(), before);
+        const SysResult<std::uint64_t> flags =
+            table.readLinkAttr(tun.ifindex(), NetLinkTable::Attr::Flags);
+        ASSERT_TRUE(flags) << flags.error();
+        EXPECT_EQ((flags.value() & IFF_UP) != 0, s.up);
+    }
+}
+
 // The kernel drops link messages that find the queue full; the next scan must
 // notice and ask for the whole list again.
 TEST_F(KernelLine, AFullQueueIsMendedByAskingForTheWholeList)

@@ -75,7 +75,7 @@ int NetLinkTable::syncKernel()
         }
         buffer_.resize(DatagramSize);
         needDump_ = true;
-        if (source_ == Source::KernelEvents)
+        if (source_ == Source::KernelEvents && queueWatch_ == QueueWatch::Ring)
             watch_.start(socket_.fd());
     }
     // Any trouble with the queue (ENOBUFS: the kernel dropped messages for

@@ -57,9 +57,9 @@ constexpr std::size_t UeventSize = 512;
 } // namespace
 
 NetLinkTable::NetLinkTable(std::string classNetDir, std::size_t maxOpenFiles, Source source,
-                           int receiveBuffer)
+                           int receiveBuffer, QueueWatch queueWatch)
     : root_(std::move(classNetDir)), maxOpenFiles_(maxOpenFiles), source_(source),
-      receiveBuffer_(receiveBuffer)
+      receiveBuffer_(receiveBuffer), queueWatch_(queueWatch)
 {
     while (root_.size() > 1 && root_.back() == '/')
         root_.pop_back();

@@ -39,8 +39,16 @@ public:
     // At most `maxOpenFiles` attribute files are kept open; reads beyond that
     // open and close their file each time. `receiveBuffer` (bytes, 0 for the
     // kernel's default) bounds the queue of link messages.
+    // With KernelEvents the queue of link messages is watched through an
+    // io_uring poll (see ReadableWatch), which saves each scan a receive call
+    // while no link changes: bench/tick/bench_links times the tick with and
+    // without it (1.8 and 2.2 us, beside 1.7 us for the two counter reads
+    // alone). Without the watch, or where io_uring is refused, each scan
+    // makes that call.
+    enum class QueueWatch { Ring, None };
     explicit NetLinkTable(std::string classNetDir, std::size_t maxOpenFiles = 64,
-                          Source source = Source::Folder, int receiveBuffer = 0);
+                          Source source = Source::Folder, int receiveBuffer = 0,
+                          QueueWatch queueWatch = QueueWatch::Ring);
     ~NetLinkTable();
     NetLinkTable(const NetLinkTable&) = delete;
     NetLinkTable& operator=(const NetLinkTable&) = delete;
@@ -129,8 +137,9 @@ private:
 
     Source source_;
     int receiveBuffer_;
+    QueueWatch queueWatch_;
     rtnl::LinkSocket socket_;
-    ReadableWatch watch_;               // saves the receive call while nothing is queued
+    ReadableWatch watch_;               // see QueueWatch
     std::vector<unsigned char> buffer_; // one datagram, allocated once
     bool needDump_ = true;
     std::uint32_t dumpSeq_ = 0;

@@ -1,0 +1,111 @@
+#include "shell/qt/readable_group.h"
+
+#include <QSocketNotifier>
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <sys/epoll.h>
+
+namespace tevrin {
+
+ReadableGroup::ReadableGroup(QObject* parent)
+    : QObject(parent), epoll_(epoll_create1(EPOLL_CLOEXEC))
+{
+    if (!epoll_.valid())
+        return;
+    notifier_ = new QSocketNotifier(epoll_.get(), QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &ReadableGroup::dispatch);
+}
+
+ReadableGroup::~ReadableGroup() = default;
+
+std::shared_ptr<ReadableGroup::Member> ReadableGroup::find(int fd) const
+{
+    const auto it = std::find_if(members_.begin(), members_.end(),
+                                 [fd](const std::shared_ptr<Member>& m) { return m->fd == fd; });
+    return it == members_.end() ? nullptr : *it;
+}
+
+bool ReadableGroup::add(int fd, std::function<void()> onReadable)
+{
+    if (fd < 0 || find(fd) != nullptr)
+        return false;
+    auto member = std::make_shared<Member>();
+    member->fd = fd;
+    member->onReadable = std::move(onReadable);
+    if (epoll_.valid()) {
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        ev.data.fd = fd;
+        if (epoll_ctl(epoll_.get(), EPOLL_CTL_ADD, fd, &ev) != 0)
+            return false;
+    } else {
+        member->notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        connect(member->notifier, &QSocketNotifier::activated, this, [this, fd] {
+            // Held, so that the call may remove its own member.
+            if (const std::shared_ptr<Member> m = find(fd); m != nullptr && m->enabled)
+                m->onReadable();
+        });
+    }
+    members_.push_back(std::move(member));
+    return true;
+}
+
+void ReadableGroup::setEnabled(int fd, bool enabled)
+{
+    const std::shared_ptr<Member> member = find(fd);
+    if (member == nullptr || member->enabled == enabled)
+        return;
+    member->enabled = enabled;
+    if (member->notifier != nullptr) {
+        member->notifier->setEnabled(enabled);
+        return;
+    }
+    // Level-triggered: one left readable would wake the loop again at once.
+    epoll_event ev{};
+    ev.events = enabled ? std::uint32_t{EPOLLIN} : 0U;
+    ev.data.fd = fd;
+    epoll_ctl(epoll_.get(), EPOLL_CTL_MOD, fd, &ev);
+}
+
+void ReadableGroup::remove(int fd)
+{
+    const auto it = std::find_if(members_.begin(), members_.end(),
+                                 [fd](const std::shared_ptr<Member>& m) { return m->fd == fd; });
+    if (it == members_.end())
+        return;
+    if ((*it)->notifier != nullptr) {
+        (*it)->notifier->setEnabled(false);
+        (*it)->notifier->deleteLater(); // this may run inside its signal
+    } else {
+        epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, fd, nullptr);
+    }
+    members_.erase(it);
+}
+
+int ReadableGroup::polledDescriptors() const
+{
+    if (epoll_.valid())
+        return 1;
+    return static_cast<int>(
+        std::count_if(members_.begin(), members_.end(),
+                      [](const std::shared_ptr<Member>& m) { return m->enabled; }));
+}
+
+void ReadableGroup::dispatch()
+{
+    std::array<epoll_event, 8> events{};
+    int n = 0;
+    do {
+        n = epoll_wait(epoll_.get(), events.data(), static_cast<int>(events.size()), 0);
+    } while (n < 0 && errno == EINTR);
+    for (int i = 0; i < n; ++i) {
+        // Looked up again for each: an earlier call may have removed this one.
+        const std::shared_ptr<Member> member = find(events[i].data.fd);
+        if (member != nullptr && member->enabled)
+            member->onReadable();
+    }
+}
+
+} // namespace tevrin
