@@ -21,15 +21,17 @@ namespace tevrin::test {
 // set, runs after the event is written down.
 class FetchRecorder : public HttpClientListener {
 public:
-    explicit FetchRecorder(HttpClient& client) : client_(client), before_(client.listener())
+    explicit FetchRecorder(HttpClient& client) : client_(&client), before_(client.listener())
     {
         client.setListener(this);
     }
     ~FetchRecorder() override
     {
-        if (client_.listener() == this)
-            client_.setListener(before_);
+        if (client_ && client_->listener() == this)
+            client_->setListener(before_);
     }
+    // The client is gone before the recorder: there is no listener to give back.
+    void clientDestroyed() { client_ = nullptr; }
     FetchRecorder(const FetchRecorder&) = delete;
     FetchRecorder& operator=(const FetchRecorder&) = delete;
 
@@ -68,7 +70,7 @@ public:
         if (before_)
             before_->Finished(ok, code, text);
         ++finishedCount;
-        busyAtFinished = client_.Busy();
+        busyAtFinished = client_->Busy();
         events
             << (ok ? QStringLiteral("Finished(ok)")
                    : QStringLiteral("Finished(%1,%2)").arg(code).arg(QString::fromStdString(text)));
@@ -97,10 +99,10 @@ public:
 private:
     void note(const QString& text)
     {
-        events << (client_.Connected() ? text + QStringLiteral(" C") : text);
+        events << (client_->Connected() ? text + QStringLiteral(" C") : text);
     }
 
-    HttpClient& client_;
+    HttpClient* client_;
     HttpClientListener* before_;
 };
 

@@ -294,6 +294,7 @@ TEST(Destruction, DuringAFetchEmitsNothingMore)
         client->Get(server.address());
         ASSERT_TRUE(QTest::qWaitFor([&] { return client->Connected(); }, 60'000));
         client.reset();
+        recorder.clientDestroyed();
         events = recorder.events;
     }
     {
