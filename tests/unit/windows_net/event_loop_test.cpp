@@ -199,11 +199,12 @@ TEST(WindowsEventLoopPort, AWatchIsToldAgainWhileTheSocketStaysReady)
     ASSERT_TRUE(pair.ok());
     WindowsEventLoop loop;
 
-    // A second watch for writing, long after Winsock told the first.
+    // Writable all along, and nothing written: told again and again.
     int first = 0;
     auto write = loop.watch(pair.client, EventLoop::Ready::Write, [&] { ++first; });
-    ASSERT_TRUE(runUntil([&] { return first > 0; }));
+    ASSERT_TRUE(runUntil([&] { return first >= 3; }));
     write.reset();
+    // A second watch for writing, long after Winsock told the first.
     int second = 0;
     write = loop.watch(pair.client, EventLoop::Ready::Write, [&] {
         ++second;
@@ -211,8 +212,13 @@ TEST(WindowsEventLoopPort, AWatchIsToldAgainWhileTheSocketStaysReady)
     });
     ASSERT_TRUE(runUntil([&] { return second > 0; }));
 
-    // Data left unread: told again until it is read, one byte at a time.
+    // Data left unread: told again and again, and then until all is read,
+    // one byte at a time.
     ASSERT_EQ(::send(pair.server, "abc", 3, 0), 3);
+    int unread = 0;
+    auto idle = loop.watch(pair.client, EventLoop::Ready::Read, [&] { ++unread; });
+    ASSERT_TRUE(runUntil([&] { return unread >= 3; }));
+    idle.reset();
     std::string received;
     auto read = loop.watch(pair.client, EventLoop::Ready::Read, [&] {
         char byte;
