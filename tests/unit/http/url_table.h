@@ -77,6 +77,22 @@ inline constexpr UrlRow UrlTable[] = {
      "xn--bcher-kva.de 80 /"},
     {"http://\xE4\xBE\x8B\xE5\xAD\x90.\xE6\xB5\x8B\xE8\xAF\x95/", "xn--fsqu00a.xn--0zwm56d 80 /"},
     {"http://%C3%BC.example/", "xn--tda.example 80 /"},
+    {"http://www.ex\xC3\xA4mple.com./", "www.xn--exmple-cua.com. 80 /"},
+    {"http://\xCE\xB5\xCE\xBB.gr/", "xn--qxam.gr 80 /"},
+    {"http://\xD0\xBF\xD1\x80\xD0\xB8\xD0\xBC\xD0\xB5\xD1\x80.\xD1\x80\xD1\x84/",
+     "xn--e1afmkfd.xn--p1ai 80 /"},
+    {"http://x.\xD9\xA1/", "x.xn--9hb 80 /"},
+    {"http://\xE2\x98\x83.net/", "xn--n3h.net 80 /"},
+    {"http://\xF0\x9F\x98\x80.example/", "xn--e28h.example 80 /"},
+    // Mapped as the IDN rules map them: a full-width stop and letters, a
+    // soft hyphen (dropped).
+    {"http://a\xE3\x80\x82"
+     "b/",
+     "a.b 80 /"},
+    {"http://\xEF\xBD\x81\xEF\xBD\x82/", "ab 80 /"},
+    {"http://a\xC2\xAD"
+     "b/",
+     "ab 80 /"},
     // Path and query fully encoded.
     {"http://b\xC3\xBC"
      "cher.de/\xC3\xA4?\xC3\xB6=1",
