@@ -59,6 +59,8 @@ bool socketReady(SOCKET socket, EventLoop::Ready ready)
 
 struct WindowsEventLoop::State {
     HWND window = nullptr;
+    // Held while a message is handled: what it runs may destroy the loop.
+    std::weak_ptr<State> self;
 
     std::mutex postedMutex;
     std::deque<std::function<void()>> posted;
@@ -93,8 +95,10 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
 {
     auto* state =
         reinterpret_cast<WindowsEventLoop::State*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (state && state->window == window)
+    if (state && state->window == window) {
+        const std::shared_ptr<WindowsEventLoop::State> keep = state->self.lock();
         return state->handle(message, wParam, lParam);
+    }
     return ::DefWindowProcW(window, message, wParam, lParam);
 }
 
@@ -129,7 +133,8 @@ LRESULT WindowsEventLoop::State::handle(UINT message, WPARAM wParam, LPARAM lPar
             if (entry.socket == socket)
                 ids.push_back(id);
         for (const UINT_PTR id : ids)
-            check(id);
+            if (window)
+                check(id);
         return 0;
     }
     case CheckMessage:
@@ -174,7 +179,7 @@ void WindowsEventLoop::State::check(UINT_PTR id)
     // Still watched and still ready: told again, from the queue, as a
     // level-triggered notifier would.
     found = watches.find(id);
-    if (found != watches.end() && socketReady(found->second.socket, found->second.ready))
+    if (window && found != watches.end() && socketReady(found->second.socket, found->second.ready))
         ::PostMessageW(window, CheckMessage, id, 0);
 }
 
@@ -255,6 +260,7 @@ private:
 
 WindowsEventLoop::WindowsEventLoop() : state_(std::make_shared<State>())
 {
+    state_->self = state_;
     registerWindowClass();
     state_->window = ::CreateWindowExW(0, WindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                        ::GetModuleHandleW(nullptr), nullptr);
@@ -288,7 +294,10 @@ void WindowsEventLoop::post(std::function<void()> work)
         std::lock_guard lock(state_->postedMutex);
         state_->posted.push_back(std::move(work));
     }
-    ::PostMessageW(state_->window, PostedMessage, 0, 0);
+    // Without a window (none could be made) it would go to the calling
+    // thread's own queue.
+    if (state_->window)
+        ::PostMessageW(state_->window, PostedMessage, 0, 0);
 }
 
 std::unique_ptr<EventLoop::Timer> WindowsEventLoop::timer(std::function<void()> fired)
