@@ -16,9 +16,10 @@ namespace tevrin {
 // - a watch asks WSAAsyncSelect for the socket's messages (FD_READ and
 //   FD_CLOSE, or FD_WRITE and FD_CONNECT) and, before each call, checks with
 //   select() that the socket is ready. Winsock tells a state once (FD_WRITE
-//   after a send that would block, FD_CLOSE once), so after each call a
-//   socket still ready is checked again from the queue: ready runs for as
-//   long as the socket is ready, as Qt's notifier does on Linux.
+//   after a send that would block, FD_CLOSE once; an attempt that failed
+//   before the watch began not at all), so a watch is checked once when it
+//   starts and again after each call while the socket stays ready: ready
+//   runs for as long as the socket is ready, as Qt's notifier does on Linux.
 // WSAAsyncSelect rather than a select() on a thread: the socket's news
 // arrive in the UI thread's own queue, in order with everything else, with
 // no thread and nothing to hand over. Posted work, timers and watches are
