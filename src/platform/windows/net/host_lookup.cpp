@@ -2,8 +2,8 @@
 
 #include "core/http/socket_errors.h"
 #include "platform/windows/net/ip_address.h"
-#include "platform/windows/net/utf16.h"
 #include "platform/windows/net/winsock.h"
+#include "platform/windows/utf16.h"
 
 #include <algorithm>
 #include <mutex>
@@ -17,7 +17,7 @@ LookupResult systemResolve(const std::string& host)
 {
     // Its own session: the thread may well outlive every other part.
     const WinsockSession winsock;
-    const std::wstring name = toUtf16(host);
+    const std::wstring name = win::toUtf16Lossy(host);
     ADDRINFOW hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;

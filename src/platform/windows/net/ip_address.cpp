@@ -1,7 +1,7 @@
 #include "platform/windows/net/ip_address.h"
 
-#include "platform/windows/net/utf16.h"
 #include "platform/windows/net/winsock.h"
+#include "platform/windows/utf16.h"
 
 #include <cstddef>
 #include <cstring>
@@ -15,7 +15,7 @@ IpAddress ipAddressFromText(std::string_view text)
     if (text.empty() || text.find('\0') != std::string_view::npos)
         return {};
     const WinsockSession winsock;
-    const std::wstring wide = toUtf16(text);
+    const std::wstring wide = win::toUtf16Lossy(text);
     ADDRINFOW hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;

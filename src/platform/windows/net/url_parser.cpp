@@ -1,7 +1,7 @@
 #include "platform/windows/net/url_parser.h"
 
 #include "platform/windows/net/url_syntax.h"
-#include "platform/windows/net/utf16.h"
+#include "platform/windows/utf16.h"
 
 #include <climits>
 #include <windows.h>
@@ -12,7 +12,7 @@ namespace {
 
 std::optional<std::string> idnToAscii(std::string_view utf8)
 {
-    const std::wstring name = toUtf16(utf8);
+    const std::wstring name = win::toUtf16Lossy(utf8);
     if (name.empty() || name.size() > INT_MAX)
         return std::nullopt;
     const int size = static_cast<int>(name.size());
