@@ -401,6 +401,12 @@ TEST_F(MainFormControllerTest, LoadOnStartupWritesTheEntryOrTellsWhyNot)
     EXPECT_EQ(view_.log.front(), "TS - Autostart entry not written: it cannot name the program's "
                                  "path /opt/a\xEF\xBF\xBD"
                                  "b\xEF\xBF\xBD/tevrin");
+    // Switched off again there is nothing to delete, and nothing more to say.
+    const std::size_t lines = view_.log.size();
+    c.MenuLoadOnStartupClick();
+    EXPECT_FALSE(c.texts().mark(SettingsView::Mark::LoadOnStartup));
+    EXPECT_FALSE(autostart_.isPresent);
+    EXPECT_EQ(view_.log.size(), lines);
 }
 
 // The close path: a close only minimises until Exit or the session's end;
@@ -425,6 +431,7 @@ TEST_F(MainFormControllerTest, CloseMinimisesUntilExitThenSavesOnce)
         EXPECT_FALSE(c.closeRequested());
         EXPECT_TRUE(view_.called("minimizeApplication"));
         EXPECT_FALSE(c.closing());
+        EXPECT_TRUE(store_.empty()) << "nothing is written before the close";
         EXPECT_EQ(stored("Web"), "<none>") << "nothing is written before the close";
 
         row.closeForReal(c);
