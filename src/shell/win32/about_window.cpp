@@ -78,6 +78,9 @@ struct AboutWindow::State {
             EndPaint(window, &ps);
             return 0;
         }
+        case WM_PRINTCLIENT: // a copy of the window, as PrintWindow asks for
+            paint(reinterpret_cast<HDC>(wParam));
+            return 0;
         case WM_ERASEBKGND:
             return 1; // WM_PAINT fills it all
         case WM_LBUTTONDOWN:
