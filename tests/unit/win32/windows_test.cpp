@@ -168,7 +168,7 @@ TEST_F(OwnerWindow, RightClickOpensTheMenuAndRunsTheItemChosen)
             menu = FindWindowW(L"#32768", nullptr);
             if (menu == nullptr || !IsWindowVisible(menu)) {
                 menu = nullptr;
-                std::this_thread::yield();
+                std::this_thread::sleep_for(std::chrono::milliseconds(10)); // poll again
             }
         }
         if (menu == nullptr)
@@ -264,6 +264,57 @@ TEST_F(About, StaysUpWhenTheMainWindowIsMinimised)
     EXPECT_TRUE(IsWindowVisible(about.handle()));
     ShowWindow(owner, SW_HIDE);
     EXPECT_TRUE(IsWindowVisible(about.handle()));
+}
+
+// The window's own procedure, with the system commands it sends itself
+// recorded and kept from the system (whose move would wait for the mouse).
+struct SystemCommands {
+    static inline WNDPROC original = nullptr;
+    static inline std::vector<WPARAM> seen;
+    static LRESULT CALLBACK proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+    {
+        if (msg == WM_SYSCOMMAND) {
+            seen.push_back(wParam);
+            return 0;
+        }
+        return CallWindowProcW(original, hwnd, msg, wParam, lParam);
+    }
+};
+
+TEST_F(About, LeftButtonDragStartsTheSystemMoveAndNoOtherButtonDoes)
+{
+    AboutWindow about(GetModuleHandleW(nullptr), owner);
+    HWND window = about.handle();
+    about.showAbout();
+    ASSERT_TRUE(waitFor([&] { return IsWindowVisible(window) != FALSE; }));
+    SystemCommands::seen.clear();
+    SystemCommands::original = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SystemCommands::proc)));
+    const int beyond = GetSystemMetrics(SM_CXDRAG) + 5;
+
+    // The right button, held and moved: nothing.
+    SendMessageW(window, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(100, 100));
+    SendMessageW(window, WM_MOUSEMOVE, MK_RBUTTON, MAKELPARAM(100 + beyond, 100));
+    SendMessageW(window, WM_RBUTTONUP, 0, MAKELPARAM(100 + beyond, 100));
+    EXPECT_TRUE(SystemCommands::seen.empty());
+
+    // A click that hardly moves is no drag.
+    SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 100));
+    SendMessageW(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(101, 100));
+    SendMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(101, 100));
+    EXPECT_TRUE(SystemCommands::seen.empty());
+    // Moved without the button: nothing either.
+    SendMessageW(window, WM_MOUSEMOVE, 0, MAKELPARAM(100 + beyond, 100));
+    EXPECT_TRUE(SystemCommands::seen.empty());
+
+    // Left button held and moved the drag distance: the move, once.
+    SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 100));
+    SendMessageW(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(100, 100 + beyond));
+    SendMessageW(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(100, 100 + 2 * beyond));
+    EXPECT_EQ(SystemCommands::seen, std::vector<WPARAM>{SC_MOVE | HTCAPTION});
+    EXPECT_NE(GetCapture(), window); // handed to the system's move
+    EXPECT_TRUE(IsWindowVisible(window));
+    SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SystemCommands::original));
 }
 
 // What the window draws is the decoded picture, pixel for pixel.
