@@ -5,7 +5,6 @@
 namespace tevrin::win {
 namespace {
 
-constexpr wchar_t ClassName[] = L"TevrinAboutWindow";
 // The picture in the program's resources (shell_resources.rc).
 constexpr int PictureResource = 301;
 

@@ -12,8 +12,10 @@ namespace tevrin::win {
 // picture is decoded at its first showing.
 // It is a top-level window of its own rather than owned by the main window:
 // an owned window would go with the main window when that is minimised.
+// Its window class is "TevrinAboutWindow", by which another process finds it.
 class AboutWindow {
 public:
+    static constexpr const wchar_t* ClassName = L"TevrinAboutWindow";
     static constexpr int Width = 500;
     static constexpr int Height = 350;
 

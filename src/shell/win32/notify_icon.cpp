@@ -9,8 +9,6 @@
 namespace tevrin::win {
 namespace {
 
-// The one icon this program puts in the notification area.
-constexpr UINT IconId = 1;
 constexpr const char* FirstTip = "Tevrin";
 constexpr int FirstIcon = 1;
 

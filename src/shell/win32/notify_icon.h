@@ -10,8 +10,10 @@
 namespace tevrin::win {
 
 // The program's icon in the notification area: one icon with a tip and a popup menu.
+// The tray knows it as icon IconId of the owner window.
 class NotifyIcon {
 public:
+    static constexpr UINT IconId = 1;
     struct Item {
         int id;
         std::wstring text;
