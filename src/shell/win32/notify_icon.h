@@ -1,0 +1,45 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+#include <windows.h>
+
+namespace tevrin::win {
+
+// The program's icon in the notification area: one icon with a tip and a popup menu.
+class NotifyIcon {
+public:
+    struct Item {
+        int id;
+        std::wstring text;
+        bool checked;
+        bool isDefault;
+        bool separator;
+    };
+    // owner: the window that receives the icon's messages (callbackMessage) and WM_COMMAND
+    // from the menu; it forwards them to handleMessage().
+    NotifyIcon(HWND owner, UINT callbackMessage, HINSTANCE instance);
+    ~NotifyIcon(); // removes the icon
+    NotifyIcon(const NotifyIcon&) = delete;
+    NotifyIcon& operator=(const NotifyIcon&) = delete;
+
+    void show(int statusIcon, const std::string& tipUtf8); // adds or modifies
+    void setIcon(int statusIcon);                          // 0..3
+    void setTip(const std::string& tipUtf8);               // first 127 characters shown
+    std::string tip() const;                               // the whole tip as given
+    void setMenu(std::vector<Item> items);                 // the popup menu's items
+    // Routes the callback message, TaskbarCreated (re-adds the icon) and the menu's commands.
+    // Returns true when it handled msg.
+    bool handleMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+    std::function<void(int id)> onCommand; // a menu item chosen
+    std::function<void()> onDefault;       // double click: the default item
+    bool present() const;                  // the icon is in the notification area
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+} // namespace tevrin::win
