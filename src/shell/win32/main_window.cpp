@@ -10,21 +10,21 @@
 
 namespace tevrin::win {
 
+// A control's place at 96 dots per inch: left, top, width, height.
+struct ControlPlace {
+    int id;
+    int left, top, width, height;
+};
+
 namespace {
 
 constexpr UINT TrayMessage = WM_APP + 1;
 constexpr UINT_PTR StatusTimerId = 1;
 constexpr DWORD WindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 
-// A control's place at 96 dots per inch: left, top, width, height.
-struct Place {
-    int id;
-    int left, top, width, height;
-};
-
 // In tab order (the child list's order is the dialog keys' order): the
 // switch, the boxes and buttons, then what takes no focus.
-constexpr Place Places[] = {
+constexpr ControlPlace Places[] = {
     {IDC_BUTTONENABLE, 402, 126, 100, 22},
     {IDC_EDITWEB, 64, 10, 197, 19},
     {IDC_EDITBYTECHECK, 328, 10, 30, 19},
@@ -70,6 +70,24 @@ int dpiOf(HWND hwnd)
     const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
     ReleaseDC(nullptr, dc);
     return dpi > 0 ? dpi : 96;
+}
+
+bool isLabel(int id)
+{
+    switch (id) {
+    case IDC_LABEL1:
+    case IDC_LABEL2:
+    case IDC_LABEL3:
+    case IDC_LABEL4:
+    case IDC_LABEL5:
+    case IDC_LABELEXPECTDATA:
+    case IDC_LABELCURRENTDATA:
+    case IDC_LABELEXPECTBANDWIDTH:
+    case IDC_LABELCURRENTBANDWIDTH:
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -172,15 +190,42 @@ void MainWindow::applyFont()
     font_ = CreateFontW(-scaled(11), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                         OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                         DEFAULT_PITCH | FF_SWISS, L"Microsoft Sans Serif");
-    for (const Place& place : Places)
+    for (const ControlPlace& place : Places)
         SendMessageW(control(place.id), WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+}
+
+void MainWindow::place(const ControlPlace& place)
+{
+    HWND box = control(place.id);
+    int width = scaled(place.width);
+    // Labels size themselves to their text in the window's font.
+    if (isLabel(place.id)) {
+        const int length = GetWindowTextLengthW(box);
+        std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+        GetWindowTextW(box, text.data(), length + 1);
+        HDC dc = GetDC(box);
+        const HGDIOBJ old = SelectObject(dc, font_);
+        SIZE extent{};
+        GetTextExtentPoint32W(dc, text.c_str(), length, &extent);
+        SelectObject(dc, old);
+        ReleaseDC(box, dc);
+        width = extent.cx;
+    }
+    MoveWindow(box, scaled(place.left), scaled(place.top), width, scaled(place.height), TRUE);
+}
+
+void MainWindow::placeLabel(int id)
+{
+    for (const ControlPlace& p : Places) {
+        if (p.id == id)
+            place(p);
+    }
 }
 
 void MainWindow::layout()
 {
-    for (const Place& place : Places)
-        MoveWindow(control(place.id), scaled(place.left), scaled(place.top), scaled(place.width),
-                   scaled(place.height), TRUE);
+    for (const ControlPlace& p : Places)
+        place(p);
     RECT frame{0, 0, scaled(ClientWidth), scaled(ClientHeight)};
     AdjustWindowRectEx(&frame, WindowStyle, FALSE, 0);
     SetWindowPos(hwnd_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
@@ -485,15 +530,19 @@ void MainWindow::shown(MainFormTexts::Part part)
         return;
     case Part::LabelExpectData:
         setControlText(IDC_LABELEXPECTDATA, texts.labelExpectData);
+        placeLabel(IDC_LABELEXPECTDATA);
         return;
     case Part::LabelExpectBandwidth:
         setControlText(IDC_LABELEXPECTBANDWIDTH, texts.labelExpectBandwidth);
+        placeLabel(IDC_LABELEXPECTBANDWIDTH);
         return;
     case Part::LabelCurrentData:
         setControlText(IDC_LABELCURRENTDATA, texts.labelCurrentData);
+        placeLabel(IDC_LABELCURRENTDATA);
         return;
     case Part::LabelCurrentBandwidth:
         setControlText(IDC_LABELCURRENTBANDWIDTH, texts.labelCurrentBandwidth);
+        placeLabel(IDC_LABELCURRENTBANDWIDTH);
         return;
     case Part::ButtonEnable:
         setControlText(IDC_BUTTONENABLE, texts.buttonEnableCaption);

@@ -17,6 +17,7 @@ class ExceptionHook;
 namespace tevrin::win {
 
 class AboutWindow;
+struct ControlPlace;
 
 // The main window: its controls, their events and the Win32 window's
 // behaviour; everything else is the controller's, whose texts it shows.
@@ -46,6 +47,9 @@ private:
     LRESULT handle(UINT msg, WPARAM wParam, LPARAM lParam);
     void createControls();
     void layout();
+    void place(const ControlPlace& place);
+    // A label that shows a new text takes its width.
+    void placeLabel(int id);
     void applyFont();
     int scaled(int pixels) const { return MulDiv(pixels, dpi_, 96); }
     void command(int id, int code, HWND control);
