@@ -1,34 +1,9 @@
 #include "shell/win32/log_text.h"
 
 #include "core/base/shown_text.h"
-
-#include <windows.h>
+#include "platform/windows/utf16.h"
 
 namespace tevrin::win {
-
-std::wstring wideFromUtf8(std::string_view utf8)
-{
-    if (utf8.empty())
-        return {};
-    // Without MB_ERR_INVALID_CHARS a byte that is not UTF-8 becomes U+FFFD.
-    const int size = static_cast<int>(utf8.size());
-    const int units = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(units), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), units);
-    return wide;
-}
-
-std::string utf8FromWideText(std::wstring_view wide)
-{
-    if (wide.empty())
-        return {};
-    const int size = static_cast<int>(wide.size());
-    const int bytes =
-        WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, utf8.data(), bytes, nullptr, nullptr);
-    return utf8;
-}
 
 LogText::Change LogText::add(std::string_view utf8)
 {
@@ -37,7 +12,7 @@ LogText::Change LogText::add(std::string_view utf8)
     std::deque<std::wstring> added;
     shown::LineReader reader(read);
     while (!reader.atEnd())
-        added.push_back(wideFromUtf8(shown::oneLine(shown::elided(reader.next(), MaxLineChars))));
+        added.push_back(toUtf16Lossy(shown::oneLine(shown::elided(reader.next(), MaxLineChars))));
     if (added.empty())
         added.emplace_back();
 

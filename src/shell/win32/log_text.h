@@ -40,8 +40,4 @@ private:
     std::size_t chars_ = 0;
 };
 
-// UTF-8 to UTF-16 (invalid sequences as U+FFFD) and back.
-std::wstring wideFromUtf8(std::string_view utf8);
-std::string utf8FromWideText(std::wstring_view wide);
-
 } // namespace tevrin::win

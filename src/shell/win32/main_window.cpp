@@ -2,6 +2,7 @@
 
 #include "core/base/exception_hook.h"
 #include "core/base/timestamp.h"
+#include "platform/windows/utf16.h"
 #include "shell/win32/about_window.h"
 #include "shell/win32/control_ids.h"
 #include "shell/win32/windows_locale.h"
@@ -149,12 +150,12 @@ void MainWindow::createControls()
                         nullptr);
     };
     const auto edit = [&](int id, Edit which) {
-        make(id, L"EDIT", wideFromUtf8(texts.edit(which)), WS_TABSTOP | ES_AUTOHSCROLL,
+        make(id, L"EDIT", toUtf16Lossy(texts.edit(which)), WS_TABSTOP | ES_AUTOHSCROLL,
              WS_EX_STATICEDGE);
         // No limit of its own: what is stored or pasted comes back out unchanged.
         SendMessageW(control(id), EM_SETLIMITTEXT, 0, 0);
     };
-    make(IDC_BUTTONENABLE, L"BUTTON", wideFromUtf8(texts.buttonEnableCaption),
+    make(IDC_BUTTONENABLE, L"BUTTON", toUtf16Lossy(texts.buttonEnableCaption),
          WS_TABSTOP | BS_PUSHBUTTON);
     edit(IDC_EDITWEB, Edit::Web);
     edit(IDC_EDITBYTECHECK, Edit::ByteCheck);
@@ -162,13 +163,13 @@ void MainWindow::createControls()
     make(IDC_CBHANGUP, L"BUTTON", L"Auto disconnect modem after", WS_TABSTOP | BS_CHECKBOX);
     edit(IDC_EDITHANGUP, Edit::HangUp);
     make(IDC_BUTTONTEST, L"BUTTON", L"Test", WS_TABSTOP | BS_PUSHBUTTON);
-    make(IDC_LABELEXPECTDATA, L"STATIC", wideFromUtf8(texts.labelExpectData), SS_NOPREFIX);
-    make(IDC_LABELCURRENTDATA, L"STATIC", wideFromUtf8(texts.labelCurrentData), SS_NOPREFIX);
-    make(IDC_LABELEXPECTBANDWIDTH, L"STATIC", wideFromUtf8(texts.labelExpectBandwidth),
+    make(IDC_LABELEXPECTDATA, L"STATIC", toUtf16Lossy(texts.labelExpectData), SS_NOPREFIX);
+    make(IDC_LABELCURRENTDATA, L"STATIC", toUtf16Lossy(texts.labelCurrentData), SS_NOPREFIX);
+    make(IDC_LABELEXPECTBANDWIDTH, L"STATIC", toUtf16Lossy(texts.labelExpectBandwidth),
          SS_NOPREFIX);
-    make(IDC_LABELCURRENTBANDWIDTH, L"STATIC", wideFromUtf8(texts.labelCurrentBandwidth),
+    make(IDC_LABELCURRENTBANDWIDTH, L"STATIC", toUtf16Lossy(texts.labelCurrentBandwidth),
          SS_NOPREFIX);
-    make(IDC_GROUPBOX, L"BUTTON", wideFromUtf8(texts.groupBoxCaption), BS_GROUPBOX);
+    make(IDC_GROUPBOX, L"BUTTON", toUtf16Lossy(texts.groupBoxCaption), BS_GROUPBOX);
     make(IDC_LABEL1, L"STATIC", L"Webpage", SS_NOPREFIX);
     make(IDC_LABEL2, L"STATIC", L"Expect data", SS_NOPREFIX);
     make(IDC_LABEL3, L"STATIC", L"Kb within last", SS_NOPREFIX);
@@ -177,7 +178,7 @@ void MainWindow::createControls()
     // Read-only, no scroll bars, lines wrap; not tab stops.
     const DWORD view = ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL;
     make(IDC_DATALOG, L"EDIT", std::wstring(), view, WS_EX_CLIENTEDGE);
-    make(IDC_DATAWEB, L"EDIT", wideFromUtf8(texts.page), view, WS_EX_CLIENTEDGE);
+    make(IDC_DATAWEB, L"EDIT", toUtf16Lossy(texts.page), view, WS_EX_CLIENTEDGE);
     for (int id : {IDC_DATALOG, IDC_DATAWEB})
         SendMessageW(control(id), EM_SETLIMITTEXT, 0, 0);
 }
@@ -481,12 +482,12 @@ std::string MainWindow::controlText(int id) const
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
     const int got = GetWindowTextW(box, text.data(), length + 1);
     text.resize(static_cast<std::size_t>(got > 0 ? got : 0));
-    return utf8FromWideText(text);
+    return toUtf8(text);
 }
 
 void MainWindow::setControlText(int id, const std::string& utf8)
 {
-    SetWindowTextW(control(id), wideFromUtf8(utf8).c_str());
+    SetWindowTextW(control(id), toUtf16Lossy(utf8).c_str());
 }
 
 bool MainWindow::onScreen() const
@@ -496,7 +497,7 @@ bool MainWindow::onScreen() const
 
 void MainWindow::showCaption()
 {
-    SetWindowTextW(hwnd_, wideFromUtf8(controller_.texts().caption()).c_str());
+    SetWindowTextW(hwnd_, toUtf16Lossy(controller_.texts().caption()).c_str());
 }
 
 void MainWindow::shown(MainFormTexts::Part part)

@@ -1,6 +1,6 @@
 #include "shell/win32/windows_locale.h"
 
-#include "shell/win32/log_text.h"
+#include "platform/windows/utf16.h"
 
 #include <windows.h>
 
@@ -14,7 +14,7 @@ std::string localeText(LCTYPE type, const char* fallback)
     const int got = GetLocaleInfoW(LOCALE_USER_DEFAULT, type, text, 128);
     if (got <= 1)
         return fallback;
-    return utf8FromWideText(std::wstring_view(text, static_cast<std::size_t>(got - 1)));
+    return toUtf8(std::wstring_view(text, static_cast<std::size_t>(got - 1)));
 }
 
 } // namespace
@@ -34,7 +34,7 @@ std::string WindowsLocaleFormats::shortDate(int year, int month, int day) const
     const int got = GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &date, nullptr, text, 128);
     if (got <= 1)
         return CLocaleFormats().shortDate(year, month, day);
-    return utf8FromWideText(std::wstring_view(text, static_cast<std::size_t>(got - 1)));
+    return toUtf8(std::wstring_view(text, static_cast<std::size_t>(got - 1)));
 }
 
 std::string WindowsLocaleFormats::shortTimePattern() const
