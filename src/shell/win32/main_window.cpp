@@ -440,10 +440,10 @@ LRESULT MainWindow::handle(UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_CLOSE:
         // The close box, Alt+F4, Esc: into the tray until Exit or the
         // session's end unbinds the close query.
-        if (controller_.closeRequested()) {
-            tray_.reset();
+        // The tray icon stays until the window goes, after the loop: this may
+        // run inside the icon's own menu.
+        if (controller_.closeRequested())
             ShowWindow(hwnd_, SW_HIDE);
-        }
         return 0;
     case WM_QUERYENDSESSION:
         // Yes, and the settings saved now: the session may end as soon as
