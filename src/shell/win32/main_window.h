@@ -41,6 +41,8 @@ public:
     bool dialogMessage(MSG& msg);
 
     const LogText& log() const { return log_; }
+    // The program's icon is in the notification area.
+    bool trayIconPresent() const { return tray_ && tray_->present(); }
 
 private:
     static LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
