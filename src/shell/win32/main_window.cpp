@@ -404,7 +404,12 @@ LRESULT CALLBACK MainWindow::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPAR
         result = self->handle(msg, wParam, lParam);
         handled = true;
     });
-    return handled ? result : DefWindowProcW(hwnd, msg, wParam, lParam);
+    if (handled)
+        return result;
+    // A close whose handler failed is no close: the default would destroy the window.
+    if (msg == WM_CLOSE)
+        return 0;
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
 LRESULT MainWindow::handle(UINT msg, WPARAM wParam, LPARAM lParam)
