@@ -141,7 +141,8 @@ public:
         char c = 0;
         EXPECT_EQ(read(ready[0], &c, 1), 1) << "the stranger did not start";
         close(ready[0]);
-        pidfd_ = pidfdOpen(pid_);
+        SysResult<UniqueFd> pinned = pidfdOpen(pid_);
+        pidfd_ = pinned ? pinned.value().release() : -1;
     }
     ~StrangerPppd()
     {
