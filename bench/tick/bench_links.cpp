@@ -120,12 +120,10 @@ public:
     std::uint64_t read() const
     {
         char text[32];
-        std::uint64_t tx = 0;
-        std::uint64_t rx = 0;
         sysfs::readAt0(tx_.get(), text, sizeof text);
-        sysfs::parseDecimal(text, tx);
+        const std::uint64_t tx = sysfs::parseDecimal(text).value_or(0);
         sysfs::readAt0(rx_.get(), text, sizeof text);
-        sysfs::parseDecimal(text, rx);
+        const std::uint64_t rx = sysfs::parseDecimal(text).value_or(0);
         return tx + rx;
     }
 

@@ -64,7 +64,7 @@ std::unique_ptr<QTemporaryDir> makeFixture()
 Source pickSource()
 {
     NetLinkTable table("/sys/class/net");
-    if (table.scan() == 0 && table.firstLink() != 0) {
+    if (table.scan() && table.firstLink() != 0) {
         char name[NetLinkTable::NameSize] = {};
         table.linkName(table.firstLink(), name);
         return {QStringLiteral("/sys/class/net"),

@@ -21,8 +21,9 @@ public:
     {
         char* const argv[] = {const_cast<char*>("sleep"), const_cast<char*>("60"), nullptr};
         EXPECT_EQ(posix_spawnp(&pid_, "sleep", nullptr, nullptr, argv, environ), 0);
-        pidfd_ = pidfdOpen(pid_);
-        EXPECT_GE(pidfd_, 0);
+        SysResult<UniqueFd> pinned = pidfdOpen(pid_);
+        EXPECT_TRUE(pinned) << "errno " << pinned.error();
+        pidfd_ = pinned ? pinned.value().release() : -1;
     }
     ~SleepingChild()
     {

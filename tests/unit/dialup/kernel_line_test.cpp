@@ -141,7 +141,8 @@ public:
         char c = 0;
         EXPECT_EQ(read(ready[0], &c, 1), 1) << "the stranger did not start";
         close(ready[0]);
-        pidfd_ = pidfdOpen(pid_);
+        SysResult<UniqueFd> pinned = pidfdOpen(pid_);
+        pidfd_ = pinned ? pinned.value().release() : -1;
     }
     ~StrangerPppd()
     {
@@ -359,7 +360,7 @@ TEST_F(KernelLine, ARawIpLinkIsTakenAndAPlainTunIsNot)
     ASSERT_NE(plain.ifindex(), 0u);
 
     NetLinkTable table("/sys/class/net");
-    ASSERT_EQ(table.scan(), 0);
+    ASSERT_TRUE(table.scan());
     EXPECT_EQ(table.kindOf(rawIp.ifindex()), LinkKind::MobileBroadband);
     EXPECT_EQ(table.kindOf(plain.ifindex()), LinkKind::NotALink);
     EXPECT_EQ(table.kindOf(if_nametoindex(line_.ifA.c_str())), LinkKind::Ppp);
@@ -443,7 +444,7 @@ TEST_F(KernelLine, LinkMessagesReadAsSysfsDoesAtTheNextTick)
 TEST_F(KernelLine, LinksOfAnotherNamespaceCostNothing)
 {
     NetLinkTable table("/sys/class/net", 64, NetLinkTable::Source::KernelEvents);
-    ASSERT_EQ(table.scan(), 0);
+    ASSERT_TRUE(table.scan());
     const std::uint32_t first = table.firstLink();
     ASSERT_EQ(first, if_nametoindex(line_.ifA.c_str()));
     const std::uint64_t messages = table.messagesRead();
@@ -455,14 +456,14 @@ TEST_F(KernelLine, LinksOfAnotherNamespaceCostNothing)
             links.back()->setUp(false);
         }
     }
-    ASSERT_EQ(table.scan(), 0);
+    ASSERT_TRUE(table.scan());
     EXPECT_EQ(table.messagesRead(), messages) << "a link message came from namespace B";
     EXPECT_EQ(table.dumps(), 1u);
     EXPECT_EQ(table.firstLink(), first);
 
     // While one made here is seen.
     const OwnTun here("tevrinhere0", 512);
-    ASSERT_EQ(table.scan(), 0);
+    ASSERT_TRUE(table.scan());
     EXPECT_GT(table.messagesRead(), messages);
     EXPECT_EQ(table.kindOf(here.ifindex()), LinkKind::Ppp);
 }
@@ -472,12 +473,12 @@ TEST_F(KernelLine, LinksOfAnotherNamespaceCostNothing)
 TEST_F(KernelLine, AQuietQueueCostsNoReceive)
 {
     NetLinkTable table("/sys/class/net", 64, NetLinkTable::Source::KernelEvents);
-    ASSERT_EQ(table.scan(), 0);
+    ASSERT_TRUE(table.scan());
     if (!table.watchesQueue()) {
         GTEST_SKIP() << "io_uring is not available here: every scan receives";
     }
     OwnTun tun("tevrinquiet0", 512);
-    ASSERT_EQ(table.scan(), 0);
+    ASSERT_TRUE(table.scan());
     const struct {
         const char* step;
         std::function<void()> change;
@@ -494,9 +495,9 @@ TEST_F(KernelLine, AQuietQueueCostsNoReceive)
         SCOPED_TRACE(s.step);
         s.change();
         const std::uint64_t before = table.receives();
-        ASSERT_EQ(table.scan(), 0);
+        ASSERT_TRUE(table.scan());
         // A change may cost one more receive at the next scan, never a miss.
-        ASSERT_EQ(table.scan(), 0);
+        ASSERT_TRUE(table.scan());
         EXPECT_EQ(table.receives() > before, s.receives);
         const SysResult<std::uint64_t> flags =
             table.readLinkAttr(tun.ifindex(), NetLinkTable::Attr::Flags);
@@ -511,7 +512,7 @@ TEST_F(KernelLine, WithoutTheWatchEachScanReceivesAndSeesChanges)
 {
     NetLinkTable table("/sys/class/net", 64, NetLinkTable::Source::KernelEvents, 0,
                        NetLinkTable::QueueWatch::None);
-    ASSERT_EQ(table.scan(), 0);
+    ASSERT_TRUE(table.scan());
     EXPECT_FALSE(table.watchesQueue());
     OwnTun tun("tevrinplain0", 512);
     const struct {
@@ -528,7 +529,7 @@ TEST_F(KernelLine, WithoutTheWatchEachScanReceivesAndSeesChanges)
         SCOPED_TRACE(s.step);
         s.change();
         const std::uint64_t before = table.receives();
-        ASSERT_EQ(table.scan(), 0);
+        ASSERT_TRUE(table.scan());
         EXPECT_GT(table.receives(), before);
         const SysResult<std::uint64_t> flags =
             table.readLinkAttr(tun.ifindex(), NetLinkTable::Attr::Flags);
@@ -542,7 +543,7 @@ TEST_F(KernelLine, WithoutTheWatchEachScanReceivesAndSeesChanges)
 TEST_F(KernelLine, AFullQueueIsMendedByAskingForTheWholeList)
 {
     NetLinkTable table("/sys/class/net", 64, NetLinkTable::Source::KernelEvents, 1);
-    ASSERT_EQ(table.scan(), 0);
+    ASSERT_TRUE(table.scan());
     ASSERT_EQ(table.dumps(), 1u);
     std::vector<std::uint32_t> gone;
     std::vector<std::unique_ptr<OwnTun>> kept;
@@ -555,7 +556,7 @@ TEST_F(KernelLine, AFullQueueIsMendedByAskingForTheWholeList)
             gone.push_back(brief.ifindex());
         }
     }
-    ASSERT_EQ(table.scan(), 0);
+    ASSERT_TRUE(table.scan());
     EXPECT_EQ(table.dumps(), 2u) << "no loss was noticed: is the queue not that small?";
     for (const auto& k : kept) {
         EXPECT_EQ(table.kindOf(k->ifindex()), LinkKind::Ppp) << k->ifindex();
@@ -568,7 +569,7 @@ TEST_F(KernelLine, AFullQueueIsMendedByAskingForTheWholeList)
     // And after it, changes are followed again.
     const std::uint32_t last = kept.back()->ifindex();
     kept.pop_back();
-    ASSERT_EQ(table.scan(), 0);
+    ASSERT_TRUE(table.scan());
     EXPECT_EQ(table.kindOf(last), LinkKind::NotALink);
 }
 

@@ -4,6 +4,7 @@
 #include "platform/linux/dialup/linux_dialup_statistics.h"
 #include "platform/linux/dialup/net_link_table.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <optional>
@@ -217,7 +218,7 @@ TEST(NetLinkTable, SameAnswersWithoutKeptFiles)
         l.rx = 200;
         net.add(l);
         NetLinkTable table(net.classNet().toStdString(), maxOpen);
-        ASSERT_EQ(table.scan(), 0);
+        ASSERT_TRUE(table.scan());
         EXPECT_EQ(table.firstLink(), 5u);
         EXPECT_LE(table.openFiles(), maxOpen);
 
@@ -235,7 +236,7 @@ TEST(NetLinkTable, SameAnswersWithoutKeptFiles)
         EXPECT_FALSE(table.linkName(2, name));
 
         net.remove(QStringLiteral("ppp0"));
-        ASSERT_EQ(table.scan(), 0);
+        ASSERT_TRUE(table.scan());
         EXPECT_EQ(table.firstLink(), 0u);
         EXPECT_EQ(table.readLinkAttr(5, NetLinkTable::Attr::TxBytes).error(), ENODEV);
         EXPECT_LE(table.openFiles(), maxOpen);
@@ -248,15 +249,17 @@ TEST(NetLinkTable, ClosesTheFilesOfLinksThatWent)
     net.add(link("ppp0", 5));
     net.add(link("ppp1", 6));
     NetLinkTable table(net.classNet().toStdString());
-    ASSERT_EQ(table.scan(), 0);
+    ASSERT_TRUE(table.scan());
     ASSERT_TRUE(table.readLinkAttr(5, NetLinkTable::Attr::Flags));
     ASSERT_TRUE(table.readLinkAttr(6, NetLinkTable::Attr::Flags));
     EXPECT_EQ(table.openFiles(), 4u); // type and flags of each
     net.remove(QStringLiteral("ppp0"));
-    ASSERT_EQ(table.scan(), 0);
+    ASSERT_TRUE(table.scan());
     EXPECT_EQ(table.openFiles(), 2u);
     net.remove(QString());
-    EXPECT_NE(table.scan(), 0);
+    const SysResult<void> gone = table.scan();
+    EXPECT_FALSE(gone);
+    EXPECT_EQ(gone.error(), ENOENT);
     EXPECT_EQ(table.openFiles(), 0u);
 }
 

@@ -1,11 +1,13 @@
 #include "platform/linux/dialup/readable_watch.h"
 
+#include <cerrno>
 #include <chrono>
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
@@ -97,6 +99,28 @@ TEST_F(WatchedPipe, WakesNoSleepingThread)
     const long woken = voluntarySwitches() - before;
     writer.join();
     EXPECT_LT(woken, 10) << "the sleep was broken " << woken << " times";
+    EXPECT_TRUE(watch.maybeReadable());
+}
+
+// A ring is a descriptor: with none left to open, the start says so, and the
+// watch stays inactive.
+TEST(ReadableWatch, StartGivesTheReasonItFailed)
+{
+    int p[2] = {-1, -1};
+    ASSERT_EQ(pipe2(p, O_CLOEXEC | O_NONBLOCK), 0);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit none = saved;
+    none.rlim_cur = 0; // no descriptor can be opened now
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+    ReadableWatch watch;
+    const SysResult<void> started = watch.start(p[0]);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    close(p[0]);
+    close(p[1]);
+    EXPECT_FALSE(started);
+    EXPECT_EQ(started.error(), EMFILE);
+    EXPECT_FALSE(watch.active());
     EXPECT_TRUE(watch.maybeReadable());
 }
 

@@ -1,5 +1,6 @@
 #include "platform/linux/dialup/rtnl_link.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -7,7 +8,9 @@
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <net/if.h>
+#include <optional>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace tevrin::rtnl {
@@ -128,14 +131,14 @@ TEST(RtnlLink, ParsesWhatALinkMessageSays)
         ASSERT_TRUE(reader.next(msg));
         EXPECT_EQ(msg.type, RTM_NEWLINK);
         EXPECT_EQ(msg.seq, 7u);
-        LinkInfo info;
-        ASSERT_EQ(parseLink(msg, info), c.ok);
+        const std::optional<LinkInfo> info = parseLink(msg);
+        ASSERT_EQ(info.has_value(), c.ok);
         if (c.ok) {
-            EXPECT_EQ(info.ifindex, 9u);
-            EXPECT_EQ(info.type, 512);
-            EXPECT_EQ(info.flags, unsigned{IFF_UP | IFF_POINTOPOINT});
-            EXPECT_STREQ(info.name, c.ifname);
-            EXPECT_EQ(info.carrier, c.carrier);
+            EXPECT_EQ(info->ifindex, 9u);
+            EXPECT_EQ(info->type, 512);
+            EXPECT_EQ(info->flags, unsigned{IFF_UP | IFF_POINTOPOINT});
+            EXPECT_STREQ(info->name, c.ifname);
+            EXPECT_EQ(info->carrier, c.carrier);
         }
         EXPECT_FALSE(reader.next(msg));
     }
@@ -167,9 +170,9 @@ TEST(RtnlLink, ReadsEachMessageOfADatagramAndNothingPastIt)
         int n = 0;
         while (reader.next(msg)) {
             ++n;
-            LinkInfo info;
-            ASSERT_TRUE(parseLink(msg, info));
-            EXPECT_EQ(info.ifindex, static_cast<std::uint32_t>(n));
+            const std::optional<LinkInfo> info = parseLink(msg);
+            ASSERT_TRUE(info.has_value());
+            EXPECT_EQ(info->ifindex, static_cast<std::uint32_t>(n));
             EXPECT_EQ(msg.type, n == 2 ? RTM_DELLINK : RTM_NEWLINK);
         }
         EXPECT_EQ(n, c.messages);
@@ -198,6 +201,30 @@ TEST(RtnlLink, AnErrorMessageCarriesItsErrno)
     ASSERT_TRUE(reader.next(msg));
     EXPECT_EQ(msg.type, NLMSG_ERROR);
     EXPECT_EQ(msg.error, ENOBUFS);
+}
+
+// The socket's calls fail with their own errno.
+TEST(RtnlLink, SocketFailuresCarryTheirErrno)
+{
+    LinkSocket closed;
+    const SysResult<void> dump = closed.requestDump(1);
+    EXPECT_FALSE(dump);
+    EXPECT_EQ(dump.error(), EBADF);
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit none = saved;
+    none.rlim_cur = 0; // no descriptor can be opened now
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+    LinkSocket socket;
+    const SysResult<void> opened = socket.open(true);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(opened.error(), EMFILE);
+    EXPECT_FALSE(socket.isOpen());
+
+    ASSERT_TRUE(socket.open(false));
+    EXPECT_TRUE(socket.requestDump(2));
 }
 
 } // namespace

@@ -38,9 +38,7 @@ TEST(SysfsAttr, ParsesDecimalCounts)
         {"1a", std::nullopt},
     };
     for (const auto& c : cases) {
-        std::uint64_t v = 99;
-        EXPECT_EQ(parseDecimal(c.text, v), c.value.has_value()) << '"' << c.text << '"';
-        EXPECT_EQ(v, c.value.value_or(99)) << '"' << c.text << '"';
+        EXPECT_EQ(parseDecimal(c.text), c.value) << '"' << c.text << '"';
     }
 }
 
@@ -61,9 +59,7 @@ TEST(SysfsAttr, ParsesHexFlags)
         {"", std::nullopt},
     };
     for (const auto& c : cases) {
-        std::uint64_t v = 99;
-        EXPECT_EQ(parseHex(c.text, v), c.value.has_value()) << '"' << c.text << '"';
-        EXPECT_EQ(v, c.value.value_or(99)) << '"' << c.text << '"';
+        EXPECT_EQ(parseHex(c.text), c.value) << '"' << c.text << '"';
     }
 }
 

@@ -87,11 +87,11 @@ std::string LinuxDialUpConnection::DUNVersion()
 
 void LinuxDialUpConnection::refreshConnections()
 {
-    const int err = links_->scan();
-    current_ = err == 0 ? links_->firstLink() : 0;
+    const bool scanned = links_->scan().ok();
+    current_ = scanned ? links_->firstLink() : 0;
     // The kernel's messages are what a status read would take in again; the
     // read that follows at once uses what this refresh learnt.
-    justTakenIn_ = err == 0 && links_->source() != NetLinkTable::Source::Folder;
+    justTakenIn_ = scanned && links_->source() != NetLinkTable::Source::Folder;
 }
 
 void LinuxDialUpConnection::setGone()
@@ -118,8 +118,10 @@ void LinuxDialUpConnection::readStatus(std::uint32_t handle)
     }
     // Listing again tells a link that has gone from one that is down, on
     // sysfs and on a plain folder alike.
-    if (const int err = std::exchange(justTakenIn_, false) ? 0 : links_->scan(); err != 0) {
-        setFailure(err);
+    if (const SysResult<void> scanned =
+            std::exchange(justTakenIn_, false) ? SysResult<void>() : links_->scan();
+        !scanned) {
+        setFailure(scanned.error());
         return;
     }
     const SysResult<std::uint64_t> flags = links_->readLinkAttr(handle, NetLinkTable::Attr::Flags);
@@ -223,7 +225,7 @@ void LinuxDialUpConnection::hangUp(std::uint32_t handle, int timeoutMs, bool /*r
     hangUpFailure_.clear();
     hangUpWay_ = HangUpWay::None;
     char name[NetLinkTable::NameSize];
-    const bool listed = handle != 0 && links_->scan() == 0 && links_->linkName(handle, name);
+    const bool listed = handle != 0 && links_->scan() && links_->linkName(handle, name);
     PppdOwner::Verdict verdict;
     if (listed) {
         hangUpWay_ = startHangUp(handle, timeoutMs, name, verdict);

@@ -37,9 +37,10 @@ bool LinuxDialUpStatistics::startStatistics(bool start, bool /*locateAdapters*/)
     running_ = false;
     if (!start)
         return false;
-    if (const int err = links_->scan(); err != 0) {
-        errInfo_ = toUtf8String(QStringLiteral("Network statistics cannot be read from %1: %2")
-                                    .arg(classNetDir_, QString::fromLocal8Bit(std::strerror(err))));
+    if (const SysResult<void> scanned = links_->scan(); !scanned) {
+        errInfo_ = toUtf8String(
+            QStringLiteral("Network statistics cannot be read from %1: %2")
+                .arg(classNetDir_, QString::fromLocal8Bit(std::strerror(scanned.error()))));
         return false;
     }
     running_ = true;
@@ -82,7 +83,7 @@ void LinuxDialUpStatistics::refreshStatistics()
         int err = readCounters(handle, tx, rx);
         if (err == ENODEV && !listed) {
             listed = true;
-            if (links_->scan() == 0)
+            if (links_->scan())
                 err = readCounters(handle, tx, rx);
         }
         if (err == 0)

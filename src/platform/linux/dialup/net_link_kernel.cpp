@@ -46,11 +46,10 @@ bool ueventIsOf(std::string_view uevent, std::uint32_t ifindex)
         if (line.substr(0, key.size()) == key) {
             char text[ValueSize] = {};
             const std::string_view digits = line.substr(key.size());
-            std::uint64_t v = 0;
             if (digits.size() >= sizeof text)
                 return false;
             std::memcpy(text, digits.data(), digits.size());
-            return sysfs::parseDecimal(text, v) && v == ifindex;
+            return sysfs::parseDecimal(text) == ifindex;
         }
         at = nl + 1;
     }
@@ -68,10 +67,11 @@ std::vector<NetLinkTable::Entry>::iterator NetLinkTable::lowerBound(std::uint32_
 int NetLinkTable::syncKernel()
 {
     if (!socket_.isOpen()) {
-        const int err = socket_.open(source_ == Source::KernelEvents, receiveBuffer_);
-        if (err != 0) {
+        const SysResult<void> opened =
+            socket_.open(source_ == Source::KernelEvents, receiveBuffer_);
+        if (!opened) {
             clear();
-            return err;
+            return opened.error();
         }
         buffer_.resize(DatagramSize);
         needDump_ = true;
@@ -123,7 +123,7 @@ int NetLinkTable::dumpKernel()
         ++dumps_;
         ++generation_;
         const std::uint32_t seq = ++dumpSeq_;
-        err = socket_.requestDump(seq);
+        err = socket_.requestDump(seq).error();
         intact = true;
         for (bool done = err != 0; !done;) {
             const SysResult<std::size_t> n =
@@ -188,14 +188,14 @@ bool NetLinkTable::takeMessage(const rtnl::Message& msg)
     if (msg.type != RTM_NEWLINK && msg.type != RTM_DELLINK)
         return false;
     ++messagesRead_;
-    rtnl::LinkInfo info;
+    const std::optional<rtnl::LinkInfo> info = rtnl::parseLink(msg);
     // A bridge's messages about its ports (AF_BRIDGE) are not about the link.
-    if (!rtnl::parseLink(msg, info) || info.family != AF_UNSPEC)
+    if (!info || info->family != AF_UNSPEC)
         return false;
     if (msg.type == RTM_DELLINK)
-        removeLink(info.ifindex);
+        removeLink(info->ifindex);
     else
-        updateLink(info);
+        updateLink(*info);
     return true;
 }
 
@@ -275,9 +275,8 @@ SysResult<std::size_t> NetLinkTable::readCounter(Entry& e, Attr attr, char* buf,
         // another namespace, or a name taken over since, shows another
         // link's counts.
         char value[ValueSize];
-        std::uint64_t ifindex = 0;
         if (!sysfs::readFileAt(dir.value().get(), "ifindex", value, sizeof value) ||
-            !sysfs::parseDecimal(value, ifindex) || ifindex != e.ifindex)
+            sysfs::parseDecimal(value) != e.ifindex)
             return SysError{ENODEV};
         SysResult<UniqueFd> file =
             sysfs::openRegularAt(dir.value().get(), attr == Attr::TxBytes ? "statistics/tx_bytes"

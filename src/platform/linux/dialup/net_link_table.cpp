@@ -89,18 +89,22 @@ void NetLinkTable::clear()
     first_ = 0;
 }
 
-int NetLinkTable::scan()
+SysResult<void> NetLinkTable::scan()
 {
-    return source_ == Source::Folder ? scanFolder() : syncKernel();
+    if (source_ == Source::Folder)
+        return scanFolder();
+    if (const int err = syncKernel(); err != 0)
+        return SysError{err};
+    return {};
 }
 
-int NetLinkTable::scanFolder()
+SysResult<void> NetLinkTable::scanFolder()
 {
     UniqueFd dfd(open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dfd.valid()) {
         const int err = errno;
         clear();
-        return err;
+        return SysError{err};
     }
     ++generation_;
     alignas(dirent64) char buf[4096];
@@ -122,7 +126,7 @@ int NetLinkTable::scanFolder()
     dfd.reset();
     if (err != 0) {
         clear();
-        return err;
+        return SysError{err};
     }
     // Entries not listed this time are gone; order does not matter.
     for (std::size_t i = 0; i < entries_.size();) {
@@ -134,7 +138,7 @@ int NetLinkTable::scanFolder()
             ++i;
         }
     }
-    return 0;
+    return {};
 }
 
 void NetLinkTable::visit(std::uint64_t ino, unsigned char dirType, const char* name)
@@ -155,11 +159,11 @@ void NetLinkTable::visit(std::uint64_t ino, unsigned char dirType, const char* n
     std::memcpy(fresh.name, name, len + 1);
     char path[PATH_MAX];
     char value[ValueSize];
-    std::uint64_t ifindex = 0;
+    std::optional<std::uint64_t> ifindex;
     if (joinPath(path, root_, name, "ifindex") && sysfs::readFile(path, value, sizeof value) &&
-        sysfs::parseDecimal(value, ifindex) && ifindex > 0 && ifindex <= UINT32_MAX) {
+        (ifindex = sysfs::parseDecimal(value)) && *ifindex > 0 && *ifindex <= UINT32_MAX) {
         fresh.isLink = true;
-        fresh.ifindex = static_cast<std::uint32_t>(ifindex);
+        fresh.ifindex = static_cast<std::uint32_t>(*ifindex);
         char uevent[UeventSize];
         fresh.wwan = joinPath(path, root_, name, "uevent") &&
                      sysfs::readFile(path, uevent, sizeof uevent) && ueventSaysWwan(uevent);
@@ -180,8 +184,11 @@ void NetLinkTable::refreshType(Entry& e)
     // Read at every scan: a TUN device, for one, can change its link type
     // while it is down.
     char value[ValueSize];
-    e.typeKnown =
-        readAttr(e, Attr::Type, value, sizeof value) && sysfs::parseDecimal(value, e.type);
+    const std::optional<std::uint64_t> type =
+        readAttr(e, Attr::Type, value, sizeof value) ? sysfs::parseDecimal(value) : std::nullopt;
+    e.typeKnown = type.has_value();
+    if (type)
+        e.type = *type;
 }
 
 SysResult<std::size_t> NetLinkTable::readAttr(Entry& e, Attr attr, char* buf, std::size_t size)
@@ -279,12 +286,11 @@ SysResult<std::uint64_t> NetLinkTable::readLinkAttr(std::uint32_t ifindex, Attr 
                                             : readCounter(*e, attr, text, sizeof text);
     if (!read)
         return SysError{read.error()};
-    std::uint64_t value = 0;
-    const bool ok =
-        attr == Attr::Flags ? sysfs::parseHex(text, value) : sysfs::parseDecimal(text, value);
-    if (!ok)
+    const std::optional<std::uint64_t> value =
+        attr == Attr::Flags ? sysfs::parseHex(text) : sysfs::parseDecimal(text);
+    if (!value)
         return SysError{EINVAL};
-    return value;
+    return *value;
 }
 
 } // namespace tevrin

@@ -54,11 +54,11 @@ public:
     NetLinkTable& operator=(const NetLinkTable&) = delete;
 
     // Lists the folder again and re-reads each interface's link type, or
-    // takes in what the kernel says. Returns 0, or the errno that kept the list
+    // takes in what the kernel says. Fails with the errno that kept the list
     // from being read; the table is then empty. With KernelEvents the first
     // scan, and the first after the kernel dropped messages for want of room,
     // asks for the whole list.
-    int scan();
+    SysResult<void> scan();
     Source source() const { return source_; }
 
     // The watched link (see linkKind()) with the lowest ifindex at the latest
@@ -101,7 +101,7 @@ private:
         unsigned seen = 0;
     };
 
-    int scanFolder();
+    SysResult<void> scanFolder();
     int syncKernel();
     int drainKernel();
     int dumpKernel();

@@ -153,11 +153,12 @@ PppdOwner::Outcome PppdOwner::signalIfOwner(pid_t pid, std::string& why) const
 {
     // Pin the process before looking at it, so the signal cannot reach a
     // process that takes over the pid after the checks.
-    const UniqueFd pidfd(pidfdOpen(pid));
-    if (!pidfd.valid() && errno != ENOSYS) {
+    SysResult<UniqueFd> pinned = pidfdOpen(pid);
+    if (!pinned && pinned.error() != ENOSYS) {
         why = "not running";
         return Outcome::NotRunning;
     }
+    const UniqueFd pidfd = pinned ? std::move(pinned.value()) : UniqueFd();
 
     char text[1024];
     const std::string process = std::to_string(pid);
@@ -181,10 +182,11 @@ PppdOwner::Outcome PppdOwner::signalIfOwner(pid_t pid, std::string& why) const
         why = "lives in another network namespace";
         return Outcome::OtherNamespace;
     }
-    const int rc = pidfd.valid() ? pidfdSendSignal(pidfd.get(), SIGTERM) : kill(pid, SIGTERM);
-    const int err = errno;
-    if (rc == 0)
+    const SysResult<void> sent =
+        pidfd.valid() ? pidfdSendSignal(pidfd.get(), SIGTERM) : sysResult(kill(pid, SIGTERM) == 0);
+    if (sent)
         return Outcome::Signalled;
+    const int err = sent.error();
     why = err == EPERM ? "may not be signalled by this user" : "not running";
     return err == EPERM ? Outcome::NotAllowed : Outcome::NotRunning;
 }

@@ -51,7 +51,8 @@ QByteArray runCaptured(const QString& program, const char* arg, int timeoutMs)
 
     QByteArray output;
     const std::int64_t deadline = systemMonotonicMs() + timeoutMs;
-    UniqueFd pidfd(pidfdOpen(pid));
+    SysResult<UniqueFd> opened = pidfdOpen(pid);
+    UniqueFd pidfd = opened ? std::move(opened.value()) : UniqueFd();
     const bool pinned = pidfd.valid();
     bool exited = false;
     bool eof = false;

@@ -61,7 +61,7 @@ void ReadableWatch::stop()
     ring_.reset(); // after the unmapping
 }
 
-bool ReadableWatch::start(int fd)
+SysResult<void> ReadableWatch::start(int fd)
 {
     stop();
     io_uring_params p{};
@@ -70,27 +70,30 @@ bool ReadableWatch::start(int fd)
     p.flags = IORING_SETUP_SINGLE_ISSUER | IORING_SETUP_DEFER_TASKRUN | IORING_SETUP_TASKRUN_FLAG;
     const int ring = ioUringSetup(RingEntries, &p);
     if (ring < 0)
-        return false;
+        return SysError{errno};
     ring_.reset(ring);
     fd_ = fd;
     if ((p.features & IORING_FEAT_SINGLE_MMAP) == 0) {
         stop();
-        return false;
+        return SysError{EOPNOTSUPP};
     }
     ringsSize_ = std::max(p.sq_off.array + p.sq_entries * sizeof(unsigned),
                           p.cq_off.cqes + p.cq_entries * sizeof(io_uring_cqe));
     void* rings = mmap(nullptr, ringsSize_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE,
                        ring_.get(), IORING_OFF_SQ_RING);
+    int mapErr = rings == MAP_FAILED ? errno : 0;
     sqesSize_ = p.sq_entries * sizeof(io_uring_sqe);
     void* sqes = rings == MAP_FAILED
                      ? MAP_FAILED
                      : mmap(nullptr, sqesSize_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE,
                             ring_.get(), IORING_OFF_SQES);
+    if (mapErr == 0 && sqes == MAP_FAILED)
+        mapErr = errno;
     rings_ = rings == MAP_FAILED ? nullptr : rings;
     sqes_ = sqes == MAP_FAILED ? nullptr : sqes;
     if (rings_ == nullptr || sqes_ == nullptr) {
         stop();
-        return false;
+        return SysError{mapErr};
     }
     sqTail_ = at<unsigned>(rings_, p.sq_off.tail);
     sqMask_ = at<unsigned>(rings_, p.sq_off.ring_mask);
@@ -100,14 +103,14 @@ bool ReadableWatch::start(int fd)
     cqTail_ = at<unsigned>(rings_, p.cq_off.tail);
     cqMask_ = at<unsigned>(rings_, p.cq_off.ring_mask);
     cqes_ = at<void>(rings_, p.cq_off.cqes);
-    if (!arm()) {
+    if (const SysResult<void> armed = arm(); !armed) {
         stop();
-        return false;
+        return armed;
     }
-    return true;
+    return {};
 }
 
-bool ReadableWatch::arm()
+SysResult<void> ReadableWatch::arm()
 {
     const unsigned tail = *sqTail_;
     const unsigned index = tail & *sqMask_;
@@ -123,7 +126,10 @@ bool ReadableWatch::arm()
     do {
         n = ioUringEnter(ring_.get(), 1, 0);
     } while (n < 0 && errno == EINTR);
-    return n == 1;
+    if (n < 0)
+        return SysError{errno};
+    // The kernel took none of it: no errno says why, so say "try again".
+    return n == 1 ? SysResult<void>() : SysResult<void>::failure(EAGAIN);
 }
 
 bool ReadableWatch::maybeReadable()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/linux/posix/sys_result.h"
 #include "platform/linux/posix/unique_fd.h"
 
 #include <cstddef>
@@ -20,15 +21,16 @@ public:
     ReadableWatch(const ReadableWatch&) = delete;
     ReadableWatch& operator=(const ReadableWatch&) = delete;
 
-    // Starts watching `fd`; false when io_uring is not available.
-    bool start(int fd);
+    // Starts watching `fd`; fails with the errno of what kept io_uring from
+    // being used (EOPNOTSUPP for a kernel without the single mapping).
+    SysResult<void> start(int fd);
     bool active() const { return ring_.valid(); }
     // False only when `fd` has certainly not become readable (nor had an
     // error) since the previous call.
     bool maybeReadable();
 
 private:
-    bool arm();
+    SysResult<void> arm();
     void stop();
 
     UniqueFd ring_;

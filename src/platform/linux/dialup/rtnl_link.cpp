@@ -55,15 +55,15 @@ bool MessageReader::next(Message& out)
     return true;
 }
 
-bool parseLink(const Message& msg, LinkInfo& out)
+std::optional<LinkInfo> parseLink(const Message& msg)
 {
     ifinfomsg ifi{};
     if (msg.payloadSize < sizeof ifi)
-        return false;
+        return std::nullopt;
     std::memcpy(&ifi, msg.payload, sizeof ifi);
     if (ifi.ifi_index <= 0)
-        return false;
-    out = LinkInfo{};
+        return std::nullopt;
+    LinkInfo out;
     out.family = ifi.ifi_family;
     out.ifindex = static_cast<std::uint32_t>(ifi.ifi_index);
     out.type = ifi.ifi_type;
@@ -74,7 +74,7 @@ bool parseLink(const Message& msg, LinkInfo& out)
         rtattr a{};
         std::memcpy(&a, msg.payload + off, sizeof a);
         if (a.rta_len < sizeof a || a.rta_len > msg.payloadSize - off)
-            return false;
+            return std::nullopt;
         const unsigned char* data = msg.payload + off + sizeof a;
         const std::size_t size = a.rta_len - sizeof a;
         switch (a.rta_type) {
@@ -82,7 +82,7 @@ bool parseLink(const Message& msg, LinkInfo& out)
             const auto* end = static_cast<const unsigned char*>(std::memchr(data, 0, size));
             const auto len = end == nullptr ? size : static_cast<std::size_t>(end - data);
             if (end == nullptr || len == 0 || len >= sizeof out.name)
-                return false;
+                return std::nullopt;
             std::memcpy(out.name, data, len + 1);
             named = true;
             break;
@@ -96,14 +96,16 @@ bool parseLink(const Message& msg, LinkInfo& out)
         }
         off += align4(a.rta_len);
     }
-    return named;
+    if (!named)
+        return std::nullopt;
+    return out;
 }
 
-int LinkSocket::open(bool joinLinkGroup, int receiveBuffer)
+SysResult<void> LinkSocket::open(bool joinLinkGroup, int receiveBuffer)
 {
     UniqueFd fd(socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE));
     if (!fd.valid())
-        return errno;
+        return SysError{errno};
     if (receiveBuffer > 0)
         setsockopt(fd.get(), SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_nl addr{};
@@ -112,13 +114,13 @@ int LinkSocket::open(bool joinLinkGroup, int receiveBuffer)
     socklen_t len = sizeof addr;
     if (bind(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
         getsockname(fd.get(), reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-        return errno;
+        return SysError{errno};
     fd_ = std::move(fd);
     portId_ = addr.nl_pid;
-    return 0;
+    return {};
 }
 
-int LinkSocket::requestDump(std::uint32_t seq)
+SysResult<void> LinkSocket::requestDump(std::uint32_t seq)
 {
     struct {
         nlmsghdr h;
@@ -142,7 +144,7 @@ int LinkSocket::requestDump(std::uint32_t seq)
         n = sendto(fd_.get(), &req, sizeof req, 0, reinterpret_cast<const sockaddr*>(&kernel),
                    sizeof kernel);
     } while (n < 0 && errno == EINTR);
-    return n < 0 ? errno : 0;
+    return sysResult(n >= 0);
 }
 
 SysResult<std::size_t> LinkSocket::receive(void* buf, std::size_t size, int waitMs)

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <sys/types.h>
 
 namespace tevrin::rtnl {
@@ -45,23 +46,23 @@ private:
     std::size_t left_;
 };
 
-// Reads the payload of RTM_NEWLINK or RTM_DELLINK; false when it is too short,
+// Reads the payload of RTM_NEWLINK or RTM_DELLINK; nothing when it is too short,
 // an attribute overruns it, or it names no interface in IFNAMSIZ bytes.
-bool parseLink(const Message& msg, LinkInfo& out);
+std::optional<LinkInfo> parseLink(const Message& msg);
 
 // A non-blocking NETLINK_ROUTE socket of the program's network namespace,
 // optionally joined to the link group so that the kernel queues a message for
 // each link that appears, goes or changes.
 class LinkSocket {
 public:
-    // 0 or an errno. `receiveBuffer` > 0 sets SO_RCVBUF (the kernel doubles it).
-    int open(bool joinLinkGroup, int receiveBuffer = 0);
+    // `receiveBuffer` > 0 sets SO_RCVBUF (the kernel doubles it).
+    SysResult<void> open(bool joinLinkGroup, int receiveBuffer = 0);
     bool isOpen() const { return fd_.valid(); }
     int fd() const { return fd_.get(); }
     std::uint32_t portId() const { return portId_; }
 
-    // Asks for every link of the namespace, without their statistics. 0 or an errno.
-    int requestDump(std::uint32_t seq);
+    // Asks for every link of the namespace, without their statistics.
+    SysResult<void> requestDump(std::uint32_t seq);
     // One datagram into buf: its size. Fails with EAGAIN when none is queued
     // and waitMs is 0, ENOBUFS when the kernel had to drop messages.
     SysResult<std::size_t> receive(void* buf, std::size_t size, int waitMs);

@@ -62,27 +62,26 @@ SysResult<std::size_t> readFileAt(int dirFd, const char* path, char* buf, std::s
     return readAt0(fd.value().get(), buf, size);
 }
 
-bool parseDecimal(const char* text, std::uint64_t& value)
+std::optional<std::uint64_t> parseDecimal(const char* text)
 {
     if (*text == '\0')
-        return false;
+        return std::nullopt;
     std::uint64_t v = 0;
     for (; *text != '\0'; ++text) {
         if (*text < '0' || *text > '9')
-            return false;
+            return std::nullopt;
         const auto digit = static_cast<std::uint64_t>(*text - '0');
         if (v > (UINT64_MAX - digit) / 10)
-            return false;
+            return std::nullopt;
         v = v * 10 + digit;
     }
-    value = v;
-    return true;
+    return v;
 }
 
-bool parseHex(const char* text, std::uint64_t& value)
+std::optional<std::uint64_t> parseHex(const char* text)
 {
     if (text[0] != '0' || (text[1] != 'x' && text[1] != 'X') || text[2] == '\0')
-        return false;
+        return std::nullopt;
     std::uint64_t v = 0;
     for (text += 2; *text != '\0'; ++text) {
         unsigned digit = 0;
@@ -93,13 +92,12 @@ bool parseHex(const char* text, std::uint64_t& value)
         else if (*text >= 'A' && *text <= 'F')
             digit = static_cast<unsigned>(*text - 'A' + 10);
         else
-            return false;
+            return std::nullopt;
         if (v > (UINT64_MAX >> 4))
-            return false;
+            return std::nullopt;
         v = (v << 4) | digit;
     }
-    value = v;
-    return true;
+    return v;
 }
 
 } // namespace tevrin::sysfs

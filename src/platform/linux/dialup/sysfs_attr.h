@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 // Small helpers for reading sysfs attribute files without touching the heap:
 // the text goes into the caller's buffer, numbers are parsed in place.
@@ -28,10 +29,10 @@ SysResult<UniqueFd> openRegularAt(int dirFd, const char* path);
 SysResult<std::size_t> readFile(const char* path, char* buf, std::size_t size);
 SysResult<std::size_t> readFileAt(int dirFd, const char* path, char* buf, std::size_t size);
 
-// A decimal count ("1234"); false for anything else.
-bool parseDecimal(const char* text, std::uint64_t& value);
+// A decimal count ("1234"); nothing for anything else.
+std::optional<std::uint64_t> parseDecimal(const char* text);
 
-// The interface flags as sysfs prints them ("0x1091"); false for anything else.
-bool parseHex(const char* text, std::uint64_t& value);
+// The interface flags as sysfs prints them ("0x1091"); nothing for anything else.
+std::optional<std::uint64_t> parseHex(const char* text);
 
 } // namespace tevrin::sysfs
