@@ -12,7 +12,6 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <string>
-#include <string_view>
 
 Q_LOGGING_CATEGORY(tevrinLog, "tevrin.log", QtInfoMsg)
 
