@@ -1,6 +1,5 @@
 #include "shell/qt/status_log.h"
 
-#include "core/base/shown_text.h"
 #include "qt/qt_utf8.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -13,7 +12,6 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <string>
-#include <string_view>
 
 Q_LOGGING_CATEGORY(tevrinLog, "tevrin.log", QtInfoMsg)
 
@@ -60,55 +58,35 @@ LogDocument* LogDocument::readyForView()
 void LogDocument::clearLog()
 {
     clear();
-    empty_ = true;
+    model_.clear();
 }
 
 void LogDocument::logLine(const QString& text)
 {
-    // Each line bounded, so that no line costs the layout more than a short
-    // one, and the copy keeps more of it for whoever reads the terminal.
     const bool copying = tevrinLog().isInfoEnabled();
-    std::string shownText;
-    std::string copiedText;
-    // However long the text, only its first part is read, and crosses into
-    // UTF-8 once. Direction marks stay: the timestamp has its locale's (ar_EG's
+    // However long the text, only the part the lines read crosses into UTF-8,
+    // once. Direction marks stay: the timestamp has its locale's (ar_EG's
     // date); text from outside has its marks written as codes where it comes
     // in (outsideLine).
     QStringView read = QStringView(text).left(MaxReadChars);
     if (read.size() < text.size() && !read.isEmpty() && read.back().isHighSurrogate())
         read.chop(1);
     const std::string utf8 = read.toUtf8().toStdString();
-    shown::LineReader lines(utf8);
-    while (!lines.atEnd()) {
-        const std::string_view line = lines.next();
-        shownText += shown::oneLine(shown::elided(line, static_cast<std::size_t>(MaxLineChars)));
-        if (copying)
-            copiedText +=
-                shown::oneLine(shown::elided(line, static_cast<std::size_t>(MaxCopyLineChars)));
-        if (!lines.atEnd()) {
-            shownText += '\n';
-            copiedText += '\n';
-        }
-    }
+    std::string copied;
+    const LogLines::Change change = model_.add(utf8, copying ? &copied : nullptr);
     if (copying)
-        qCInfo(tevrinLog).noquote() << toQString(copiedText);
-    const QString shown = toQString(shownText);
+        qCInfo(tevrinLog).noquote() << toQString(copied);
 
     // Two small changes, not one edit block: a block spanning top and bottom
     // would make the layout redo the whole document on every line.
     QTextCursor cursor(this);
-    if (empty_) {
-        cursor.insertText(shown);
-        empty_ = false;
-    } else {
-        cursor.movePosition(QTextCursor::Start);
-        cursor.insertText(shown + QLatin1Char('\n'));
-    }
-    // Past the cap the oldest lines, at the bottom, go.
-    const int excess = blockCount() - MaxLines;
-    if (excess > 0) {
-        QTextCursor tail(findBlockByNumber(MaxLines - 1));
-        tail.movePosition(QTextCursor::EndOfBlock);
+    cursor.insertText(toQString(change.inserted));
+    // Past the cap the oldest lines, at the bottom, go; the last character
+    // is the document's own closing separator.
+    const int kept = static_cast<int>(change.keptChars);
+    if (characterCount() - 1 > kept) {
+        QTextCursor tail(this);
+        tail.setPosition(kept);
         tail.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
         tail.removeSelectedText();
     }
@@ -118,7 +96,7 @@ void LogDocument::logLine(const QString& text)
 QStringList LogDocument::lines() const
 {
     QStringList out;
-    if (empty_)
+    if (model_.lineCount() == 0)
         return out;
     for (QTextBlock b = begin(); b.isValid(); b = b.next())
         out << b.text();

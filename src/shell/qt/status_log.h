@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/form/log_lines.h"
+
 #include <QLoggingCategory>
 #include <QPlainTextEdit>
 #include <QString>
@@ -22,19 +24,17 @@ protected:
     PlainTextView(QTextDocument* shown, QWidget* parent);
 };
 
-// The status log's lines: newest on top. Keeps at most MaxLines lines,
-// dropping the oldest, and copies every line to the "tevrin.log" logging
-// category. A line shows at most MaxLineChars characters, its copy
-// MaxCopyLineChars; of a text only the first MaxReadChars characters are
-// looked at. It has no layout until a StatusLog shows it, and so costs no
-// font work before.
+// The status log's lines as the core's LogLines bounds them: newest on top,
+// at most MaxLines (the oldest go), every line copied to the "tevrin.log"
+// logging category. It has no layout until a StatusLog shows it, and so costs
+// no font work before.
 class LogDocument : public QTextDocument {
     Q_OBJECT
 public:
-    static constexpr int MaxLines = 10'000;
-    static constexpr qsizetype MaxLineChars = 400;
-    static constexpr qsizetype MaxCopyLineChars = 16 * 1024;
-    static constexpr qsizetype MaxReadChars = 4 * MaxCopyLineChars;
+    static constexpr int MaxLines = static_cast<int>(LogLines::MaxLines);
+    static constexpr qsizetype MaxLineChars = LogLines::MaxLineChars;
+    static constexpr qsizetype MaxCopyLineChars = LogLines::MaxCopyLineChars;
+    static constexpr qsizetype MaxReadChars = LogLines::MaxReadChars;
 
     explicit LogDocument(QObject* parent = nullptr);
 
@@ -52,7 +52,8 @@ signals:
     void lineLogged();
 
 private:
-    bool empty_ = true;
+    // A block is a line, and its separator one character.
+    LogLines model_{"\n"};
     bool laidOut_ = false;
 };
 

@@ -582,12 +582,13 @@ void MainWindow::clearLog()
 void MainWindow::logLine(const std::string& line)
 {
     logToStandardErrorOnly(line);
-    const LogText::Change change = log_.add(line);
+    const LogLines::Change change = log_.add(line);
+    const std::wstring inserted = toUtf16Lossy(change.inserted);
     HWND box = control(IDC_DATALOG);
     // In at the top, and the oldest cut off at the bottom: the control's
     // text is never set whole, which would cost the whole log each line.
     SendMessageW(box, EM_SETSEL, 0, 0);
-    SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(change.inserted.c_str()));
+    SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(inserted.c_str()));
     if (static_cast<std::size_t>(GetWindowTextLengthW(box)) > change.keptChars) {
         SendMessageW(box, EM_SETSEL, static_cast<WPARAM>(change.keptChars), -1);
         SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));

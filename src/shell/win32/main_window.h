@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/form/log_lines.h"
 #include "core/form/main_form_controller.h"
-#include "shell/win32/log_text.h"
 #include "shell/win32/notify_icon.h"
 
 #include <array>
@@ -40,7 +40,7 @@ public:
     // The dialog keys (Tab, Esc) of the window's controls; true when taken.
     bool dialogMessage(MSG& msg);
 
-    const LogText& log() const { return log_; }
+    const LogLines& log() const { return log_; }
     // The program's icon is in the notification area.
     bool trayIconPresent() const { return tray_ && tray_->present(); }
 
@@ -88,7 +88,8 @@ private:
     HWND hwnd_ = nullptr;
     int dpi_ = 96;
     HFONT font_ = nullptr;
-    LogText log_;
+    // The edit control breaks its lines with CR LF.
+    LogLines log_{"\r\n"};
     std::unique_ptr<NotifyIcon> tray_;
     AboutWindow* about_ = nullptr;
     // Set while the program puts a text into an edit box: its change handling

@@ -58,6 +58,17 @@ std::wstring textOf(HWND control)
     return std::wstring(text, static_cast<std::size_t>(got > 0 ? got : 0));
 }
 
+// The log control's lines, as its CR LF breaks them.
+std::vector<std::wstring> linesOf(const std::wstring& text)
+{
+    std::vector<std::wstring> lines;
+    std::size_t from = 0;
+    for (std::size_t at; (at = text.find(L"\r\n", from)) != std::wstring::npos; from = at + 2)
+        lines.push_back(text.substr(from, at - from));
+    lines.push_back(text.substr(from));
+    return lines;
+}
+
 bool quitPosted()
 {
     MSG msg;
@@ -98,10 +109,12 @@ TEST_F(MainWindowTest, TheControlsShowTheTextsAndTheLogItsNewestLineOnTop)
     EXPECT_EQ(textOf(control(IDC_GROUPBOX)), L" Last 300 seconds ");
     // The banner is the bottom line, the dial-up start-up's above it.
     const std::wstring log = textOf(control(IDC_DATALOG));
-    ASSERT_FALSE(window_.log().lines().empty());
-    EXPECT_EQ(window_.log().lines().back(), L"Tevrin v0 test banner");
-    EXPECT_GT(window_.log().lines().size(), 1u);
-    EXPECT_EQ(log, window_.log().text());
+    const std::vector<std::wstring> lines = linesOf(log);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), L"Tevrin v0 test banner");
+    EXPECT_GT(lines.size(), 1u);
+    EXPECT_EQ(lines.size(), window_.log().lineCount());
+    EXPECT_EQ(log.size(), window_.log().textChars());
     // A box the user types into hands its text to the controller.
     SetWindowTextW(control(IDC_EDITINTERVAL), L"60");
     EXPECT_EQ(textOf(control(IDC_GROUPBOX)), L" Last 60 seconds ");
