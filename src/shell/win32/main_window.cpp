@@ -581,8 +581,10 @@ void MainWindow::clearLog()
 
 void MainWindow::logLine(const std::string& line)
 {
-    logToStandardErrorOnly(line);
-    const LogLines::Change change = log_.add(line);
+    // Standard error gets the line as the log bounds its copy, as on Linux.
+    std::string copy;
+    const LogLines::Change change = log_.add(line, &copy);
+    logToStandardErrorOnly(copy);
     const std::wstring inserted = toUtf16Lossy(change.inserted);
     HWND box = control(IDC_DATALOG);
     // In at the top, and the oldest cut off at the bottom: the control's
