@@ -242,6 +242,49 @@ TEST(NetLinkTable, SameAnswersWithoutKeptFiles)
     }
 }
 
+// A status read and a counter read each look the link up once; they must
+// answer as the attribute reads they stand for.
+TEST(NetLinkTable, StateAndCountersInOneLookUp)
+{
+    struct Row {
+        const char* name;
+        unsigned flags;
+        std::optional<int> carrier;
+    };
+    for (const Row& row :
+         {Row{"up with a carrier", 0x1091, 1}, Row{"up, no carrier", 0x1091, 0},
+          Row{"carrier unreadable", 0x1091, std::nullopt}, Row{"down", 0x1090, std::nullopt}}) {
+        SCOPED_TRACE(row.name);
+        NetFixture net;
+        NetFixture::Link l = link("ppp0", 5);
+        l.flags = row.flags;
+        l.carrier = row.carrier;
+        l.tx = 111;
+        l.rx = 222;
+        net.add(l);
+        NetLinkTable table(net.classNet().toStdString());
+        ASSERT_EQ(table.scan(), 0);
+        const SysResult<NetLinkTable::LinkState> state = table.readLinkState(5);
+        ASSERT_TRUE(state);
+        EXPECT_EQ(state.value().flags, row.flags);
+        EXPECT_EQ(state.value().carrier,
+                  row.carrier ? std::optional<std::uint64_t>(*row.carrier) : std::nullopt);
+        std::uint64_t tx = 0;
+        std::uint64_t rx = 0;
+        EXPECT_EQ(table.readByteCounters(5, tx, rx), 0);
+        EXPECT_EQ(tx, 111u);
+        EXPECT_EQ(rx, 222u);
+
+        // A handle the table does not list, and a link that went.
+        EXPECT_EQ(table.readLinkState(2).error(), ENODEV);
+        EXPECT_EQ(table.readByteCounters(2, tx, rx), ENODEV);
+        net.remove(QStringLiteral("ppp0"));
+        ASSERT_EQ(table.scan(), 0);
+        EXPECT_EQ(table.readLinkState(5).error(), ENODEV);
+        EXPECT_EQ(table.readByteCounters(5, tx, rx), ENODEV);
+    }
+}
+
 TEST(NetLinkTable, ClosesTheFilesOfLinksThatWent)
 {
     NetFixture net;
