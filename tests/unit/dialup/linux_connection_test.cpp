@@ -1,4 +1,5 @@
 #include "block_guard.h"
+#include "core/dialup/state_texts.h"
 #include "net_fixture.h"
 #include "platform/linux/dialup/linux_dialup_connection.h"
 #include "platform/linux/dialup/linux_dialup_statistics.h"
@@ -185,12 +186,18 @@ TEST(LinuxConnectionStatus, FollowsTheLinkThroughChanges)
         {"renamed", [](NetFixture& n, const QString& i) { n.rename(i, QStringLiteral("isp")); },
          8192},
         {"gone", [](NetFixture& n, const QString&) { n.remove(QStringLiteral("isp")); }, 601},
+        {"back", [](NetFixture& n, const QString&) { n.add(link("ppp0", 5)); }, 8192},
+        {"read again", [](NetFixture&, const QString&) {}, 8192},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.step);
         s.change(net, name);
         conn.readStatus(5);
         EXPECT_EQ(conn.stateCode(), s.code);
+        // The text goes with the state, however the state was reached.
+        std::string text;
+        assignStateText(text, s.code);
+        EXPECT_EQ(conn.stateText(), text);
     }
 }
 

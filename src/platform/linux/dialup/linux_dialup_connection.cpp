@@ -134,8 +134,12 @@ void LinuxDialUpConnection::readStatus(std::uint32_t handle)
     }
     const bool online =
         (state.value().flags & IFF_UP) != 0 && state.value().carrier.value_or(0) == 1;
-    code_ = online ? StateConnected : StateDisconnected;
-    assignStateText(text_, code_);
+    // Only these two lines set these two states, so a state read again keeps
+    // its text.
+    if (const std::uint16_t code = online ? StateConnected : StateDisconnected; code != code_) {
+        code_ = code;
+        assignStateText(text_, code_);
+    }
 }
 
 LinuxDialUpConnection::HangUpWay LinuxDialUpConnection::startHangUp(std::uint32_t handle,
