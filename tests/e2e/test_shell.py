@@ -361,6 +361,39 @@ class TrayTest(ShellCase):
         self.assertRunning(app)
 
 
+    def test_a_minimised_start_before_any_tray_goes_into_the_tray_that_comes(self):
+        # No tray at the start: the window is iconified where a taskbar reaches it.
+        # A tray that comes, at any moment of the start-up, takes it in, and
+        # nothing of the program is left on the screen.
+        moments = [("at once", None), ("once the window is managed", "managed"),
+                   ("once it is iconified", "iconic")]
+        for name, moment in moments:
+            with self.subTest(name), Desktop(tray=False) as desk:
+                write_reg(desk.profile.hive, {SecondStartTest.OPTION: {"StartMinimized": 1}})
+                app = desk.launch([BINARY])
+                if moment is not None:
+                    win = desk.wait_for_managed_window(TITLE, pid=app.pid)
+                if moment == "iconic":
+                    desk.wait_until(lambda: desk.wm_state(win) == "Iconic", "WM_STATE Iconic")
+                desk.start_tray()
+                icon = desk.wait_for_tray_icon(pid=app.pid)
+                app.wait_for_log(BANNER)
+                desk.sync(icon)
+
+                def windows():
+                    return [w for w in desk.search("--name", "^" + TITLE + "$")
+                            if desk.pid_of(w) == app.pid]
+                desk.wait_until(lambda: all(desk.presence(w) in ("withdrawn", "gone")
+                                            for w in windows()), "the window in the tray")
+                self.assertEqual(desk.windows_titled(TITLE, pid=app.pid), [])
+                self.assertEqual([w for w in windows() if w in desk.client_list()], [],
+                                 "in the tray: no taskbar entry")
+                desk.double_click(icon)
+                shown = desk.wait_for_window(TITLE, pid=app.pid)
+                self.assertEqual(desk.settled_presence(shown), "shown")
+                self.assertRunning(app)
+                self.assertNoCrash(app)
+
     def test_window_iconified_for_want_of_a_tray_comes_back_from_the_tray_later(self):
         # The program iconified the window itself (no tray), the user restored it,
         # a tray came, the window went into it: the tray must bring it back.

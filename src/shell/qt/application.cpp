@@ -4,7 +4,7 @@
 
 namespace tevrin {
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
+TApplication::TApplication(int& argc, char** argv) : SessionApplication(argc, argv)
 {
     // The name trays show for the icon; window titles are set on their own.
     setApplicationName(QStringLiteral("Tevrin"));

@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMetaMethod>
 #include <QSessionManager>
 #include <array>
 #include <atomic>
@@ -44,6 +45,18 @@ bool ignoredByParent(int signo)
 
 } // namespace
 
+SessionApplication::SessionApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool SessionApplication::event(QEvent* event)
+{
+    if (event->type() == QEvent::Quit &&
+        isSignalConnected(QMetaMethod::fromSignal(&SessionApplication::quitRequested))) {
+        emit quitRequested();
+        return true;
+    }
+    return QApplication::event(event);
+}
+
 SessionEnd::SessionEnd(QObject* parent, ReadableGroup* group)
     : QObject(parent), group_(group != nullptr ? group : new ReadableGroup(this))
 {
@@ -66,20 +79,11 @@ SessionEnd::SessionEnd(QObject* parent, ReadableGroup* group)
 
     // The session manager first asks for the data (also at a mere checkpoint),
     // then, when the session really ends, tells the application to quit.
-    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         connect(app, &QGuiApplication::commitDataRequest, this,
                 [this](QSessionManager&) { emit saveRequested(); });
-        app->installEventFilter(this);
-    }
-}
-
-bool SessionEnd::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit) {
-        emit endRequested();
-        return true;
-    }
-    return QObject::eventFilter(watched, event);
+    if (auto* app = qobject_cast<SessionApplication*>(QCoreApplication::instance()))
+        connect(app, &SessionApplication::quitRequested, this, &SessionEnd::endRequested);
 }
 
 SessionEnd::~SessionEnd()

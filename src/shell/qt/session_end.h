@@ -2,12 +2,29 @@
 
 #include "platform/linux/posix/unique_fd.h"
 
+#include <QApplication>
 #include <QObject>
 #include <vector>
 
 namespace tevrin {
 
 class ReadableGroup;
+
+// The application object SessionEnd hears the session manager's quit from.
+// It looks at the events sent to the application itself, where an event
+// filter on it would see every event of every object on the UI thread.
+class SessionApplication : public QApplication {
+    Q_OBJECT
+public:
+    SessionApplication(int& argc, char** argv);
+
+signals:
+    // The quit event, taken from Qt when anything is connected here.
+    void quitRequested();
+
+protected:
+    bool event(QEvent* event) override;
+};
 
 // Turns the end of the user's session into one Qt signal on the UI thread:
 // SIGTERM, SIGHUP and SIGINT (through a socket pair written by the signal
@@ -24,9 +41,6 @@ public:
 signals:
     void endRequested();
     void saveRequested();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void readSignal();

@@ -1,4 +1,5 @@
 #include "block_guard.h"
+#include "core/dialup/state_texts.h"
 #include "net_fixture.h"
 #include "platform/linux/dialup/linux_dialup_connection.h"
 #include "platform/linux/dialup/linux_dialup_statistics.h"
@@ -186,12 +187,18 @@ TEST(LinuxConnectionStatus, FollowsTheLinkThroughChanges)
         {"renamed", [](NetFixture& n, const QString& i) { n.rename(i, QStringLiteral("isp")); },
          8192},
         {"gone", [](NetFixture& n, const QString&) { n.remove(QStringLiteral("isp")); }, 601},
+        {"back", [](NetFixture& n, const QString&) { n.add(link("ppp0", 5)); }, 8192},
+        {"read again", [](NetFixture&, const QString&) {}, 8192},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.step);
         s.change(net, name);
         conn.readStatus(5);
         EXPECT_EQ(conn.stateCode(), s.code);
+        // The text goes with the state, however the state was reached.
+        std::string text;
+        assignStateText(text, s.code);
+        EXPECT_EQ(conn.stateText(), text);
     }
 }
 
@@ -240,6 +247,49 @@ TEST(NetLinkTable, SameAnswersWithoutKeptFiles)
         EXPECT_EQ(table.firstLink(), 0u);
         EXPECT_EQ(table.readLinkAttr(5, NetLinkTable::Attr::TxBytes).error(), ENODEV);
         EXPECT_LE(table.openFiles(), maxOpen);
+    }
+}
+
+// A status read and a counter read each look the link up once; they must
+// answer as the attribute reads they stand for.
+TEST(NetLinkTable, StateAndCountersInOneLookUp)
+{
+    struct Row {
+        const char* name;
+        unsigned flags;
+        std::optional<int> carrier;
+    };
+    for (const Row& row :
+         {Row{"up with a carrier", 0x1091, 1}, Row{"up, no carrier", 0x1091, 0},
+          Row{"carrier unreadable", 0x1091, std::nullopt}, Row{"down", 0x1090, std::nullopt}}) {
+        SCOPED_TRACE(row.name);
+        NetFixture net;
+        NetFixture::Link l = link("ppp0", 5);
+        l.flags = row.flags;
+        l.carrier = row.carrier;
+        l.tx = 111;
+        l.rx = 222;
+        net.add(l);
+        NetLinkTable table(net.classNet().toStdString());
+        ASSERT_TRUE(table.scan());
+        const SysResult<NetLinkTable::LinkState> state = table.readLinkState(5);
+        ASSERT_TRUE(state);
+        EXPECT_EQ(state.value().flags, row.flags);
+        EXPECT_EQ(state.value().carrier,
+                  row.carrier ? std::optional<std::uint64_t>(*row.carrier) : std::nullopt);
+        std::uint64_t tx = 0;
+        std::uint64_t rx = 0;
+        EXPECT_EQ(table.readByteCounters(5, tx, rx), 0);
+        EXPECT_EQ(tx, 111u);
+        EXPECT_EQ(rx, 222u);
+
+        // A handle the table does not list, and a link that went.
+        EXPECT_EQ(table.readLinkState(2).error(), ENODEV);
+        EXPECT_EQ(table.readByteCounters(2, tx, rx), ENODEV);
+        net.remove(QStringLiteral("ppp0"));
+        ASSERT_TRUE(table.scan());
+        EXPECT_EQ(table.readLinkState(5).error(), ENODEV);
+        EXPECT_EQ(table.readByteCounters(5, tx, rx), ENODEV);
     }
 }
 

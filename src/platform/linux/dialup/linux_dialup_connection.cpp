@@ -124,25 +124,24 @@ void LinuxDialUpConnection::readStatus(std::uint32_t handle)
         setFailure(scanned.error());
         return;
     }
-    const SysResult<std::uint64_t> flags = links_->readLinkAttr(handle, NetLinkTable::Attr::Flags);
-    if (!flags) {
-        if (flags.error() == ENODEV || flags.error() == ENOENT)
+    // carrier can't be read while the link is down: that is no carrier, not
+    // a failure.
+    const SysResult<NetLinkTable::LinkState> state = links_->readLinkState(handle);
+    if (!state) {
+        if (state.error() == ENODEV || state.error() == ENOENT)
             setGone();
         else
-            setFailure(flags.error());
+            setFailure(state.error());
         return;
     }
-    // carrier can't be read while the link is down (EINVAL): that is no
-    // carrier, not a failure.
-    const SysResult<std::uint64_t> carrier =
-        links_->readLinkAttr(handle, NetLinkTable::Attr::Carrier);
-    if (carrier.error() == ENODEV) {
-        setGone();
-        return;
+    const bool online =
+        (state.value().flags & IFF_UP) != 0 && state.value().carrier.value_or(0) == 1;
+    // Only these two lines set these two states, so a state read again keeps
+    // its text.
+    if (const std::uint16_t code = online ? StateConnected : StateDisconnected; code != code_) {
+        code_ = code;
+        assignStateText(text_, code_);
     }
-    const bool online = (flags.value() & IFF_UP) != 0 && carrier.valueOr(0) == 1;
-    code_ = online ? StateConnected : StateDisconnected;
-    assignStateText(text_, code_);
 }
 
 LinuxDialUpConnection::HangUpWay LinuxDialUpConnection::startHangUp(std::uint32_t handle,

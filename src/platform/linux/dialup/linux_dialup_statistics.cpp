@@ -55,16 +55,7 @@ void LinuxDialUpStatistics::setSlotConnection(int slot, std::uint32_t handle)
 
 int LinuxDialUpStatistics::readCounters(std::uint32_t handle, std::uint64_t& tx, std::uint64_t& rx)
 {
-    const SysResult<std::uint64_t> sent = links_->readLinkAttr(handle, NetLinkTable::Attr::TxBytes);
-    if (!sent)
-        return sent.error();
-    const SysResult<std::uint64_t> received =
-        links_->readLinkAttr(handle, NetLinkTable::Attr::RxBytes);
-    if (!received)
-        return received.error();
-    tx = sent.value();
-    rx = received.value();
-    return 0;
+    return links_->readByteCounters(handle, tx, rx);
 }
 
 void LinuxDialUpStatistics::refreshStatistics()

@@ -220,6 +220,7 @@ void NetLinkTable::updateLink(const rtnl::LinkInfo& info)
         e.wwanKnown = true;
         e.wwan = readWwan(e);
     }
+    settleKind(e);
 }
 
 void NetLinkTable::removeLink(std::uint32_t ifindex)

@@ -189,6 +189,12 @@ void NetLinkTable::refreshType(Entry& e)
     e.typeKnown = type.has_value();
     if (type)
         e.type = *type;
+    settleKind(e);
+}
+
+void NetLinkTable::settleKind(Entry& e)
+{
+    e.kind = e.isLink && e.typeKnown ? linkKind(e.type, e.wwan) : LinkKind::NotALink;
 }
 
 SysResult<std::size_t> NetLinkTable::readAttr(Entry& e, Attr attr, char* buf, std::size_t size)
@@ -209,15 +215,10 @@ SysResult<std::size_t> NetLinkTable::readAttr(Entry& e, Attr attr, char* buf, st
     return sysfs::readAt0(fd.get(), buf, size);
 }
 
-LinkKind NetLinkTable::kind(const Entry& e)
-{
-    return e.isLink && e.typeKnown ? linkKind(e.type, e.wwan) : LinkKind::NotALink;
-}
-
 const NetLinkTable::Entry* NetLinkTable::findLink(std::uint32_t ifindex) const
 {
     if (source_ != Source::Folder) {
-        // A tick asks for the same link four times: try the last one found first.
+        // A tick asks for the same link twice: try the last one found first.
         if (hint_ >= entries_.size() || entries_[hint_].ifindex != ifindex) {
             const auto it = const_cast<NetLinkTable*>(this)->lowerBound(ifindex);
             if (it == entries_.end() || it->ifindex != ifindex)
@@ -247,7 +248,7 @@ std::uint32_t NetLinkTable::firstLink() const
 LinkKind NetLinkTable::kindOf(std::uint32_t ifindex) const
 {
     const Entry* e = findLink(ifindex);
-    return e == nullptr ? LinkKind::NotALink : kind(*e);
+    return e == nullptr ? LinkKind::NotALink : e->kind;
 }
 
 bool NetLinkTable::linkName(std::uint32_t ifindex, char (&name)[NameSize]) const
@@ -280,10 +281,55 @@ SysResult<std::uint64_t> NetLinkTable::readLinkAttr(std::uint32_t ifindex, Attr 
             break;
         }
     }
+    return readValue(*e, attr);
+}
+
+SysResult<NetLinkTable::LinkState> NetLinkTable::readLinkState(std::uint32_t ifindex)
+{
+    Entry* e = findLink(ifindex);
+    if (e == nullptr)
+        return SysError{ENODEV};
+    LinkState state;
+    if (source_ != Source::Folder) {
+        state.flags = e->flags;
+        if (e->carrier >= 0 && (e->flags & IFF_UP) != 0)
+            state.carrier = static_cast<std::uint64_t>(e->carrier);
+        return state;
+    }
+    const SysResult<std::uint64_t> flags = readValue(*e, Attr::Flags);
+    if (!flags)
+        return SysError{flags.error()};
+    state.flags = flags.value();
+    const SysResult<std::uint64_t> carrier = readValue(*e, Attr::Carrier);
+    if (carrier)
+        state.carrier = carrier.value();
+    else if (carrier.error() == ENODEV)
+        return SysError{ENODEV};
+    return state;
+}
+
+int NetLinkTable::readByteCounters(std::uint32_t ifindex, std::uint64_t& tx, std::uint64_t& rx)
+{
+    Entry* e = findLink(ifindex);
+    if (e == nullptr)
+        return ENODEV;
+    const SysResult<std::uint64_t> sent = readValue(*e, Attr::TxBytes);
+    if (!sent)
+        return sent.error();
+    const SysResult<std::uint64_t> received = readValue(*e, Attr::RxBytes);
+    if (!received)
+        return received.error();
+    tx = sent.value();
+    rx = received.value();
+    return 0;
+}
+
+SysResult<std::uint64_t> NetLinkTable::readValue(Entry& e, Attr attr)
+{
     char text[ValueSize];
     const SysResult<std::size_t> read = source_ == Source::Folder
-                                            ? readAttr(*e, attr, text, sizeof text)
-                                            : readCounter(*e, attr, text, sizeof text);
+                                            ? readAttr(e, attr, text, sizeof text)
+                                            : readCounter(e, attr, text, sizeof text);
     if (!read)
         return SysError{read.error()};
     const std::optional<std::uint64_t> value =

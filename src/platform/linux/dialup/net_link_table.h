@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -75,6 +76,17 @@ public:
     // listed or sysfs has removed it since, ENOENT when its attribute file is
     // missing.
     SysResult<std::uint64_t> readLinkAttr(std::uint32_t ifindex, Attr attr);
+    // What a status read needs, in one look-up: the flags, and the carrier
+    // where it can be read (not while the link is down). Fails as
+    // readLinkAttr(Flags) does, and with ENODEV when the link went between
+    // the two.
+    struct LinkState {
+        std::uint64_t flags = 0;
+        std::optional<std::uint64_t> carrier;
+    };
+    SysResult<LinkState> readLinkState(std::uint32_t ifindex);
+    // Both byte counters in one look-up; 0 or the errno of the first that failed.
+    int readByteCounters(std::uint32_t ifindex, std::uint64_t& tx, std::uint64_t& rx);
 
     std::size_t openFiles() const { return openFiles_; }
     // Link messages taken in, and whole lists asked for, since construction.
@@ -95,6 +107,8 @@ private:
         bool typeKnown = false;
         bool wwan = false; // DEVTYPE=wwan in its uevent, which never changes
         bool wwanKnown = false;
+        // From the four above, kept as each look-up asks for it.
+        LinkKind kind = LinkKind::NotALink;
         std::uint32_t flags = 0; // from the kernel's messages
         int carrier = -1;
         UniqueFd fds[AttrCount];
@@ -115,11 +129,13 @@ private:
     SysResult<std::size_t> readCounter(Entry& e, Attr attr, char* buf, std::size_t size);
     void visit(std::uint64_t ino, unsigned char dirType, const char* name);
     void refreshType(Entry& e);
+    static void settleKind(Entry& e);
+    // A numeric attribute of a listed link, read and parsed.
+    SysResult<std::uint64_t> readValue(Entry& e, Attr attr);
     SysResult<std::size_t> readAttr(Entry& e, Attr attr, char* buf, std::size_t size);
     void closeFiles(Entry& e);
     void clear();
-    static LinkKind kind(const Entry& e);
-    static bool isWatched(const Entry& e) { return kind(e) != LinkKind::NotALink; }
+    static bool isWatched(const Entry& e) { return e.kind != LinkKind::NotALink; }
     const Entry* findLink(std::uint32_t ifindex) const;
     std::vector<Entry>::iterator lowerBound(std::uint32_t ifindex);
     Entry* findLink(std::uint32_t ifindex)
