@@ -1,0 +1,191 @@
+"""The Windows edition's desktop: the Linux edition's X session (Xvfb, openbox)
+with tint2 as the tray, Wine on the prefix the build's tests share, and the
+probe that reads and drives the program's windows from inside that Wine."""
+
+import os
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+
+from programs import TIMEOUT, HarnessError, _stop, wait_until  # noqa: E402
+from xsession import XSession  # noqa: E402
+
+# A panel with the notification area alone; Wine docks its icons there
+# through the XEmbed tray protocol, draws them and passes clicks to them.
+TINT2_CONFIG = """\
+panel_items = S
+panel_size = 100% 32
+panel_position = bottom center horizontal
+panel_layer = top
+systray_padding = 2 2 2
+systray_icon_size = 24
+autohide = 0
+"""
+
+# Quiet; no Mono or Gecko installer (mscoree, mshtml) and no menu entries
+# written into the user's home (winemenubuilder).
+WINE_OVERRIDES = "mscoree,mshtml=;winemenubuilder.exe=d"
+
+
+class WineDesktop(XSession):
+    """An X desktop with tint2 and Wine on the prefix named by WINEPREFIX. The
+    prefix's wineserver is ended when the desktop ends, so that Wine's own
+    processes (the tray's host among them) start again on the next desktop."""
+
+    def __init__(self, probe, tray=True, **kwargs):
+        super().__init__(**kwargs)
+        self.probe_exe = probe
+        self.want_tray = tray
+        self.tint2 = None
+        self.prefix = os.environ.get("WINEPREFIX")
+        if not self.prefix:
+            raise HarnessError("WINEPREFIX names the prefix the tests run on")
+
+    def start(self):
+        # Wine's processes that a former desktop left (the tray's host) would
+        # stay on its display.
+        self._end_wine()
+        super().start()
+
+    def close(self):
+        self._end_wine()
+        super().close()
+
+    def _start_hosts(self):
+        if not self.want_tray:
+            return
+        path = os.path.join(self.root_dir, "tint2rc")
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(TINT2_CONFIG)
+        self.tint2 = self._spawn(["tint2", "-c", path], "tint2")
+        wait_until(self._tray_owned, "tint2 to own the tray's selection")
+
+    def _stop_hosts(self):
+        if self.tint2 is not None:
+            _stop(self.tint2)
+            self.tint2 = None
+
+    def _tray_owned(self):
+        if self.tint2.poll() is not None:
+            raise HarnessError(f"tint2 ended ({self.tint2.returncode})")
+        d = self.x()
+        owner = d.get_selection_owner(d.intern_atom("_NET_SYSTEM_TRAY_S0"))
+        return owner not in (0, None) and getattr(owner, "id", owner) != 0
+
+    def tray_window(self):
+        """The X window that owns the tray's selection (tint2's)."""
+        d = self.x()
+        return d.get_selection_owner(d.intern_atom("_NET_SYSTEM_TRAY_S0"))
+
+    def tray_icons(self):
+        """The X windows docked in tint2's notification area: the children of its
+        panel that are not the panel's own (each icon is a window of its owner)."""
+        out = self.xtool("xwininfo", "-root", "-tree", check=False)
+        icons = []
+        for line in out.splitlines():
+            line = line.strip()
+            if line.startswith("0x") and '"' not in line.split(":")[0]:
+                icons.append(line)
+        return icons
+
+    # ----- Wine -----
+
+    def wine_env(self, extra=None):
+        env = self.base_env()
+        env.update({
+            "WINEPREFIX": self.prefix,
+            "WINEDEBUG": "-all",
+            "WINEDLLOVERRIDES": WINE_OVERRIDES,
+        })
+        arch = os.environ.get("WINEARCH")
+        if arch:
+            env["WINEARCH"] = arch
+        env.update(extra or {})
+        return env
+
+    def wine(self, *argv, extra_env=None, timeout=TIMEOUT, check=True):
+        """Runs a Windows program to its end; returns (exit status, stdout). Its
+        output goes through files: the wineserver and Wine's own processes that
+        a program may start outlive it, and would hold a pipe open."""
+        with tempfile.TemporaryFile(dir=self.root_dir) as out, \
+                tempfile.TemporaryFile(dir=self.root_dir) as err:
+            res = subprocess.run(["wine", *argv], env=self.wine_env(extra_env),
+                                 stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                                 timeout=timeout)
+            out.seek(0)
+            err.seek(0)
+            text = out.read().decode("utf-8", "replace").replace("\r\n", "\n")
+            said = err.read().decode("utf-8", "replace").strip()
+        if check and res.returncode != 0:
+            raise HarnessError(f"wine {' '.join(argv)} failed ({res.returncode}): {said}")
+        return res.returncode, text
+
+    def launch_windows(self, argv, extra_env=None):
+        """Starts a Windows program under Wine on this desktop and keeps it as an app."""
+        env = self.wine_env(extra_env)
+        name = os.path.basename(argv[0])
+        path = os.path.join(self.root_dir, f"{name}-{len(self.apps) + 1}.stderr")
+        from programs import App
+        app = App(["wine", *argv], env, path, self.root_dir)
+        self.apps.append(app)
+        return app
+
+    def probe(self, *args, check=True):
+        """The probe's output lines for a command (see probe.cpp)."""
+        status, out = self.wine(self.probe_exe, *args, check=False)
+        if check and status != 0:
+            raise HarnessError(f"probe {' '.join(args)} failed ({status})")
+        return status, out.splitlines()
+
+    def windows(self):
+        """{handle: (pid, visible, class, title)} of the top-level windows Wine has."""
+        _, lines = self.probe("list")
+        found = {}
+        for line in lines:
+            parts = line.split(" ", 4)
+            if len(parts) >= 4:
+                found[parts[0]] = (parts[1], parts[2] == "1", parts[3],
+                                   parts[4] if len(parts) > 4 else "")
+        return found
+
+    def wait_for_window(self, spec, timeout=TIMEOUT):
+        """Waits for a top-level window (class=NAME or title=TEXT) to exist."""
+        return wait_until(lambda: self.probe("text", spec, check=False)[0] == 0,
+                          f"a window {spec}", timeout, step=0.2)
+
+    def text(self, spec, control=None):
+        args = ["text", spec] + ([str(control)] if control is not None else [])
+        status, lines = self.probe(*args, check=False)
+        if status != 0:
+            return None
+        return "\n".join(lines).replace("\\r\\n", "\n").replace("\\n", "\n").replace("\\\\", "\\")
+
+    def wait_for_text(self, spec, control, predicate, what, timeout=TIMEOUT):
+        def seen():
+            text = self.text(spec, control)
+            return text if text is not None and predicate(text) else None
+        return wait_until(seen, what, timeout, step=0.2)
+
+    def reg_query(self, key, value=None):
+        """`wine reg query` of a key (or one value): {name: (type, data)}, None when absent."""
+        args = ["reg", "query", key] + (["/v", value] if value else [])
+        status, out = self.wine(*args, check=False)
+        if status != 0:
+            return None
+        values = {}
+        for line in out.splitlines():
+            parts = line.strip().split(None, 2)
+            if len(parts) >= 2 and parts[1].startswith("REG_"):
+                values[parts[0]] = (parts[1], parts[2] if len(parts) > 2 else "")
+        return values
+
+    def _end_wine(self):
+        if not self.prefix or not os.path.isdir(self.prefix):
+            return
+        env = self.wine_env() if self.display else dict(os.environ, WINEPREFIX=self.prefix)
+        subprocess.run(["wineserver", "-k"], env=env, stdin=subprocess.DEVNULL,
+                       capture_output=True, timeout=TIMEOUT)
+        subprocess.run(["wineserver", "-w"], env=env, stdin=subprocess.DEVNULL,
+                       capture_output=True, timeout=60)
