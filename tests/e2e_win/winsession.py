@@ -181,6 +181,19 @@ class WineDesktop(XSession):
                 values[parts[0]] = (parts[1], parts[2] if len(parts) > 2 else "")
         return values
 
+    def expand(self, text):
+        """A text with the Windows environment's %VARIABLES% expanded, as cmd sees it."""
+        return self.wine("cmd", "/c", "echo " + text)[1].strip()
+
+    def unix_path(self, path):
+        """Where a Windows path is in this machine's file system."""
+        with tempfile.TemporaryFile(dir=self.root_dir) as out:
+            subprocess.run(["winepath", "-u", path], env=self.wine_env(),
+                           stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.DEVNULL,
+                           timeout=TIMEOUT, check=True)
+            out.seek(0)
+            return out.read().decode("utf-8").strip()
+
     def _end_wine(self):
         if not self.prefix or not os.path.isdir(self.prefix):
             return
