@@ -10,11 +10,16 @@
 //   probe close WINDOW                 WM_CLOSE
 //   probe endsession WINDOW            WM_QUERYENDSESSION, then WM_ENDSESSION with its answer
 //   probe show WINDOW                  whether the window is visible and not minimized
+//   probe notify TIP                   an icon of its own in the notification area, until
+//                                      its window (class TevrinProbeIcon) is closed; its
+//                                      title counts the clicks the icon was given
 //
 // WINDOW is class=NAME or title=TEXT (the whole title). Exit status: 0 done,
 // 1 no such window or control, 2 a bad command line, 3 the window did not answer.
 #include <cstdio>
 #include <cwchar>
+#include <iterator>
+#include <shellapi.h>
 #include <string>
 #include <vector>
 #include <windows.h>
@@ -146,6 +151,61 @@ BOOL CALLBACK listChild(HWND window, LPARAM)
     return TRUE;
 }
 
+constexpr UINT IconMessage = WM_APP + 1;
+int iconClicks = 0;
+
+LRESULT CALLBACK iconWindow(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == IconMessage && (lParam == WM_LBUTTONUP || lParam == WM_RBUTTONUP)) {
+        ++iconClicks;
+        SetWindowTextW(window, (L"clicks " + std::to_wstring(iconClicks)).c_str());
+        return 0;
+    }
+    if (msg == WM_DESTROY) {
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcW(window, msg, wParam, lParam);
+}
+
+// A known icon, so that the desktop's tray and its clicks are checked apart
+// from the program under test.
+int notify(const std::wstring& tip)
+{
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSW cls = {};
+    cls.lpfnWndProc = iconWindow;
+    cls.hInstance = instance;
+    cls.lpszClassName = L"TevrinProbeIcon";
+    if (!RegisterClassW(&cls)) {
+        return 3;
+    }
+    const HWND window = CreateWindowExW(0, cls.lpszClassName, L"clicks 0", WS_OVERLAPPED, 0, 0, 10,
+                                        10, nullptr, nullptr, instance, nullptr);
+    if (window == nullptr) {
+        return 3;
+    }
+    NOTIFYICONDATAW data = {};
+    data.cbSize = sizeof data;
+    data.hWnd = window;
+    data.uID = 1;
+    data.uFlags = NIF_ICON | NIF_TIP | NIF_MESSAGE;
+    data.uCallbackMessage = IconMessage;
+    data.hIcon = LoadIconW(nullptr, IDI_INFORMATION);
+    tip.copy(data.szTip, std::size(data.szTip) - 1);
+    if (!Shell_NotifyIconW(NIM_ADD, &data)) {
+        DestroyWindow(window);
+        return 3;
+    }
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    Shell_NotifyIconW(NIM_DELETE, &data);
+    return 0;
+}
+
 int usage()
 {
     std::fputs(
@@ -166,6 +226,9 @@ int run(const std::vector<std::wstring>& args)
     }
     if (args.size() < 2) {
         return usage();
+    }
+    if (command == L"notify") {
+        return notify(args[1]);
     }
     const HWND window = findWindow(args[1]);
     if (window == nullptr) {

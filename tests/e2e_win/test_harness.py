@@ -59,6 +59,26 @@ class ProbeTest(unittest.TestCase):
             self.assertIsNone(desk.reg_query(key))
 
 
+class TrayTest(unittest.TestCase):
+    def test_icon_docked_in_tint2_shows_its_tip_and_takes_clicks(self):
+        with WineDesktop(PROBE) as desk:
+            self.assertEqual(desk.tray_icons(), [])
+            app = desk.launch_windows([PROBE, "notify", TEXT])
+            desk.wait_for_window("class=TevrinProbeIcon")
+            [icon] = desk.wait_for_tray_icons(1)
+            self.assertEqual(icon[2:], (24, 24))
+            self.assertEqual(desk.tray_tip(icon), TEXT)
+            desk.click_tray_icon(icon)
+            desk.wait_for_text("class=TevrinProbeIcon", None, lambda t: t == "clicks 1",
+                               "the click to reach the icon's window")
+            desk.click_tray_icon(icon, button=3)
+            desk.wait_for_text("class=TevrinProbeIcon", None, lambda t: t == "clicks 2",
+                               "the right click to reach the icon's window")
+            desk.probe("close", "class=TevrinProbeIcon")
+            self.assertEqual(app.wait(), 0)
+            desk.wait_for_tray_icons(0)
+
+
 def main():
     global PROBE
     parser = argparse.ArgumentParser()

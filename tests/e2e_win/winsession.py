@@ -80,15 +80,58 @@ class WineDesktop(XSession):
         return d.get_selection_owner(d.intern_atom("_NET_SYSTEM_TRAY_S0"))
 
     def tray_icons(self):
-        """The X windows docked in tint2's notification area: the children of its
-        panel that are not the panel's own (each icon is a window of its owner)."""
-        out = self.xtool("xwininfo", "-root", "-tree", check=False)
+        """[(x, y, width, height)] on the screen of the icons docked in tint2: the
+        windows of Wine's tray host (explorer.exe) that tint2 has embedded."""
+        d = self.x()
+        root = d.screen().root
         icons = []
-        for line in out.splitlines():
-            line = line.strip()
-            if line.startswith("0x") and '"' not in line.split(":")[0]:
-                icons.append(line)
-        return icons
+
+        def walk(window, inside):
+            try:
+                cls = window.get_wm_class()
+                children = window.query_tree().children
+            except Exception:  # gone meanwhile
+                return
+            if inside and cls and cls[0] == "explorer.exe":
+                geometry = window.get_geometry()
+                at = root.translate_coords(window, 0, 0)
+                icons.append((at.x, at.y, geometry.width, geometry.height))
+                return
+            for child in children:
+                walk(child, inside or (cls is not None and cls[0] == "tint2"))
+
+        walk(root, False)
+        return sorted(icons)
+
+    def wait_for_tray_icons(self, count, timeout=TIMEOUT):
+        """Waits until exactly count icons are docked in tint2, and returns them."""
+        seen = []
+
+        def counted():
+            seen[:] = self.tray_icons()
+            return len(seen) == count
+        wait_until(counted, f"{count} icons in the tray", timeout, step=0.2)
+        return list(seen)
+
+    def click_tray_icon(self, icon, button=1, double=False):
+        x, y, width, height = icon
+        self.xtool("xdotool", "mousemove", str(x + width // 2), str(y + height // 2))
+        self.xtool("xdotool", "click", *(["--repeat", "2"] if double else []), str(button))
+
+    def tray_tip(self, icon, timeout=TIMEOUT):
+        """The tip the icon shows when the pointer rests on it: the text of Wine's
+        visible tooltip window, read through the probe."""
+        x, y, width, height = icon
+        # From elsewhere onto the icon, so that the tooltip starts again.
+        self.xtool("xdotool", "mousemove", "0", "0")
+        self.xtool("xdotool", "mousemove", str(x + width // 2), str(y + height // 2))
+
+        def shown():
+            for _pid, visible, cls, title in self.windows().values():
+                if cls == "tooltips_class32" and visible and title:
+                    return title
+            return None
+        return wait_until(shown, "the tray icon's tip", timeout, step=0.2)
 
     # ----- Wine -----
 
