@@ -19,10 +19,11 @@
 #include <cstdio>
 #include <cwchar>
 #include <iterator>
-#include <shellapi.h>
 #include <string>
 #include <vector>
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <shellapi.h>
 
 namespace {
 
