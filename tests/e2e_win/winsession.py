@@ -9,6 +9,8 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 
+from Xlib import X  # noqa: E402
+
 from programs import TIMEOUT, HarnessError, _stop, wait_until  # noqa: E402
 from xsession import XSession  # noqa: E402
 
@@ -81,26 +83,40 @@ class WineDesktop(XSession):
 
     def tray_icons(self):
         """[(x, y, width, height)] on the screen of the icons docked in tint2: the
-        windows of Wine's tray host (explorer.exe) that tint2 has embedded."""
+        windows of Wine's tray host (explorer.exe) that tint2 has embedded, each
+        where tint2 shows it (the child of tint2's panel that holds it: Wine
+        places its own window inside that one as if on the root)."""
         d = self.x()
         root = d.screen().root
         icons = []
 
-        def walk(window, inside):
-            try:
-                cls = window.get_wm_class()
-                children = window.query_tree().children
-            except Exception:  # gone meanwhile
-                return
-            if inside and cls and cls[0] == "explorer.exe":
-                geometry = window.get_geometry()
-                at = root.translate_coords(window, 0, 0)
-                icons.append((at.x, at.y, geometry.width, geometry.height))
+        def box(window):
+            geometry = window.get_geometry()
+            at = root.translate_coords(window, 0, 0)
+            return (at.x, at.y, geometry.width, geometry.height)
+
+        def holds_icon(window):
+            cls = window.get_wm_class()
+            if cls and cls[0] == "explorer.exe":
+                return window.get_attributes().map_state == X.IsViewable
+            return any(holds_icon(child) for child in window.query_tree().children)
+
+        def walk(window):
+            cls = window.get_wm_class()
+            children = window.query_tree().children
+            if cls and cls[0] == "tint2":
+                for slot in children:
+                    if (slot.get_attributes().map_state == X.IsViewable
+                            and holds_icon(slot)):
+                        icons.append(box(slot))
                 return
             for child in children:
-                walk(child, inside or (cls is not None and cls[0] == "tint2"))
+                walk(child)
 
-        walk(root, False)
+        try:
+            walk(root)
+        except Exception:  # a window went meanwhile: none counted this time
+            return []
         return sorted(icons)
 
     def wait_for_tray_icons(self, count, timeout=TIMEOUT):
