@@ -5,6 +5,7 @@
 //   probe list                         every top-level window: handle pid visible class title
 //   probe children WINDOW              its child windows: id class text
 //   probe text WINDOW [ID]             the window's text, or that of its child ID
+//   probe settext WINDOW ID TEXT       WM_SETTEXT on the child ID, as a typed text
 //   probe click WINDOW ID              BM_CLICK on the child ID
 //   probe command WINDOW ID            WM_COMMAND ID, as a menu item chosen
 //   probe close WINDOW                 WM_CLOSE
@@ -209,9 +210,9 @@ int notify(const std::wstring& tip)
 
 int usage()
 {
-    std::fputs(
-        "usage: probe list | children|text|click|command|close|endsession|show WINDOW [ID]\n",
-        stderr);
+    std::fputs("usage: probe list | children|text|settext|click|command|close|endsession|show "
+               "WINDOW [ID [TEXT]]\n",
+               stderr);
     return 2;
 }
 
@@ -269,6 +270,17 @@ int run(const std::vector<std::wstring>& args)
         print(IsWindowVisible(window) && !IsIconic(window) ? "shown" : "hidden");
         return 0;
     }
+    if (command == L"settext" && args.size() == 4) {
+        // An edit control tells its parent of the change (EN_CHANGE), as it
+        // does for a text typed in.
+        DWORD_PTR done = 0;
+        return SendMessageTimeoutW(control, WM_SETTEXT, 0,
+                                   reinterpret_cast<LPARAM>(args[3].c_str()), SMTO_ABORTIFHUNG,
+                                   AnswerTimeoutMs, &done) &&
+                       done
+                   ? 0
+                   : 3;
+    }
     if (command == L"click" && hasId) {
         // Posted: a click that opens a modal window would hold a sent message.
         return PostMessageW(control, BM_CLICK, 0, 0) ? 0 : 3;
@@ -288,8 +300,10 @@ int run(const std::vector<std::wstring>& args)
         }
         print(answer ? "end" : "refused");
         DWORD_PTR ignored = 0;
+        // A program may end while it handles the message: no answer then.
         if (!SendMessageTimeoutW(window, WM_ENDSESSION, answer ? TRUE : FALSE, ENDSESSION_LOGOFF,
-                                 SMTO_ABORTIFHUNG, AnswerTimeoutMs, &ignored)) {
+                                 SMTO_ABORTIFHUNG, AnswerTimeoutMs, &ignored) &&
+            IsWindow(window)) {
             return 3;
         }
         return 0;

@@ -18,7 +18,7 @@ from winsession import WineDesktop, wait_until
 ARGS = None
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tevrin"
 RUN_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
-SETTINGS_KEY = r"HKCU\Software\Garrund Software\Tevrin"
+SETTINGS_KEY = r"HKCU\Software\Garrund Software\Tevrin\Option"
 
 
 class InstallerTest(unittest.TestCase):
@@ -36,7 +36,7 @@ class InstallerTest(unittest.TestCase):
             unix_folder = desk.unix_path(folder)
             unix_shortcut = desk.unix_path(shortcut)
             # What the program wrote before: its settings and "Load on Startup".
-            desk.wine("reg", "add", SETTINGS_KEY, "/v", "URL", "/t", "REG_SZ",
+            desk.wine("reg", "add", SETTINGS_KEY, "/v", "Web", "/t", "REG_SZ",
                       "/d", "http://127.0.0.1/", "/f")
             desk.wine("reg", "add", RUN_KEY, "/v", "Tevrin", "/t", "REG_SZ",
                       "/d", folder + r"\Tevrin.exe", "/f")
@@ -75,7 +75,7 @@ class InstallerTest(unittest.TestCase):
             self.assertEqual(desk.reg_query(RUN_KEY, "Other"),
                              {"Other": ("REG_SZ", r"C:\other.exe")})
             self.assertEqual(desk.reg_query(SETTINGS_KEY),
-                             {"URL": ("REG_SZ", "http://127.0.0.1/")})
+                             {"Web": ("REG_SZ", "http://127.0.0.1/")})
             desk.wine("reg", "delete", r"HKCU\Software\Garrund Software", "/f")
             desk.wine("reg", "delete", RUN_KEY, "/v", "Other", "/f")
 

@@ -15,13 +15,17 @@ from programs import TIMEOUT, HarnessError, _stop, wait_until  # noqa: E402
 from xsession import XSession  # noqa: E402
 
 # A panel with the notification area alone; Wine docks its icons there
-# through the XEmbed tray protocol, draws them and passes clicks to them.
+# through the XEmbed tray protocol, draws them and passes clicks to them. Wine
+# keeps its icon's window at the icon's place on the screen, counted inside
+# the slot tint2 gives it: the panel at the screen's top left corner with no
+# padding puts the first icon's slot at the origin, where both agree.
 TINT2_CONFIG = """\
 panel_items = S
-panel_size = 100% 32
-panel_position = bottom center horizontal
+panel_size = 100% 24
+panel_position = top left horizontal
 panel_layer = top
-systray_padding = 2 2 2
+panel_padding = 0 0 0
+systray_padding = 0 0 0
 systray_icon_size = 24
 autohide = 0
 """
@@ -147,7 +151,10 @@ class WineDesktop(XSession):
                 if cls == "tooltips_class32" and visible and title:
                     return title
             return None
-        return wait_until(shown, "the tray icon's tip", timeout, step=0.2)
+        try:
+            return wait_until(shown, "the tray icon's tip", timeout, step=0.2)
+        except TimeoutError:
+            raise TimeoutError(f"no tip shown; the windows: {self.windows()}") from None
 
     # ----- Wine -----
 
