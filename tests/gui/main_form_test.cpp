@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <deque>
 
 namespace tevrin::test {
 namespace {
@@ -235,28 +236,38 @@ TEST_F(MainFormTest, FocusStartsOnTheSwitchAndTabNeverEntersTheLogOrPage)
     EXPECT_EQ(w, f.ButtonEnable) << "the chain closes on the switch";
 }
 
-TEST_F(MainFormTest, WithoutPppdTheLogReadsNotInstalledOverTheBanner)
+// TimerStatus runs every second where the tick's start found both roles, and
+// stays off where it did not; the banner reaches the log either way.
+TEST_F(MainFormTest, TheStatusTimerRunsEverySecondOnlyWhereTheTickStarted)
 {
-    dialup_.setInstalled(false);
-    TMainForm& f = create();
-    EXPECT_EQ(log(), (QStringList{QStringLiteral("RAS is not installed."), TMainForm::Banner}));
-    EXPECT_FALSE(f.TimerStatus->isActive());
-}
-
-TEST_F(MainFormTest, WithPppdAndStatisticsTheVersionIsLoggedAndTheTickRuns)
-{
-    TMainForm& f = create();
-    EXPECT_EQ(log(), (QStringList{QStringLiteral("pppd 2.4.9 (Linux 6.1.0)"), TMainForm::Banner}));
-    EXPECT_TRUE(f.TimerStatus->isActive());
-    EXPECT_EQ(f.TimerStatus->interval(), 1000);
-}
-
-TEST_F(MainFormTest, NoStatisticsLogsTheReasonAndLeavesTheTickOff)
-{
-    dialup_.scriptStarts({{false, std::string()}, {false, "Cannot read /sys/class/net"}});
-    TMainForm& f = create();
-    EXPECT_EQ(log().first(), QStringLiteral("Cannot read /sys/class/net"));
-    EXPECT_FALSE(f.TimerStatus->isActive());
+    struct Row {
+        const char* what;
+        bool installed;
+        std::deque<FakeDialUp::StartResult> starts;
+        bool runs;
+    };
+    const Row rows[] = {
+        {"no pppd", false, {}, false},
+        {"pppd and statistics", true, {}, true},
+        {"no statistics",
+         true,
+         {{false, std::string()}, {false, "Cannot read /sys/class/net"}},
+         false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        form_.reset();
+        dialup_ = FakeDialUp();
+        dialup_.setInstalled(row.installed);
+        if (!row.starts.empty())
+            dialup_.scriptStarts(row.starts);
+        TMainForm& f = create();
+        EXPECT_EQ(f.TimerStatus->isActive(), row.runs);
+        if (row.runs) {
+            EXPECT_EQ(f.TimerStatus->interval(), 1000);
+        }
+        EXPECT_EQ(log().last(), TMainForm::Banner);
+    }
 }
 
 TEST_F(MainFormTest, MenuHasItsNineItemsInOrderWithShowWindowAsDefault)

@@ -1,6 +1,6 @@
 #include "platform/windows/registry_store.h"
 
-#include "platform/windows/registry_text.h"
+#include "platform/windows/utf16.h"
 
 #include <utility>
 #include <vector>

@@ -3,14 +3,17 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 #include <windows.h>
 
 namespace tevrin::win {
 
 // The program's icon in the notification area: one icon with a tip and a popup menu.
+// The tray knows it as icon IconId of the owner window.
 class NotifyIcon {
 public:
+    static constexpr UINT IconId = 1;
     struct Item {
         int id;
         std::wstring text;
@@ -36,10 +39,23 @@ public:
     std::function<void(int id)> onCommand; // a menu item chosen
     std::function<void()> onDefault;       // double click: the default item
     bool present() const;                  // the icon is in the notification area
+    // Opens the popup menu at a point of the screen (the tray's right click,
+    // or the main window's) and runs the item chosen through onCommand.
+    void popupMenu(POINT at);
 
 private:
     struct State;
     std::unique_ptr<State> state_;
 };
+
+// The popup menu of these items, in their order: check marks, the default
+// item drawn bold, separators; each item's command is its id. The caller
+// owns it (DestroyMenu).
+HMENU createPopupMenu(const std::vector<NotifyIcon::Item>& items);
+
+// What the tray shows of a tip: its first 127 UTF-16 units, fewer rather than
+// a character cut in two.
+inline constexpr std::size_t MaxTipUnits = 127;
+std::wstring shownTip(std::string_view tipUtf8);
 
 } // namespace tevrin::win

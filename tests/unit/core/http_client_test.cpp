@@ -3,6 +3,7 @@
 // that end later in failure, a send the socket takes only in parts.
 #include "core/http/http_client.h"
 #include "core/http/socket_errors.h"
+#include "support/http_event_recorder.h"
 
 #include <algorithm>
 #include <deque>
@@ -180,39 +181,7 @@ std::variant<RequestAddress, UrlFailure> hostOnly(std::string_view url)
                           80, "/", std::nullopt};
 }
 
-class Recorder : public HttpClientListener {
-public:
-    explicit Recorder(const HttpClient& client) : client_(client) {}
-    void OnConnected(int code, const std::string& text) override
-    {
-        note("OnConnected(" + std::to_string(code) + "," + text + ")");
-    }
-    void OnDisconnected(int code, const std::string& text) override
-    {
-        note("OnDisconnected(" + std::to_string(code) + "," + text + ")");
-    }
-    void OnEndTransfer(int direction) override
-    {
-        note("OnEndTransfer(" + std::to_string(direction) + ")");
-    }
-    void OnError(int code, const std::string& text) override
-    {
-        note("OnError(" + std::to_string(code) + "," + text + ")");
-    }
-    void Finished(bool ok, int code, const std::string& text) override
-    {
-        events.push_back(ok ? "Finished(ok)"
-                            : "Finished(" + std::to_string(code) + "," + text + ")");
-    }
-    std::vector<std::string> events;
-
-private:
-    void note(const std::string& text)
-    {
-        events.push_back(client_.Connected() ? text + " C" : text);
-    }
-    const HttpClient& client_;
-};
+using Recorder = test::HttpEventRecorder;
 
 struct Rig {
     ScriptedSocket socket;

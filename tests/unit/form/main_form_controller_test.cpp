@@ -15,10 +15,13 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tevrin::test {
@@ -169,6 +172,14 @@ protected:
         TMyReg reg(store_);
         applyDesignValues(reg);
         return reg.ReadString("Option", name, "<none>");
+    }
+
+    std::pair<int, int> storedPlace()
+    {
+        TMyReg reg(store_);
+        applyDesignValues(reg);
+        return {reg.ReadInteger("Position", "MainLeft", -1),
+                reg.ReadInteger("Position", "MainTop", -1)};
     }
 
     RecordingView view_;
@@ -390,6 +401,12 @@ TEST_F(MainFormControllerTest, LoadOnStartupWritesTheEntryOrTellsWhyNot)
     EXPECT_EQ(view_.log.front(), "TS - Autostart entry not written: it cannot name the program's "
                                  "path /opt/a\xEF\xBF\xBD"
                                  "b\xEF\xBF\xBD/tevrin");
+    // Switched off again there is nothing to delete, and nothing more to say.
+    const std::size_t lines = view_.log.size();
+    c.MenuLoadOnStartupClick();
+    EXPECT_FALSE(c.texts().mark(SettingsView::Mark::LoadOnStartup));
+    EXPECT_FALSE(autostart_.isPresent);
+    EXPECT_EQ(view_.log.size(), lines);
 }
 
 // The close path: a close only minimises until Exit or the session's end;
@@ -408,10 +425,13 @@ TEST_F(MainFormControllerTest, CloseMinimisesUntilExitThenSavesOnce)
         view_ = RecordingView();
         MainFormController& c = createAndStart();
         c.EditWebChange("http://typed/");
+        view_.left = 120;
+        view_.top = 140;
 
         EXPECT_FALSE(c.closeRequested());
         EXPECT_TRUE(view_.called("minimizeApplication"));
         EXPECT_FALSE(c.closing());
+        EXPECT_TRUE(store_.empty()) << "nothing is written before the close";
         EXPECT_EQ(stored("Web"), "<none>") << "nothing is written before the close";
 
         row.closeForReal(c);
@@ -419,6 +439,7 @@ TEST_F(MainFormControllerTest, CloseMinimisesUntilExitThenSavesOnce)
         EXPECT_TRUE(c.closeRequested());
         EXPECT_TRUE(c.closing());
         EXPECT_EQ(stored("Web"), "http://typed/");
+        EXPECT_EQ(storedPlace(), (std::pair{120, 140})) << "the place the window stood";
         EXPECT_EQ(std::count(view_.calls.begin(), view_.calls.end(), "endProgram"), 1);
 
         // A second close, and the exit's save, do nothing more.
@@ -482,10 +503,187 @@ TEST_F(MainFormControllerTest, TheCaptionIsTheSessionClocks)
     MainFormController& c = createAndStart();
     dialup_.addConnection({.handle = 7});
     c.TimerStatusTimer();
+    EXPECT_EQ(view_.log.front(), "8192 Connected/Online");
+    EXPECT_EQ(c.texts().caption(), "Tevrin");
     nowMs_ += 3'661'000;
     c.TimerStatusTimer();
     EXPECT_EQ(c.texts().caption(), "Tevrin - 01:01:01");
     EXPECT_NE(std::find(view_.parts.begin(), view_.parts.end(), Part::Caption), view_.parts.end());
+}
+
+// A handler's failure, run under the hook as the shell runs each handler:
+// its line goes above all earlier ones, the tray shows it with the error
+// icon, and the failed conversion keeps the old value.
+TEST_F(MainFormControllerTest, AFailingHandlerIsLoggedAboveEarlierLinesAndShownInTheTray)
+{
+    MainFormController& c = createAndStart();
+    const std::vector<std::string> before = view_.log;
+    hook_.run([&] { c.EditByteCheckChange("abc"); });
+    ASSERT_EQ(view_.log.size(), before.size() + 1);
+    EXPECT_EQ(std::vector<std::string>(view_.log.begin() + 1, view_.log.end()), before);
+    EXPECT_EQ(view_.log.front(), "TS - Exception 'abc' is not a valid integer value");
+    EXPECT_EQ(c.texts().trayTip, view_.log.front());
+    EXPECT_EQ(c.texts().statusIcon, KeepAliveState::Error);
+    EXPECT_EQ(c.traffic().TevrinByteCheck(), 80) << "the failed conversion keeps the old value";
+    EXPECT_TRUE(reported_.empty()) << "the hook reported it, not its last resort";
+}
+
+// Each text a box takes on the way (one per keystroke) changes the figures
+// at once; one that is no integer is one line each time, and leaves the
+// figures as the last good one made them.
+TEST_F(MainFormControllerTest, EachTextABoxTakesChangesTheFiguresAtOnce)
+{
+    MainFormController& c = createAndStart();
+    const std::size_t before = view_.log.size();
+    struct Row {
+        const char* what;
+        SettingsView::Edit edit;
+        const char* text;
+        std::size_t newLines;
+        const char* lastLine; // nullptr: not checked
+    };
+    const Row rows[] = {
+        {"ByteCheck 8", SettingsView::Edit::ByteCheck, "8", 0, nullptr},
+        {"ByteCheck empty", SettingsView::Edit::ByteCheck, "", 1,
+         "TS - Exception '' is not a valid integer value"},
+        {"ByteCheck 1", SettingsView::Edit::ByteCheck, "1", 1, nullptr},
+        {"ByteCheck 16", SettingsView::Edit::ByteCheck, "16", 1, nullptr},
+        {"Interval 300x", SettingsView::Edit::Interval, "300x", 2,
+         "TS - Exception '300x' is not a valid integer value"},
+        {"Interval 300x!", SettingsView::Edit::Interval, "300x!", 3,
+         "TS - Exception '300x!' is not a valid integer value"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        hook_.run([&] {
+            if (row.edit == SettingsView::Edit::ByteCheck)
+                c.EditByteCheckChange(row.text);
+            else
+                c.EditIntervalChange(row.text);
+        });
+        EXPECT_EQ(view_.log.size(), before + row.newLines);
+        if (row.lastLine) {
+            EXPECT_EQ(view_.log.front(), row.lastLine);
+        }
+        if (std::string_view(row.what) == "ByteCheck 8") {
+            EXPECT_EQ(c.texts().labelExpectData, "Expect data 8 Kb");
+        }
+    }
+    EXPECT_EQ(c.texts().labelExpectData, "Expect data 16 Kb");
+    EXPECT_EQ(c.texts().labelExpectBandwidth, "Expect bandwidth average 0.05 Kb/s");
+    EXPECT_EQ(c.texts().groupBoxCaption, " Last 300 seconds ");
+}
+
+// A change of the hang-up minutes rebuilds the window from the interval box:
+// the caption and the expected bandwidth are shown again with the same
+// values (the expected data is not), and with no integer in the interval box
+// each change reports that box's text.
+TEST_F(MainFormControllerTest, ChangingTheHangUpMinutesRewritesTheWindowTextsWithTheSameValues)
+{
+    MainFormController& c = createAndStart();
+    view_.parts.clear();
+    c.EditHangUpChange("5");
+    const auto shown = [&](Part part) {
+        return std::count(view_.parts.begin(), view_.parts.end(), part);
+    };
+    EXPECT_GE(shown(Part::GroupBox), 1);
+    EXPECT_GE(shown(Part::LabelExpectBandwidth), 1);
+    EXPECT_EQ(shown(Part::LabelExpectData), 0);
+    EXPECT_EQ(c.texts().groupBoxCaption, " Last 300 seconds ");
+    EXPECT_EQ(c.texts().labelExpectBandwidth, "Expect bandwidth average 0.27 Kb/s");
+    EXPECT_EQ(c.texts().edit(SettingsView::Edit::HangUp), "5");
+
+    hook_.run([&] { c.EditIntervalChange("abc"); });
+    const std::size_t before = view_.log.size();
+    hook_.run([&] { c.EditHangUpChange("6"); });
+    ASSERT_EQ(view_.log.size(), before + 1);
+    EXPECT_EQ(view_.log.front(), "TS - Exception 'abc' is not a valid integer value");
+}
+
+// A check item flips its own mark alone; Start Minimized acts at the next
+// start only, so the window is asked nothing now.
+TEST_F(MainFormControllerTest, CheckItemsFlipOnlyTheirOwnMarks)
+{
+    MainFormController& c = createAndStart();
+    const std::vector<std::string> calls = view_.calls;
+    c.MenuStartMinimizedClick();
+    EXPECT_TRUE(c.texts().mark(SettingsView::Mark::StartMinimized));
+    EXPECT_EQ(view_.calls, calls) << "Start Minimized acts at the next start only";
+    EXPECT_FALSE(c.texts().mark(SettingsView::Mark::HangUp));
+    EXPECT_FALSE(c.texts().mark(SettingsView::Mark::Tevrin));
+    EXPECT_FALSE(c.texts().mark(SettingsView::Mark::LoadOnStartup));
+}
+
+// The switch's state in the tray's icon and tip and on the button, from the
+// menu, the button and an error between.
+TEST_F(MainFormControllerTest, TheSwitchShowsItsStateInTheTrayAndOnTheButton)
+{
+    MainFormController& c = createAndStart();
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        KeepAliveState icon;
+        const char* tip; // nullptr: the error's line
+        const char* caption;
+    };
+    const Step steps[] = {
+        {"start-up, stored off", [] {}, KeepAliveState::Off, "Tevrin - Disable", "Enable"},
+        {"menu on", [&] { c.MenuTevrinClick(); }, KeepAliveState::On, "Tevrin - Enable", "Disable"},
+        {"button off", [&] { c.ButtonEnableClick(); }, KeepAliveState::Off, "Tevrin - Disable",
+         "Enable"},
+        {"button on", [&] { c.ButtonEnableClick(); }, KeepAliveState::On, "Tevrin - Enable",
+         "Disable"},
+        {"an error", [&] { hook_.run([&] { c.EditByteCheckChange(""); }); }, KeepAliveState::Error,
+         nullptr, "Disable"},
+        {"menu off", [&] { c.MenuTevrinClick(); }, KeepAliveState::Off, "Tevrin - Disable",
+         "Enable"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        view_.parts.clear();
+        step.act();
+        EXPECT_EQ(c.texts().statusIcon, step.icon);
+        EXPECT_EQ(c.texts().trayTip, step.tip ? std::string(step.tip) : view_.log.front());
+        EXPECT_EQ(c.texts().buttonEnableCaption, step.caption);
+        EXPECT_EQ(c.texts().mark(SettingsView::Mark::Tevrin),
+                  c.texts().buttonEnableCaption == "Disable");
+        if (&step != &steps[0]) {
+            EXPECT_NE(std::find(view_.parts.begin(), view_.parts.end(), Part::StatusIcon),
+                      view_.parts.end());
+        }
+    }
+}
+
+// A window nobody sees is not written the figures of every tick; when it
+// shows they read as the last tick left them, averaged over the length the
+// window had then, and from then on each tick writes them again.
+TEST_F(MainFormControllerTest, AHiddenWindowTakesTheTicksFiguresWhenItShows)
+{
+    view_.visible = true;
+    MainFormController& c = createAndStart();
+    c.EditByteCheckChange("0"); // no fetch
+    c.MenuTevrinClick();
+    ASSERT_TRUE(c.texts().mark(SettingsView::Mark::Tevrin));
+    dialup_.addConnection({.handle = 7});
+    c.TimerStatusTimer();
+    view_.visible = false;
+    dialup_.addTraffic(7, 1'024, 9 * 1'024);
+    nowMs_ += 1'000;
+    c.TimerStatusTimer();
+    EXPECT_EQ(c.texts().labelCurrentData, "Current data 0.00 Kb");
+    EXPECT_EQ(c.texts().labelCurrentBandwidth, "Current bandwidth average 0.00 Kb/s");
+    c.EditIntervalChange("20");
+    view_.visible = true;
+    c.windowShowing();
+    EXPECT_EQ(c.texts().labelCurrentData, "Current data 10.00 Kb");
+    EXPECT_EQ(c.texts().labelCurrentBandwidth, "Current bandwidth average 0.03 Kb/s")
+        << "averaged over the 300 seconds of the tick, not the 20 set since";
+    // The shortened window kept its oldest 20 seconds, so it holds this second alone.
+    dialup_.addTraffic(7, 0, 20 * 1'024);
+    nowMs_ += 1'000;
+    c.TimerStatusTimer();
+    EXPECT_EQ(c.texts().labelCurrentData, "Current data 20.00 Kb");
+    EXPECT_EQ(c.texts().labelCurrentBandwidth, "Current bandwidth average 1.00 Kb/s");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/linux/net/linux_http_client.h"
 #include "qt/http_request.h"
+#include "unit/http/url_table.h"
 
 #include <QUrl>
 #include <algorithm>
@@ -58,6 +59,15 @@ INSTANTIATE_TEST_SUITE_P(
                                   "/a%0D%0AX-Injected:%201", "example.com"},
                       RequestCase{"http://example.com/tab\there", "/tab%09here", "example.com"},
                       RequestCase{"http://example.com/%7Euser/%2F", "/~user/%2F", "example.com"}));
+
+// The Linux half of the table every edition's parser is held to.
+TEST(UrlTable, QUrlReadsEveryRowAsTheTableSays)
+{
+    for (const UrlRow& row : UrlTable) {
+        SCOPED_TRACE(row.url);
+        EXPECT_EQ(urlParts(parseUrlWithQt(row.url)), row.parts);
+    }
+}
 
 TEST(Request, IsTheGetLineAndTheThreeHeadersEndedByAnEmptyLine)
 {

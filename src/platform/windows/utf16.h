@@ -13,6 +13,10 @@ namespace tevrin::win {
 // spelled in UTF-16 is not guessed at.
 std::optional<std::wstring> toUtf16(std::string_view text);
 
+// A byte that is not UTF-8 becomes U+FFFD, as it does on Linux: for texts
+// that go out as they are (a host to look up, a URL to read).
+std::wstring toUtf16Lossy(std::string_view text);
+
 // A unit of a surrogate pair that has lost its other half becomes U+FFFD.
 std::string toUtf8(std::wstring_view text);
 

@@ -1,4 +1,4 @@
-#include "platform/windows/registry_text.h"
+#include "platform/windows/utf16.h"
 
 #include "core/base/utf8.h"
 
@@ -22,6 +22,17 @@ std::optional<std::wstring> toUtf16(std::string_view text)
     if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), inLength, out.data(),
                             length) != length)
         return std::nullopt;
+    return out;
+}
+
+std::wstring toUtf16Lossy(std::string_view text)
+{
+    if (text.empty() || text.size() > INT_MAX)
+        return {};
+    const int inLength = static_cast<int>(text.size());
+    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), inLength, nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), inLength, out.data(), length);
     return out;
 }
 

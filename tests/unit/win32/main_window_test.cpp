@@ -1,0 +1,147 @@
+// The main window on a real display under Wine: its controls as the
+// controller fills them, the dialog keys' order, the close box, Exit.
+#include "core/base/exception_hook.h"
+#include "core/ports/autostart_entry.h"
+#include "core/ports/zeroed_memory.h"
+#include "platform/windows/net/windows_http_client.h"
+#include "shell/win32/control_ids.h"
+#include "shell/win32/main_window.h"
+#include "shell/win32/windows_locale.h"
+#include "support/fake_dialup.h"
+#include "support/memory_registry_store.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace tevrin::win {
+namespace {
+
+class FixedAutostart final : public AutostartEntry {
+public:
+    std::string programPath() const override { return "C:\\Tevrin\\Tevrin.exe"; }
+    bool canNameProgram() const override { return true; }
+    bool write() override { return present_ = true; }
+    bool remove() override { return !(present_ = false); }
+    bool present() const override { return present_; }
+
+private:
+    bool present_ = false;
+};
+
+// Pumps the thread's messages until condition holds or a generous deadline passes.
+template <typename Condition> bool pumpUntil(Condition condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                PostQuitMessage(static_cast<int>(msg.wParam));
+                return condition();
+            }
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    }
+    return true;
+}
+
+std::wstring textOf(HWND control)
+{
+    wchar_t text[512];
+    const int got = GetWindowTextW(control, text, 512);
+    return std::wstring(text, static_cast<std::size_t>(got > 0 ? got : 0));
+}
+
+bool quitPosted()
+{
+    MSG msg;
+    return PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != FALSE;
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    MainWindowTest()
+        : hook_([](const std::exception&) {}),
+          window_(GetModuleHandleW(nullptr),
+                  {registry_, autostart_, line_, line_, http_, memory_, userLocaleFormats(),
+                   [] { return std::int64_t{0}; }, "Tevrin v0 test banner"},
+                  hook_)
+    {
+        window_.FormCreate();
+        window_.showAtStartIfAsked();
+    }
+    HWND control(int id) const { return GetDlgItem(window_.handle(), id); }
+
+    test::MemoryRegistryStore registry_;
+    FixedAutostart autostart_;
+    FakeDialUp line_;
+    WindowsHttpClient http_;
+    HeapZeroedMemory memory_;
+    ExceptionHook hook_;
+    MainWindow window_;
+};
+
+TEST_F(MainWindowTest, TheControlsShowTheTextsAndTheLogItsNewestLineOnTop)
+{
+    ASSERT_TRUE(pumpUntil([&] { return IsWindowVisible(window_.handle()) != FALSE; }));
+    EXPECT_EQ(textOf(window_.handle()), L"Tevrin");
+    EXPECT_EQ(textOf(control(IDC_BUTTONENABLE)), L"Enable");
+    EXPECT_EQ(textOf(control(IDC_BUTTONTEST)), L"Test");
+    EXPECT_EQ(textOf(control(IDC_LABEL1)), L"Webpage");
+    EXPECT_EQ(textOf(control(IDC_EDITINTERVAL)), L"300");
+    EXPECT_EQ(textOf(control(IDC_GROUPBOX)), L" Last 300 seconds ");
+    // The banner is the bottom line, the dial-up start-up's above it.
+    const std::wstring log = textOf(control(IDC_DATALOG));
+    ASSERT_FALSE(window_.log().lines().empty());
+    EXPECT_EQ(window_.log().lines().back(), L"Tevrin v0 test banner");
+    EXPECT_GT(window_.log().lines().size(), 1u);
+    EXPECT_EQ(log, window_.log().text());
+    // A box the user types into hands its text to the controller.
+    SetWindowTextW(control(IDC_EDITINTERVAL), L"60");
+    EXPECT_EQ(textOf(control(IDC_GROUPBOX)), L" Last 60 seconds ");
+}
+
+TEST_F(MainWindowTest, TabGoesFromTheSwitchThroughTheBoxesAndButtonsNeverIntoTheViews)
+{
+    const int order[] = {IDC_BUTTONENABLE, IDC_EDITWEB,    IDC_EDITBYTECHECK, IDC_EDITINTERVAL,
+                         IDC_CBHANGUP,     IDC_EDITHANGUP, IDC_BUTTONTEST,    IDC_BUTTONENABLE};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
+        SCOPED_TRACE(i);
+        HWND next = GetNextDlgTabItem(window_.handle(), control(order[i]), FALSE);
+        EXPECT_EQ(GetDlgCtrlID(next), order[i + 1]);
+    }
+}
+
+TEST_F(MainWindowTest, TheCloseBoxHidesAndExitEndsTheLoopWithTheIconStillThere)
+{
+    ASSERT_TRUE(pumpUntil([&] { return IsWindowVisible(window_.handle()) != FALSE; }));
+    ASSERT_TRUE(window_.trayIconPresent());
+    SendMessageW(window_.handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_TRUE(pumpUntil([&] { return !IsWindowVisible(window_.handle()); }));
+    EXPECT_FALSE(quitPosted());
+    EXPECT_TRUE(window_.trayIconPresent());
+    // The settings were not written by the close box.
+    const std::vector<std::string> option{"Software", "Garrund Software", "Tevrin", "Option"};
+    EXPECT_EQ(registry_.find(option, "Interval"), nullptr);
+
+    // Exit, as the menu's command: the loop is told to end; the icon leaves
+    // the tray only when the window goes, after the loop.
+    SendMessageW(window_.handle(), WM_COMMAND, IDM_EXIT, 0);
+    EXPECT_TRUE(quitPosted());
+    EXPECT_TRUE(window_.trayIconPresent());
+    const test::MemoryRegistryStore::Value* saved = registry_.find(option, "Interval");
+    ASSERT_NE(saved, nullptr);
+    // A REG_SZ, with its terminator.
+    EXPECT_EQ(saved->data, std::string("300", 4));
+    MSG msg;
+    PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+}
+
+} // namespace
+} // namespace tevrin::win
