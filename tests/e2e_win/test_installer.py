@@ -35,7 +35,9 @@ class InstallerTest(unittest.TestCase):
                 r"\Microsoft\Windows\Start Menu\Programs\Tevrin.lnk"
             unix_folder = desk.unix_path(folder)
             unix_shortcut = desk.unix_path(shortcut)
-            # What the program wrote before: its settings and "Load on Startup".
+            # What the program wrote before: its settings and "Load on Startup"
+            # (nothing else of another case on this prefix).
+            desk.wine("reg", "delete", r"HKCU\Software\Garrund Software", "/f", check=False)
             desk.wine("reg", "add", SETTINGS_KEY, "/v", "Web", "/t", "REG_SZ",
                       "/d", "http://127.0.0.1/", "/f")
             desk.wine("reg", "add", RUN_KEY, "/v", "Tevrin", "/t", "REG_SZ",
