@@ -41,6 +41,7 @@ HANG_UP = 1        # minutes until the automatic disconnect
 CONNECTED = "8192 Connected/Online"
 START_TIMEOUT = 30.0
 FETCH_TIMEOUT = 30.0
+TIP_TIMEOUT = 15.0
 HANG_UP_TIMEOUT = HANG_UP * 60 + 30.0
 STAMP = re.compile(r"^\d+/\d+/\d+(?: \d+:\d\d:\d\d(?: [AP]M)?)? - (.*)$")
 
@@ -264,12 +265,17 @@ class TrayTest(unittest.TestCase):
         seen = []
 
         def shows():
-            seen.append(desk.tray_tip(icon))
+            # Wine's tooltip may not come up again on one rest of the pointer:
+            # that look counts as none, and the pointer rests again.
+            try:
+                seen.append(desk.tray_tip(icon, timeout=TIP_TIMEOUT))
+            except TimeoutError:
+                seen.append(None)
             return seen[-1] == tip
         try:
-            desk.wait_until(shows, f"the tip {tip!r}")
+            desk.wait_until(shows, f"the tip {tip!r}", timeout=4 * TIP_TIMEOUT)
         except TimeoutError as e:
-            raise TimeoutError(f"{e}; the tips seen: {sorted(set(seen))}") from None
+            raise TimeoutError(f"{e}; the tips seen: {sorted(set(seen), key=str)}") from None
 
     def test_icon_in_tint2_shows_its_tip_and_opens_its_menu(self):
         t = TevrinDesktop(self, "conn handle=5 state=8192 tx=0 rx=0 name=Line\n")
