@@ -11,6 +11,7 @@
 //   probe close WINDOW                 WM_CLOSE
 //   probe endsession WINDOW            WM_QUERYENDSESSION, then WM_ENDSESSION with its answer
 //   probe show WINDOW                  whether the window is visible and not minimized
+//   probe checked WINDOW ID            whether the check box ID is checked (BM_GETCHECK)
 //   probe notify TIP                   an icon of its own in the notification area, until
 //                                      its window (class TevrinProbeIcon) is closed; its
 //                                      title counts the clicks the icon was given
@@ -210,9 +211,10 @@ int notify(const std::wstring& tip)
 
 int usage()
 {
-    std::fputs("usage: probe list | children|text|settext|click|command|close|endsession|show "
-               "WINDOW [ID [TEXT]]\n",
-               stderr);
+    std::fputs(
+        "usage: probe list | children|text|settext|click|command|close|endsession|show|checked "
+        "WINDOW [ID [TEXT]]\n",
+        stderr);
     return 2;
 }
 
@@ -268,6 +270,15 @@ int run(const std::vector<std::wstring>& args)
     }
     if (command == L"show") {
         print(IsWindowVisible(window) && !IsIconic(window) ? "shown" : "hidden");
+        return 0;
+    }
+    if (command == L"checked" && hasId) {
+        DWORD_PTR state = 0;
+        if (!SendMessageTimeoutW(control, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, AnswerTimeoutMs,
+                                 &state)) {
+            return 3;
+        }
+        print(state == BST_CHECKED ? "checked" : "unchecked");
         return 0;
     }
     if (command == L"settext" && args.size() == 4) {

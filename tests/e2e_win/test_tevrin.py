@@ -5,7 +5,10 @@ busy by fetching a page from a loopback nginx, shows the figures and the
 session's clock, hangs up by itself after a minute; "Exit..." and the end of
 the session save the settings in the registry; "Load on Startup" writes and
 removes the Run value; a second copy shows the first one's window and exits 0;
-the icon sits in tint2 and opens its menu on a click.
+the icon sits in tint2 with the tip of the switch's state and opens its menu
+on a click; the menu's items do what they say (the switch's caption and tip,
+the check box that follows "Auto Disconnect", the About window, a start in the
+tray after "Start Minimized", "Show Window").
 
     /usr/bin/python3 test_tevrin.py --probe probe.exe --program Tevrin.exe
         --rasapi32 rasapi32.dll --ids control_ids.h [unittest options]
@@ -38,6 +41,7 @@ HANG_UP = 1        # minutes until the automatic disconnect
 CONNECTED = "8192 Connected/Online"
 START_TIMEOUT = 30.0
 FETCH_TIMEOUT = 30.0
+TIP_TIMEOUT = 15.0
 HANG_UP_TIMEOUT = HANG_UP * 60 + 30.0
 STAMP = re.compile(r"^\d+/\d+/\d+(?: \d+:\d\d:\d\d(?: [AP]M)?)? - (.*)$")
 
@@ -256,13 +260,31 @@ class ShellTest(unittest.TestCase):
 
 
 class TrayTest(unittest.TestCase):
+    def wait_for_tip(self, desk, icon, tip):
+        """Waits until the icon's tooltip reads tip (each look rests the pointer anew)."""
+        seen = []
+
+        def shows():
+            # Wine's tooltip may not come up again on one rest of the pointer:
+            # that look counts as none, and the pointer rests again.
+            try:
+                seen.append(desk.tray_tip(icon, timeout=TIP_TIMEOUT))
+            except TimeoutError:
+                seen.append(None)
+            return seen[-1] == tip
+        try:
+            desk.wait_until(shows, f"the tip {tip!r}", timeout=4 * TIP_TIMEOUT)
+        except TimeoutError as e:
+            raise TimeoutError(f"{e}; the tips seen: {sorted(set(seen), key=str)}") from None
+
     def test_icon_in_tint2_shows_its_tip_and_opens_its_menu(self):
         t = TevrinDesktop(self, "conn handle=5 state=8192 tx=0 rx=0 name=Line\n")
         desk = t.desk
-        t.launch()
+        app = t.launch()
         desk.wait_for_window(MAIN, timeout=START_TIMEOUT)
         [icon] = desk.wait_for_tray_icons(1, START_TIMEOUT)
-        self.assertTrue(desk.tray_tip(icon).strip())
+        # No settings stored: keep-alive off, the tip the Linux edition shows then.
+        self.assertEqual(desk.tray_tip(icon), "Tevrin - Disable")
 
         # A right click opens Windows' popup menu window (its items cannot be
         # read from outside); Escape closes it.
@@ -274,6 +296,53 @@ class TrayTest(unittest.TestCase):
         desk.wait_until(menu_shown, "the icon's menu to open")
         desk.xtool("xdotool", "key", "Escape")
         desk.wait_until(lambda: not menu_shown(), "the menu to close")
+
+        # The menu's items, chosen as WM_COMMAND: the keep-alive switch turns
+        # the button's caption and the tip over, and back.
+        for caption, tip in (("Disable", "Tevrin - Enable"), ("Enable", "Tevrin - Disable")):
+            with self.subTest(tip=tip):
+                desk.probe("command", MAIN, str(IDS["IDM_TEVRIN"]))
+                desk.wait_for_text(MAIN, IDS["IDC_BUTTONENABLE"], lambda text: text == caption,
+                                   f"the button's caption {caption!r}")
+                self.wait_for_tip(desk, icon, tip)
+
+        # "Auto Disconnect": the check box follows the item's mark, and back.
+        def hang_up_box():
+            return desk.probe("checked", MAIN, str(IDS["IDC_CBHANGUP"]))[1]
+        first = hang_up_box()
+        self.assertIn(first, (["checked"], ["unchecked"]))
+        other = ["unchecked"] if first == ["checked"] else ["checked"]
+        for state in (other, first):
+            with self.subTest(hang_up=state):
+                desk.probe("command", MAIN, str(IDS["IDM_HANGUP"]))
+                desk.wait_until(lambda: hang_up_box() == state, f"the check box {state}")
+
+        # "About Tevrin" shows the picture window; Escape hides it again.
+        def about_shown():
+            return any(cls == "TevrinAboutWindow" and visible
+                       for _pid, visible, cls, _title in desk.windows().values())
+        self.assertFalse(about_shown())
+        desk.probe("command", MAIN, str(IDS["IDM_ABOUT"]))
+        desk.wait_until(about_shown, "the About window to show")
+        desk.xtool("xdotool", "key", "Escape")
+        desk.wait_until(lambda: not about_shown(), "the About window to hide")
+
+        # "Start Minimized" only flips its mark; "Exit..." stores it, and the
+        # next start goes into the tray; "Show Window" brings the window back.
+        self.assertEqual(desk.probe("show", MAIN)[1], ["shown"])
+        desk.probe("command", MAIN, str(IDS["IDM_STARTMINIMIZED"]))
+        desk.probe("command", MAIN, str(IDS["IDM_EXIT"]))
+        self.assertEqual(app.wait(30), 0, app.stderr())
+        self.assertEqual(t.settings().get("StartMinimized"), ("REG_DWORD", "0x1"))
+        desk.wait_for_tray_icons(0)
+        app = t.launch()
+        desk.wait_for_window(MAIN, timeout=START_TIMEOUT)
+        [icon] = desk.wait_for_tray_icons(1, START_TIMEOUT)
+        self.assertEqual(desk.probe("show", MAIN)[1], ["hidden"])
+        desk.probe("command", MAIN, str(IDS["IDM_SHOWWINDOW"]))
+        desk.wait_until(lambda: desk.probe("show", MAIN)[1] == ["shown"],
+                        "the window to come back from the tray")
+        self.assertTrue(app.running())
 
 
 def main():
