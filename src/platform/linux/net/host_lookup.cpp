@@ -1,15 +1,14 @@
 #include "platform/linux/net/host_lookup.h"
 
+#include "core/http/lookup_thread.h"
 #include "platform/linux/net/ip_address.h"
 #include "platform/linux/net/socket_errors.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <mutex>
 #include <netdb.h>
 #include <sys/socket.h>
-#include <system_error>
-#include <thread>
+#include <utility>
 
 namespace tevrin {
 
@@ -42,68 +41,10 @@ IpAddress ThreadHostLookup::numericAddress(std::string_view text) const
     return ipAddressFromText(text);
 }
 
-namespace {
-
-// Shared by the lookup thread and the pending lookup. loop is only read by
-// the thread under the mutex, so once the lookup is cancelled nothing more
-// is posted; done is only touched on the loop's thread.
-struct Channel {
-    std::mutex mutex;
-    EventLoop* loop = nullptr;
-    HostLookup::Done done;
-};
-
-class ThreadLookup final : public HostLookup::Pending {
-public:
-    explicit ThreadLookup(std::shared_ptr<Channel> channel) : channel_(std::move(channel)) {}
-    ~ThreadLookup() override
-    {
-        std::lock_guard lock(channel_->mutex);
-        channel_->loop = nullptr;
-        channel_->done = nullptr;
-    }
-
-private:
-    std::shared_ptr<Channel> channel_;
-};
-
-void deliver(const std::shared_ptr<Channel>& channel, const LookupResult& result)
-{
-    std::lock_guard lock(channel->mutex);
-    if (!channel->loop)
-        return;
-    channel->loop->post([channel, result] {
-        // Taken out first: done may well destroy the pending lookup. Empty
-        // when cancelled after the post but before it arrived.
-        const HostLookup::Done done = std::move(channel->done);
-        channel->done = nullptr;
-        if (done)
-            done(result);
-    });
-}
-
-} // namespace
-
 std::unique_ptr<HostLookup::Pending> ThreadHostLookup::start(EventLoop& loop, Resolver resolver,
                                                              std::string host, Done done)
 {
-    auto channel = std::make_shared<Channel>();
-    channel->loop = &loop;
-    channel->done = std::move(done);
-    try {
-        std::thread([channel, resolver = std::move(resolver), host = std::move(host)] {
-            LookupResult result;
-            try {
-                result = resolver(host);
-            } catch (...) {
-                result = LookupResult{winsock::NoRecovery, {}};
-            }
-            deliver(channel, result);
-        }).detach();
-    } catch (const std::system_error&) {
-        deliver(channel, LookupResult{winsock::NoBufferSpace, {}});
-    }
-    return std::make_unique<ThreadLookup>(channel);
+    return startLookupThread(loop, std::move(resolver), std::move(host), std::move(done));
 }
 
 } // namespace tevrin
