@@ -9,6 +9,7 @@
 #include "core/watch/keep_alive.h"
 #include "core/watch/log_view.h"
 #include "core/watch/status_tick.h"
+#include "core/watch/traffic_history.h"
 #include "core/watch/traffic_window.h"
 
 #include <exception>
@@ -36,6 +37,9 @@ struct MainFormParts {
     const ZeroedMemory& windowMemory;
     const LocaleFormats& formats;
     MonotonicClock clock;
+    // Today's local date as yyyymmdd (20270103); asked when the keep-alive's
+    // spending is counted or read, never on a tick of its own.
+    LocalDay today = systemLocalDay;
     // The first line the log shows.
     std::string banner;
 };
@@ -102,6 +106,21 @@ public:
     enum class SaveReport { StatusLog, StandardErrorOnly };
     void LoadSettings();
     void SaveSettings(SaveReport report = SaveReport::StatusLog);
+
+    // The traffic picture's window: its place and size on the screen, kept
+    // beside the main window's place (none stored: the shell places it).
+    struct WindowGeometry {
+        int left = 0;
+        int top = 0;
+        int width = 0;
+        int height = 0;
+    };
+    std::optional<WindowGeometry> trafficGeometry() const;
+    void setTrafficGeometry(const WindowGeometry& geometry);
+    // The Notify item: its mark (texts().notify) toggles and is kept.
+    void MenuNotifyClick();
+    // What the traffic picture draws.
+    const TrafficHistory& history() const;
 
     TrafficWindow& traffic() { return traffic_; }
     StatusTick& tick() { return tick_; }
