@@ -155,10 +155,6 @@ void MainFormController::setMarkShown(Mark which, bool on)
 {
     texts_.marks.at(static_cast<std::size_t>(which)) = on;
     view_.shown(MainFormTexts::partOf(which));
-    if (which == Mark::Tevrin) {
-        showTrayTip();
-        historyChanged();
-    }
 }
 
 void MainFormController::MenuNotifyClick()
