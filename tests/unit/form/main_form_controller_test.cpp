@@ -188,6 +188,7 @@ protected:
                 reg.ReadInteger("Position", "MainTop", -1)};
     }
 
+    bool acceptFetches_ = false;
     RecordingView view_;
     MemoryRegistryStore store_;
     FakeAutostart autostart_;
@@ -195,10 +196,15 @@ protected:
     StillLoop loop_;
     NoSocket socket_;
     NoLookup lookup_;
-    HttpClient http_{HttpPorts{loop_, socket_, lookup_,
-                               [](std::string_view) -> std::variant<RequestAddress, UrlFailure> {
-                                   return UrlFailure::NoServer;
-                               }}};
+    HttpClient http_{
+        HttpPorts{loop_, socket_, lookup_,
+                  [this](std::string_view) -> std::variant<RequestAddress, UrlFailure> {
+                      // A fetch accepted here never gets further: the
+                      // loop runs nothing.
+                      if (acceptFetches_)
+                          return RequestAddress{"192.0.2.1", 80, "/", {}};
+                      return UrlFailure::NoServer;
+                  }}};
     HeapZeroedMemory memory_;
     CLocaleFormats locale_;
     std::int64_t nowMs_ = 1'000'000;
@@ -998,6 +1004,43 @@ TEST_F(MainFormControllerTest, TheHistoryIsToldOnceForEachChangeItDraws)
     EXPECT_EQ(told(), 1) << "the session ended";
     EXPECT_FALSE(h.sessionSeconds());
     EXPECT_EQ(h.secondsPushed(), 0) << "the window was emptied";
+}
+
+// The tray shows the switch's own tip with this session's spending once a
+// tick's fetch was accepted, until a newer tip or a new session; the
+// picture reads the same counts.
+TEST_F(MainFormControllerTest, TheSwitchsTipShowsWhatTheSessionsFetchesSpent)
+{
+    acceptFetches_ = true;
+    MainFormController& c = createAndStart();
+    c.MenuTevrinClick();
+    ASSERT_EQ(c.texts().trayTip, "Tevrin - Enable");
+    dialup_.addConnection({.handle = 7});
+    c.TimerStatusTimer();
+    nowMs_ += 1'000;
+    view_.parts.clear();
+    c.TimerStatusTimer(); // below the threshold: a fetch starts
+    EXPECT_EQ(c.texts().trayTip, "Tevrin - Enable\nKeep-alive: 1 fetch, 0.0 Kb this session");
+    EXPECT_NE(std::find(view_.parts.begin(), view_.parts.end(), Part::TrayTip), view_.parts.end());
+    EXPECT_EQ(c.history().spentThisSession(), (KeepAliveSpending{1, 0}));
+    EXPECT_EQ(c.history().spentToday(), (KeepAliveSpending{1, 0}));
+    EXPECT_EQ(c.history().fetchMarks(), std::vector<std::int64_t>{0});
+    nowMs_ += 1'000;
+    c.TimerStatusTimer(); // the first fetch is still under way: no second
+    EXPECT_EQ(c.history().spentThisSession().fetches, 1);
+
+    c.OnException(Error("newer"));
+    EXPECT_EQ(c.texts().trayTip, "TS - Exception newer") << "a newer tip stands alone";
+
+    dialup_.removeConnection(7);
+    c.TimerStatusTimer();
+    dialup_.addConnection({.handle = 8});
+    c.TimerStatusTimer(); // a new session
+    EXPECT_EQ(c.history().spentThisSession(), (KeepAliveSpending{0, 0}));
+    EXPECT_EQ(c.history().spentToday(), (KeepAliveSpending{1, 0}));
+    c.MenuTevrinClick();
+    c.MenuTevrinClick();
+    EXPECT_EQ(c.texts().trayTip, "Tevrin - Enable") << "no fetch this session";
 }
 
 } // namespace
