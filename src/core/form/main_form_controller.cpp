@@ -5,6 +5,7 @@
 #include "core/ports/autostart_entry.h"
 #include "core/settings/defaults.h"
 
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -21,7 +22,8 @@ MainFormController::MainFormController(MainFormView& view, const MainFormParts& 
       traffic_(*this, parts.formats, parts.windowMemory),
       keepAlive_(*this, *this, parts.http, traffic_, hook),
       tick_(*this, *this, parts.connection, parts.statistics, traffic_, keepAlive_, parts.clock),
-      reg_(parts.registry), settings_(reg_, *this)
+      reg_(parts.registry), ledger_(parts.today, parts.formats.decimalSeparator()),
+      settings_(reg_, *this, this)
 {
     texts_.edits = {"", InitialByteCheckText, DefaultInterval, DefaultHangUp};
     applyDesignValues(reg_);
@@ -31,6 +33,22 @@ MainFormController::~MainFormController()
 {
     // The hook outlives the window; nothing may report into a destroyed one.
     hook_.bind(nullptr);
+}
+
+template <typename Step> void MainFormController::batchHistory(Step&& step)
+{
+    ++historyHeld_;
+    const auto release = [this] {
+        if (--historyHeld_ == 0 && std::exchange(historyOwed_, false))
+            view_.shown(MainFormTexts::Part::TrafficHistory);
+    };
+    try {
+        step();
+    } catch (...) {
+        release();
+        throw;
+    }
+    release();
 }
 
 void MainFormController::FormCreate()
@@ -45,11 +63,13 @@ void MainFormController::FormCreate()
 
     // From here on a failing step ends the start-up and is reported.
     hook_.run([this] {
-        LoadSettings();
-        traffic_.InitTrafficWindow();
-        ApplyStartMinimized();
-        keepAlive_.ShowSwitchState();
-        tick_.StartStatusTick();
+        batchHistory([this] {
+            LoadSettings();
+            traffic_.InitTrafficWindow();
+            ApplyStartMinimized();
+            keepAlive_.ShowSwitchState();
+            tick_.StartStatusTick();
+        });
     });
 }
 
@@ -135,6 +155,12 @@ void MainFormController::setMarkShown(Mark which, bool on)
     view_.shown(MainFormTexts::partOf(which));
 }
 
+void MainFormController::MenuNotifyClick()
+{
+    texts_.notify = !texts_.notify;
+    view_.shown(MainFormTexts::Part::MenuNotify);
+}
+
 void MainFormController::MenuStartMinimizedClick()
 {
     setMarkShown(Mark::StartMinimized, !texts_.mark(Mark::StartMinimized));
@@ -158,12 +184,12 @@ void MainFormController::cbHangUpClick(bool checked)
 
 void MainFormController::MenuTevrinClick()
 {
-    keepAlive_.MenuTevrinClick();
+    batchHistory([this] { keepAlive_.MenuTevrinClick(); });
 }
 
 void MainFormController::ButtonEnableClick()
 {
-    keepAlive_.MenuTevrinClick();
+    batchHistory([this] { keepAlive_.MenuTevrinClick(); });
 }
 
 void MainFormController::ButtonTestClick()
@@ -173,7 +199,7 @@ void MainFormController::ButtonTestClick()
 
 void MainFormController::TimerStatusTimer()
 {
-    tick_.TimerStatusTimer();
+    batchHistory([this] { tick_.TimerStatusTimer(); });
 }
 
 // --- the settings and the autostart entry ----------------------------------------
@@ -217,6 +243,16 @@ void MainFormController::writeAutostart(bool present)
         autostart_.write();
     else
         autostart_.remove();
+}
+
+std::optional<MainFormController::WindowGeometry> MainFormController::trafficGeometry() const
+{
+    return trafficGeometry_;
+}
+
+void MainFormController::setTrafficGeometry(const WindowGeometry& geometry)
+{
+    trafficGeometry_ = geometry;
 }
 
 // --- closing -----------------------------------------------------------------------
@@ -310,6 +346,8 @@ void MainFormController::setSessionClock(std::int64_t elapsedSeconds)
 {
     texts_.sessionClock = elapsedSeconds;
     view_.shown(MainFormTexts::Part::Caption);
+    sessionSeconds_ = elapsedSeconds;
+    historyChanged();
 }
 void MainFormController::setButtonEnableCaption(const std::string& caption)
 {
@@ -317,7 +355,16 @@ void MainFormController::setButtonEnableCaption(const std::string& caption)
 }
 void MainFormController::setTrayTip(const std::string& tip)
 {
-    setText(texts_.trayTip, tip, MainFormTexts::Part::TrayTip);
+    rawTip_ = tip;
+    setText(texts_.trayTip, ledger_.shownTip(rawTip_, texts_.mark(Mark::Tevrin)),
+            MainFormTexts::Part::TrayTip);
+}
+
+void MainFormController::showTrayTip()
+{
+    const std::string shown = ledger_.shownTip(rawTip_, texts_.mark(Mark::Tevrin));
+    if (shown != texts_.trayTip)
+        setText(texts_.trayTip, shown, MainFormTexts::Part::TrayTip);
 }
 void MainFormController::showStatusIcon(KeepAliveState state)
 {
@@ -327,6 +374,124 @@ void MainFormController::showStatusIcon(KeepAliveState state)
 void MainFormController::setDataWeb(const std::string& text)
 {
     setText(texts_.page, text, MainFormTexts::Part::DataWeb);
+}
+
+// --- the line's events and the keep-alive's spending ---------------------------------
+
+void MainFormController::sessionBegan()
+{
+    ledger_.sessionBegan();
+    sessionSeconds_ = 0;
+    showTrayTip();
+    historyChanged();
+}
+
+void MainFormController::sessionEnded()
+{
+    sessionSeconds_.reset();
+    historyChanged();
+}
+
+void MainFormController::lineHungUp(std::int64_t minutes, const std::string& failure)
+{
+    notifyEvent(failure.empty() ? hungUpNotice(minutes) : hangUpFailedNotice(failure));
+}
+
+void MainFormController::lineDropped(std::int64_t elapsedSeconds)
+{
+    notifyEvent(droppedNotice(elapsedSeconds));
+}
+
+void MainFormController::tickFetchStarted()
+{
+    ledger_.fetchStarted();
+    showTrayTip();
+    historyChanged();
+}
+
+void MainFormController::tickFetchFinished(bool ok, bool interrupted, int code,
+                                           const std::string& description, std::int64_t bytes)
+{
+    const std::optional<std::string> word =
+        ledger_.fetchFinished(ok, interrupted, code, description, bytes);
+    showTrayTip();
+    historyChanged();
+    if (word)
+        notifyEvent(*word);
+}
+
+void MainFormController::notifyEvent(const std::string& text)
+{
+    if (texts_.notify)
+        view_.notify("Tevrin", text);
+}
+
+// --- the values kept beside the ten ------------------------------------------------
+
+namespace {
+constexpr std::string_view Position = "Position";
+constexpr std::string_view Option = "Option";
+// Read for a value that is not there: no place on a screen is this far left.
+constexpr std::int32_t Missing = std::numeric_limits<std::int32_t>::min();
+} // namespace
+
+void MainFormController::loadAdded(TMyReg& reg)
+{
+    const std::int32_t notify = reg.ReadInteger(Option, "Notify", Missing);
+    notifyStored_ = notify != Missing;
+    if ((notifyStored_ && notify != 0) != texts_.notify)
+        MenuNotifyClick();
+    // A stored text ends at its first zero byte, so none reads as this one.
+    const std::string_view none("\0", 1);
+    const std::string today = reg.ReadString(Option, "KeepAliveToday", none);
+    todayStored_ = today != none;
+    if (todayStored_)
+        ledger_.loadToday(today);
+    const WindowGeometry g{reg.ReadInteger(Position, "TrafficLeft", Missing),
+                           reg.ReadInteger(Position, "TrafficTop", Missing),
+                           reg.ReadInteger(Position, "TrafficWidth", Missing),
+                           reg.ReadInteger(Position, "TrafficHeight", Missing)};
+    if (g.left != Missing && g.top != Missing && g.width > 0 && g.height > 0)
+        trafficGeometry_ = g;
+    else
+        trafficGeometry_.reset();
+}
+
+void MainFormController::writeAdded(TMyReg& reg) const
+{
+    // A value that was never stored and still holds nothing stays unstored:
+    // who never used the new items keeps the store the ten alone make.
+    if (notifyStored_ || texts_.notify)
+        reg.WriteBool(Option, "Notify", texts_.notify);
+    if (todayStored_ || ledger_.today() != KeepAliveSpending{})
+        reg.WriteString(Option, "KeepAliveToday", ledger_.storedToday());
+    if (!trafficGeometry_)
+        return;
+    reg.WriteInteger(Position, "TrafficLeft", trafficGeometry_->left);
+    reg.WriteInteger(Position, "TrafficTop", trafficGeometry_->top);
+    reg.WriteInteger(Position, "TrafficWidth", trafficGeometry_->width);
+    reg.WriteInteger(Position, "TrafficHeight", trafficGeometry_->height);
+}
+
+// --- the traffic picture ------------------------------------------------------------
+
+const TrafficHistory& MainFormController::history() const
+{
+    return *this;
+}
+
+std::int64_t MainFormController::expectedBytes() const
+{
+    return std::int64_t{traffic_.TevrinByteCheck()} * 1024;
+}
+
+void MainFormController::historyChanged()
+{
+    if (historyHeld_ > 0) {
+        historyOwed_ = true;
+        return;
+    }
+    view_.shown(MainFormTexts::Part::TrafficHistory);
 }
 
 } // namespace tevrin

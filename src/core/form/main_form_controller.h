@@ -7,8 +7,10 @@
 #include "core/settings/my_reg.h"
 #include "core/settings/settings.h"
 #include "core/watch/keep_alive.h"
+#include "core/watch/keep_alive_ledger.h"
 #include "core/watch/log_view.h"
 #include "core/watch/status_tick.h"
+#include "core/watch/traffic_history.h"
 #include "core/watch/traffic_window.h"
 
 #include <exception>
@@ -38,6 +40,10 @@ struct MainFormParts {
     MonotonicClock clock;
     // The first line the log shows.
     std::string banner;
+    // Today's local date as yyyymmdd (20270103); asked when the keep-alive's
+    // spending is counted or read, never on a tick of its own. Last, so that
+    // the editions' lists of parts need not name it.
+    LocalDay today = systemLocalDay;
 };
 
 // The main window less its drawing: the core objects it holds, the texts
@@ -49,7 +55,9 @@ class MainFormController : private TrafficView,
                            private LogView,
                            private StatusTickHost,
                            private KeepAliveView,
-                           private SettingsView {
+                           private SettingsView,
+                           private AddedSettings,
+                           private TrafficHistory {
 public:
     MainFormController(MainFormView& view, const MainFormParts& parts, ExceptionHook& hook);
     ~MainFormController() override;
@@ -103,6 +111,21 @@ public:
     void LoadSettings();
     void SaveSettings(SaveReport report = SaveReport::StatusLog);
 
+    // The traffic picture's window: its place and size on the screen, kept
+    // beside the main window's place (none stored: the shell places it).
+    struct WindowGeometry {
+        int left = 0;
+        int top = 0;
+        int width = 0;
+        int height = 0;
+    };
+    std::optional<WindowGeometry> trafficGeometry() const;
+    void setTrafficGeometry(const WindowGeometry& geometry);
+    // The Notify item: its mark (texts().notify) toggles and is kept.
+    void MenuNotifyClick();
+    // What the traffic picture draws.
+    const TrafficHistory& history() const;
+
     TrafficWindow& traffic() { return traffic_; }
     StatusTick& tick() { return tick_; }
     KeepAlive& keepAlive() { return keepAlive_; }
@@ -128,6 +151,7 @@ private:
     void setLabelCurrentData(const std::string& text) override;
     void setLabelCurrentBandwidth(const std::string& text) override;
     bool currentFiguresShown() const override { return view_.windowShown(); }
+    void historyChanged() override;
     // LogView
     void logLine(const std::string& line) override { view_.logLine(line); }
     std::string timestamp() const override { return view_.timestamp(); }
@@ -136,15 +160,22 @@ private:
     bool hangUpChecked() const override { return texts_.mark(Mark::HangUp); }
     std::string editHangUpText() const override { return texts_.edit(Edit::HangUp); }
     void startStatusTimer() override { view_.startStatusTimer(); }
+    void sessionBegan() override;
+    void sessionEnded() override;
+    void lineHungUp(std::int64_t minutes, const std::string& failure) override;
+    void lineDropped(std::int64_t elapsedSeconds) override;
     // KeepAliveView
     std::string editWebText() const override { return texts_.edit(Edit::Web); }
     bool keepAliveChecked() const override { return texts_.mark(Mark::Tevrin); }
     void setKeepAliveChecked(bool checked) override { setMarkShown(Mark::Tevrin, checked); }
     void setButtonEnableCaption(const std::string& caption) override;
     void setTrayTip(const std::string& tip) override;
-    std::string trayTip() const override { return texts_.trayTip; }
+    std::string trayTip() const override { return rawTip_; }
     void showStatusIcon(KeepAliveState state) override;
     void setDataWeb(const std::string& text) override;
+    void tickFetchStarted() override;
+    void tickFetchFinished(bool ok, bool interrupted, int code, const std::string& description,
+                           std::int64_t bytes) override;
     // SettingsView
     int windowTop() const override { return view_.windowTop(); }
     int windowLeft() const override { return view_.windowLeft(); }
@@ -153,6 +184,28 @@ private:
     void loadEditText(Edit edit, std::string_view stored) override;
     bool mark(Mark which) const override { return texts_.mark(which); }
     void setMark(Mark which, bool on) override { setMarkShown(which, on); }
+    // TrafficHistory
+    std::int32_t intervalSeconds() const override { return traffic_.TevrinInterval(); }
+    std::int64_t expectedBytes() const override;
+    std::int64_t secondsPushed() const override { return traffic_.secondsPushed(); }
+    TrafficBars bars(std::int32_t maxBars) const override { return traffic_.bars(maxBars); }
+    std::vector<std::int64_t> fetchMarks() const override { return traffic_.fetchMarks(); }
+    KeepAliveSpending spentThisSession() const override { return ledger_.session(); }
+    KeepAliveSpending spentToday() const override { return ledger_.today(); }
+    std::optional<std::int64_t> sessionSeconds() const override { return sessionSeconds_; }
+    bool keepAliveOn() const override { return texts_.mark(Mark::Tevrin); }
+    // AddedSettings
+    void loadAdded(TMyReg& reg) override;
+    void writeAdded(TMyReg& reg) const override;
+
+    // Runs `step` with the history's changes held back, and tells them once
+    // at its end (also when it throws): a tick or a click redraws the picture
+    // once, however many of its parts moved.
+    template <typename Step> void batchHistory(Step&& step);
+    // Shows the tray tip for the tip last set, with the spending where it belongs.
+    void showTrayTip();
+    // The desktop's word, while the Notify mark is on.
+    void notifyEvent(const std::string& text);
 
     MainFormView& view_;
     ExceptionHook& hook_;
@@ -163,10 +216,20 @@ private:
     KeepAlive keepAlive_;
     StatusTick tick_;
     TMyReg reg_;
+    KeepAliveLedger ledger_;
     PersistedSettings settings_;
     bool closeQueryBound_ = true;
     bool showAtStart_ = true;
     bool closing_ = false;
+    std::optional<WindowGeometry> trafficGeometry_;
+    std::optional<std::int64_t> sessionSeconds_;
+    // The tip as the keep-alive set it; texts_.trayTip is what the tray shows.
+    std::string rawTip_ = "Tevrin";
+    // Whether the store held the added values when they loaded.
+    bool notifyStored_ = false;
+    bool todayStored_ = false;
+    int historyHeld_ = 0;
+    bool historyOwed_ = false;
 };
 
 } // namespace tevrin

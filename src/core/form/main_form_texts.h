@@ -36,6 +36,11 @@ struct MainFormTexts {
         Caption,
         TrayTip,
         StatusIcon,
+        // Beside the main window's own: the Notify menu item's mark, and the
+        // traffic history (a shown traffic picture redraws; a hidden one
+        // does nothing).
+        MenuNotify,
+        TrafficHistory,
     };
     static constexpr Part partOf(SettingsView::Edit edit)
     {
@@ -64,6 +69,8 @@ struct MainFormTexts {
     // The session clock the tick gave last, kept as a number: a title
     // nobody sees is not worth formatting each second.
     std::optional<std::int64_t> sessionClock;
+    // The Notify menu item's mark: word on the desktop when the line goes.
+    bool notify = false;
 
     const std::string& edit(SettingsView::Edit which) const
     {

@@ -45,6 +45,12 @@ public:
     virtual void closeWindow() = 0;
     // The close has run: the program ends.
     virtual void endProgram() = 0;
+
+    // One desktop notification (Linux: the desktop's notification service,
+    // or the tray's own message; Windows: the notification area's balloon),
+    // never a modal box and no sound of our own. Only called while the
+    // Notify mark is on.
+    virtual void notify(const std::string& title, const std::string& text) = 0;
 };
 
 } // namespace tevrin

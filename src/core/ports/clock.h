@@ -17,6 +17,11 @@ inline std::int64_t systemMonotonicMs()
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+// The local calendar day as yyyymmdd (20270103), for counts kept per day.
+using LocalDay = std::function<std::int32_t()>;
+
+std::int32_t systemLocalDay();
+
 // Pauses the calling thread for a number of milliseconds. Handed in beside a
 // MonotonicClock where code waits in steps, so a test can let time pass
 // without waiting.

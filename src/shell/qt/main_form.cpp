@@ -376,6 +376,10 @@ void TMainForm::shown(MainFormTexts::Part part)
         Tray->setIcon(ImageList.at(statusIcon()));
         Tray->refresh();
         return;
+    case Part::MenuNotify:
+    case Part::TrafficHistory:
+        // PLACEHOLDER until the Notify item and the traffic picture are built.
+        return;
     }
 }
 

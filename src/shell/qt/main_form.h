@@ -157,6 +157,8 @@ private:
     void minimizeApplication() override;
     void closeWindow() override;
     void endProgram() override;
+    // PLACEHOLDER until the desktop notification is built.
+    void notify(const std::string& /*title*/, const std::string& /*text*/) override {}
 
     Platform platform_;
     ExceptionHook& hook_;

@@ -570,6 +570,10 @@ void MainWindow::shown(MainFormTexts::Part part)
         if (tray_ && texts.statusIcon)
             tray_->setIcon(static_cast<int>(*texts.statusIcon));
         return;
+    case Part::MenuNotify:
+    case Part::TrafficHistory:
+        // PLACEHOLDER until the Notify item and the traffic picture are built.
+        return;
     }
 }
 
