@@ -51,6 +51,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
                                   windowMemory,
                                   win::userLocaleFormats(),
                                   systemMonotonicMs,
+                                  systemLocalDay,
                                   "Tevrin v" TEVRIN_VERSION " by the Tevrin developers"};
 
         win::MainWindow window(instance, parts, hook);
