@@ -216,12 +216,13 @@ void paintTrafficPicture(HDC dc, int width, int height, int dpi, HFONT font,
             LineTo(dc, right, at);
         }
 
-        // A fetch: a thin line down its bar and a triangle on the plot's top.
+        // A fetch: a thin grey line down its bar and a triangle in the text's
+        // colour on the plot's top.
         const std::vector<std::int64_t> marks = history.fetchMarks();
         if (!marks.empty()) {
-            const COLORREF colour = GetSysColor(COLOR_HOTLIGHT);
-            Chosen pen(dc, CreatePen(PS_SOLID, 1, colour));
-            Chosen brush(dc, CreateSolidBrush(colour));
+            Chosen line(dc, CreatePen(PS_SOLID, 1, GetSysColor(COLOR_GRAYTEXT)));
+            Chosen brush(dc, CreateSolidBrush(GetSysColor(COLOR_WINDOWTEXT)));
+            std::vector<int> xs;
             for (const std::int64_t second : marks) {
                 const std::int64_t index = (second - bars.firstSecond) / perBar;
                 if (second < bars.firstSecond || index >= static_cast<std::int64_t>(count))
@@ -229,6 +230,10 @@ void paintTrafficPicture(HDC dc, int width, int height, int dpi, HFONT font,
                 const int x = (slotLeft(firstSlot + index) + slotLeft(firstSlot + index + 1)) / 2;
                 MoveToEx(dc, x, top, nullptr);
                 LineTo(dc, x, bottom);
+                xs.push_back(x);
+            }
+            Chosen outline(dc, CreatePen(PS_SOLID, 1, GetSysColor(COLOR_WINDOWTEXT)));
+            for (const int x : xs) {
                 const POINT triangle[] = {{x - s(4), top}, {x + s(4), top}, {x, top + s(6)}};
                 Polygon(dc, triangle, 3);
             }
