@@ -51,7 +51,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
                                   windowMemory,
                                   win::userLocaleFormats(),
                                   systemMonotonicMs,
-                                  systemLocalDay,
                                   "Tevrin v" TEVRIN_VERSION " by the Tevrin developers"};
 
         win::MainWindow window(instance, parts, hook);

@@ -81,8 +81,7 @@ protected:
         : hook_([](const std::exception&) {}),
           window_(GetModuleHandleW(nullptr),
                   {registry_, autostart_, line_, line_, http_, memory_, userLocaleFormats(),
-                   [] { return std::int64_t{0}; }, [] { return std::int32_t{20270103}; },
-                   "Tevrin v0 test banner"},
+                   [] { return std::int64_t{0}; }, "Tevrin v0 test banner"},
                   hook_)
     {
         window_.FormCreate();
