@@ -44,7 +44,7 @@ public:
     // group box it opens the traffic picture.
     void GroupBoxDblClick(POINT at);
     // The traffic picture, once it has been opened.
-    const TrafficPicture* trafficPicture() const { return traffic_.get(); }
+    TrafficPicture* trafficPicture() { return traffic_.get(); }
     // The dialog keys (Tab, Esc) of the window's controls; true when taken.
     bool dialogMessage(MSG& msg);
 
