@@ -415,14 +415,13 @@ class TrafficPictureTest(unittest.TestCase):
             # high as its bytes, beside the ones before.
             rx = 1000
             for count, added in enumerate((8192, 4096, 2048), 1):
-                with self.subTest(bytes=added):
-                    rx += added
-                    t.write_line(f"conn handle=5 state=8192 tx=1000 rx={rx} name=Line\n")
-                    picture, bars = self.wait_for_bars(desk, bar, count)
-                    heights = [height for _x0, _x1, _top, height in bars]
-                    self.assertGreater(heights[0], 40, bars)
-                    for height, share in zip(heights, (1, 0.5, 0.25)):
-                        self.assertLessEqual(abs(height - heights[0] * share), 3, bars)
+                rx += added
+                t.write_line(f"conn handle=5 state=8192 tx=1000 rx={rx} name=Line\n")
+                picture, bars = self.wait_for_bars(desk, bar, count)
+                heights = [height for _x0, _x1, _top, height in bars]
+                self.assertGreater(heights[0], 40, bars)
+                for height, share in zip(heights, (1, 0.5, 0.25)):
+                    self.assertLessEqual(abs(height - heights[0] * share), 3, (added, bars))
 
             # The fetches before the traffic came are marked on the plot's top
             # (which the tallest bar reaches), left of the bars, right of the axis.
