@@ -5,6 +5,7 @@
 #include "platform/windows/utf16.h"
 #include "shell/win32/about_window.h"
 #include "shell/win32/control_ids.h"
+#include "shell/win32/hooked_window_proc.h"
 #include "shell/win32/traffic_picture.h"
 #include "shell/win32/window_metrics.h"
 #include "shell/win32/windows_locale.h"
@@ -85,7 +86,7 @@ MainWindow::MainWindow(HINSTANCE instance, const MainFormParts& parts, Exception
     wc.cbSize = sizeof wc;
     // The double click on the figures' group box opens the traffic picture.
     wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = windowProc;
+    wc.lpfnWndProc = hookedWindowProc<MainWindow>;
     wc.hInstance = instance;
     wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_TEVRIN));
     wc.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_TEVRIN), IMAGE_ICON,
@@ -401,31 +402,6 @@ void MainWindow::command(int id, int code, HWND)
     }
 }
 
-LRESULT CALLBACK MainWindow::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    if (msg == WM_NCCREATE) {
-        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-        reinterpret_cast<MainWindow*>(create->lpCreateParams)->hwnd_ = hwnd;
-    }
-    auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (!self)
-        return DefWindowProcW(hwnd, msg, wParam, lParam);
-    // Every handler runs inside the exception hook.
-    LRESULT result = 0;
-    bool handled = false;
-    self->hook_.run([&] {
-        result = self->handle(msg, wParam, lParam);
-        handled = true;
-    });
-    if (handled)
-        return result;
-    // A close whose handler failed is no close: the default would destroy the window.
-    if (msg == WM_CLOSE)
-        return 0;
-    return DefWindowProcW(hwnd, msg, wParam, lParam);
-}
-
 LRESULT MainWindow::handle(UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (tray_ && tray_->handleMessage(msg, wParam, lParam))
@@ -541,14 +517,9 @@ void MainWindow::shown(MainFormTexts::Part part)
     }
     case Part::MenuStartMinimized:
     case Part::MenuLoadOnStartup:
+    case Part::MenuTevrin:
     case Part::MenuNotify:
         updateMenu();
-        return;
-    case Part::MenuTevrin:
-        updateMenu();
-        // The picture says whether the window fills.
-        if (traffic_)
-            traffic_->historyChanged();
         return;
     case Part::MenuHangUp:
         updateMenu();

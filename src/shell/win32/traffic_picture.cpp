@@ -4,6 +4,7 @@
 #include "core/watch/status_tick.h"
 #include "platform/windows/utf16.h"
 #include "shell/win32/control_ids.h"
+#include "shell/win32/hooked_window_proc.h"
 #include "shell/win32/window_metrics.h"
 
 #include <algorithm>
@@ -272,7 +273,7 @@ void TrafficPicture::create()
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     wc.style = CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = windowProc;
+    wc.lpfnWndProc = hookedWindowProc<TrafficPicture>;
     wc.hInstance = instance_;
     wc.hIcon = LoadIconW(instance_, MAKEINTRESOURCEW(IDI_TEVRIN));
     wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)); // IDC_ARROW
@@ -356,34 +357,6 @@ void TrafficPicture::paint(HDC dc)
     SelectObject(buffer, old);
     DeleteObject(bitmap);
     DeleteDC(buffer);
-}
-
-LRESULT CALLBACK TrafficPicture::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    if (msg == WM_NCCREATE) {
-        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-        static_cast<TrafficPicture*>(create->lpCreateParams)->hwnd_ = hwnd;
-    }
-    auto* self = reinterpret_cast<TrafficPicture*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (!self)
-        return DefWindowProcW(hwnd, msg, wParam, lParam);
-    LRESULT result = 0;
-    bool handled = false;
-    self->hook_.run([&] {
-        result = self->handle(msg, wParam, lParam);
-        handled = true;
-    });
-    if (handled)
-        return result;
-    if (msg == WM_PAINT) {
-        // A failed drawing still validates the area, or WM_PAINT comes back at once.
-        ValidateRect(hwnd, nullptr);
-        return 0;
-    }
-    if (msg == WM_CLOSE)
-        return 0;
-    return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
 LRESULT TrafficPicture::handle(UINT msg, WPARAM wParam, LPARAM lParam)
