@@ -269,8 +269,7 @@ class ShellTest(unittest.TestCase):
 
 class TrayTest(unittest.TestCase):
     def wait_for_tip(self, desk, icon, tip):
-        """Waits until the icon's tooltip reads tip, a regular expression of the
-        whole tip (each look rests the pointer anew)."""
+        """Waits until the icon's tooltip reads tip (each look rests the pointer anew)."""
         seen = []
 
         def shows():
@@ -280,7 +279,7 @@ class TrayTest(unittest.TestCase):
                 seen.append(desk.tray_tip(icon, timeout=TIP_TIMEOUT))
             except TimeoutError:
                 seen.append(None)
-            return seen[-1] is not None and re.fullmatch(tip, seen[-1]) is not None
+            return seen[-1] == tip
         try:
             desk.wait_until(shows, f"the tip {tip!r}", timeout=4 * TIP_TIMEOUT)
         except TimeoutError as e:
@@ -307,14 +306,8 @@ class TrayTest(unittest.TestCase):
         desk.wait_until(lambda: not menu_shown(), "the menu to close")
 
         # The menu's items, chosen as WM_COMMAND: the keep-alive switch turns
-        # the button's caption and the tip over, and back. Switched on, the
-        # quiet line is fetched at once (from the page no setting names), and
-        # the tip soon tells what the fetches spent, on a line of its own (the
-        # probe shows the line break as \n).
-        spent = (r"(\\nKeep-alive: (1 fetch|([02-9]|[1-9][0-9]+) fetches),"
-                 r" [0-9]+\.[0-9] Kb this session)?")
-        for caption, tip in (("Disable", "Tevrin - Enable" + spent),
-                             ("Enable", "Tevrin - Disable")):
+        # the button's caption and the tip over, and back.
+        for caption, tip in (("Disable", "Tevrin - Enable"), ("Enable", "Tevrin - Disable")):
             with self.subTest(tip=tip):
                 desk.probe("command", MAIN, str(IDS["IDM_TEVRIN"]))
                 desk.wait_for_text(MAIN, IDS["IDC_BUTTONENABLE"], lambda text: text == caption,
