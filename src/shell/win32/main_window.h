@@ -51,6 +51,7 @@ public:
     const LogLines& log() const { return log_; }
     // The program's icon is in the notification area.
     bool trayIconPresent() const { return tray_ && tray_->present(); }
+    const NotifyIcon& trayIcon() const { return *tray_; }
 
 private:
     template <typename T>

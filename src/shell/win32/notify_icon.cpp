@@ -132,6 +132,11 @@ void NotifyIcon::showBalloon(const std::string& titleUtf8, const std::string& te
     Shell_NotifyIconW(NIM_MODIFY, &nid);
 }
 
+const std::vector<NotifyIcon::Item>& NotifyIcon::menu() const
+{
+    return state_->items;
+}
+
 bool NotifyIcon::present() const
 {
     return state_->present;

@@ -33,6 +33,7 @@ public:
     void setTip(const std::string& tipUtf8);               // first 127 characters shown
     std::string tip() const;                               // the whole tip as given
     void setMenu(std::vector<Item> items);                 // the popup menu's items
+    const std::vector<Item>& menu() const;                 // as the menu opens them
     // The notification area's balloon over the icon: the information mark,
     // no sound; title and text cut to what its buffers hold. None while the
     // icon is not in the notification area.

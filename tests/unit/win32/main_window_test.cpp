@@ -231,14 +231,33 @@ TEST_F(MainWindowTest, ADoubleClickOnTheFiguresBoxOpensThePictureAndNowhereElse)
     EXPECT_NE(GetClassLongPtrW(window_.handle(), GCL_STYLE) & CS_DBLCLKS, 0u);
 }
 
-TEST_F(MainWindowTest, TheNotifyItemTurnsItsMarkOverAndBack)
+TEST_F(MainWindowTest, TheMenuHasTrafficAfterShowWindowAndNotifyAsACheckItemAfterTevrin)
 {
-    const bool first = window_.controller().texts().notify;
-    EXPECT_FALSE(first);
-    for (const bool expected : {!first, first}) {
+    const auto items = [&] {
+        std::vector<std::wstring> texts;
+        for (const NotifyIcon::Item& item : window_.trayIcon().menu())
+            texts.push_back(item.separator ? L"-" : item.text);
+        return texts;
+    };
+    EXPECT_EQ(items(),
+              (std::vector<std::wstring>{L"Show Window", L"Traffic...", L"Start Minimized",
+                                         L"Load on Startup", L"Auto Disconnect", L"Tevrin...",
+                                         L"Notify", L"-", L"About Tevrin", L"-", L"Exit..."}));
+    const auto notifyChecked = [&] {
+        for (const NotifyIcon::Item& item : window_.trayIcon().menu())
+            if (item.id == IDM_NOTIFY)
+                return item.checked;
+        ADD_FAILURE() << "no Notify item";
+        return false;
+    };
+    // Off at first; the item turns its mark over, and back.
+    EXPECT_FALSE(window_.controller().texts().notify);
+    EXPECT_FALSE(notifyChecked());
+    for (const bool expected : {true, false}) {
         SCOPED_TRACE(expected);
         SendMessageW(window_.handle(), WM_COMMAND, IDM_NOTIFY, 0);
         EXPECT_EQ(window_.controller().texts().notify, expected);
+        EXPECT_EQ(notifyChecked(), expected);
     }
 }
 
