@@ -260,6 +260,41 @@ TEST(TrafficPicture, WhileTheSwitchIsOffThePlotIsEmptyAndSaysWhy)
     EXPECT_EQ(on.count(COLOR_WINDOWTEXT, bars[0].left, middle - 20, bars[0].right, middle + 20), 0);
 }
 
+// The system's colours changed for one test, and given back after it.
+class DarkPalette : public ::testing::Test {
+protected:
+    static constexpr int Elements[] = {COLOR_WINDOW, COLOR_WINDOWTEXT, COLOR_HIGHLIGHT,
+                                       COLOR_GRAYTEXT};
+    void SetUp() override
+    {
+        for (const int element : Elements)
+            saved_.push_back(GetSysColor(element));
+        const COLORREF dark[] = {RGB(0x20, 0x20, 0x20), RGB(0xF0, 0xF0, 0xF0),
+                                 RGB(0xE0, 0x80, 0x20), RGB(0x90, 0x90, 0x90)};
+        ASSERT_TRUE(SetSysColors(static_cast<int>(std::size(Elements)), Elements, dark));
+    }
+    void TearDown() override
+    {
+        SetSysColors(static_cast<int>(std::size(Elements)), Elements, saved_.data());
+    }
+
+private:
+    std::vector<COLORREF> saved_;
+};
+
+TEST_F(DarkPalette, ThePictureIsDrawnInTheSystemsColours)
+{
+    ASSERT_EQ(GetSysColor(COLOR_WINDOW), RGB(0x20, 0x20, 0x20));
+    GivenHistory history;
+    history.given = {1, 0, {4096, 2048, 1024, 0}};
+    const Painted picture(history, 480, 240, 96);
+    // The ground in the window's colour, the bars in the highlight's, the
+    // lines and text in the text's.
+    EXPECT_TRUE(picture.is(2, 2, COLOR_WINDOW));
+    EXPECT_EQ(picture.bars().size(), 3u);
+    EXPECT_GT(picture.count(COLOR_WINDOWTEXT, 0, 0, 480, 240), 300);
+}
+
 TEST(TrafficPicture, TextLines)
 {
     const struct {
