@@ -12,9 +12,18 @@
 //   probe endsession WINDOW            WM_QUERYENDSESSION, then WM_ENDSESSION with its answer
 //   probe show WINDOW                  whether the window is visible and not minimized
 //   probe checked WINDOW ID            whether the check box ID is checked (BM_GETCHECK)
-//   probe notify TIP                   an icon of its own in the notification area, until
+//   probe rect WINDOW [ID]             the window's (or its child ID's) frame on the screen:
+//                                      left top width height
+//   probe client WINDOW                its client area on the screen: left top width height
+//   probe move WINDOW L T W H          SetWindowPos to that frame, as the user drags it
+//   probe syscolor INDEX               a system colour (GetSysColor) as rrggbb
+//   probe foreground                   the class of the window in front (GetForegroundWindow)
+//   probe balloons                     the text of each balloon the notification area
+//                                      shows (a visible balloon tooltip), one a line
+//   probe notify TIP [BALLOON]         an icon of its own in the notification area, until
 //                                      its window (class TevrinProbeIcon) is closed; its
-//                                      title counts the clicks the icon was given
+//                                      title counts the clicks the icon was given; with
+//                                      BALLOON, a balloon of that text over it
 //
 // WINDOW is class=NAME or title=TEXT (the whole title). Exit status: 0 done,
 // 1 no such window or control, 2 a bad command line, 3 the window did not answer.
@@ -154,6 +163,35 @@ BOOL CALLBACK listChild(HWND window, LPARAM)
     return TRUE;
 }
 
+// The notification area's balloons: tooltips of the balloon style, in
+// sight. Their text is the balloon's text.
+BOOL CALLBACK listBalloon(HWND window, LPARAM)
+{
+    constexpr LONG BalloonStyle = 0x40; // TTS_BALLOON
+    if (className(window) != L"tooltips_class32" || !IsWindowVisible(window) ||
+        (GetWindowLongW(window, GWL_STYLE) & BalloonStyle) == 0) {
+        return TRUE;
+    }
+    std::wstring text;
+    if (readText(window, text)) {
+        print(oneLine(text));
+    }
+    return TRUE;
+}
+
+void printBox(const RECT& box)
+{
+    print(std::to_string(box.left) + " " + std::to_string(box.top) + " " +
+          std::to_string(box.right - box.left) + " " + std::to_string(box.bottom - box.top));
+}
+
+bool number(const std::wstring& text, int& value)
+{
+    wchar_t* end = nullptr;
+    value = static_cast<int>(std::wcstol(text.c_str(), &end, 0));
+    return end != text.c_str() && *end == L'\0';
+}
+
 constexpr UINT IconMessage = WM_APP + 1;
 int iconClicks = 0;
 
@@ -173,7 +211,7 @@ LRESULT CALLBACK iconWindow(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
 
 // A known icon, so that the desktop's tray and its clicks are checked apart
 // from the program under test.
-int notify(const std::wstring& tip)
+int notify(const std::wstring& tip, const std::wstring& balloon)
 {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSW cls = {};
@@ -200,6 +238,14 @@ int notify(const std::wstring& tip)
         DestroyWindow(window);
         return 3;
     }
+    if (!balloon.empty()) {
+        NOTIFYICONDATAW info = data;
+        info.uFlags = NIF_INFO;
+        balloon.copy(info.szInfo, std::size(info.szInfo) - 1);
+        std::wstring(L"Probe").copy(info.szInfoTitle, std::size(info.szInfoTitle) - 1);
+        info.dwInfoFlags = NIIF_INFO | NIIF_NOSOUND;
+        Shell_NotifyIconW(NIM_MODIFY, &info);
+    }
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
         TranslateMessage(&msg);
@@ -211,10 +257,10 @@ int notify(const std::wstring& tip)
 
 int usage()
 {
-    std::fputs(
-        "usage: probe list | children|text|settext|click|command|close|endsession|show|checked "
-        "WINDOW [ID [TEXT]]\n",
-        stderr);
+    std::fputs("usage: probe list | foreground | balloons | syscolor INDEX | "
+               "children|text|settext|click|command|close|endsession|show|checked|rect|client|move "
+               "WINDOW [ID [TEXT]]\n",
+               stderr);
     return 2;
 }
 
@@ -228,25 +274,63 @@ int run(const std::vector<std::wstring>& args)
         EnumWindows(listWindow, 0);
         return 0;
     }
+    if (command == L"foreground") {
+        const HWND front = GetForegroundWindow();
+        print(front != nullptr ? utf8(className(front)) : std::string());
+        return 0;
+    }
+    if (command == L"balloons") {
+        EnumWindows(listBalloon, 0);
+        return 0;
+    }
     if (args.size() < 2) {
         return usage();
     }
     if (command == L"notify") {
-        return notify(args[1]);
+        return notify(args[1], args.size() > 2 ? args[2] : std::wstring());
+    }
+    if (command == L"syscolor") {
+        int index = 0;
+        if (!number(args[1], index)) {
+            return usage();
+        }
+        const COLORREF colour = GetSysColor(index);
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%02x%02x%02x", GetRValue(colour), GetGValue(colour),
+                      GetBValue(colour));
+        print(hex);
+        return 0;
     }
     const HWND window = findWindow(args[1]);
     if (window == nullptr) {
         std::fputs("no such window\n", stderr);
         return 1;
     }
+    if (command == L"move" && args.size() == 6) {
+        int frame[4] = {};
+        for (int i = 0; i < 4; ++i) {
+            if (!number(args[2 + static_cast<std::size_t>(i)], frame[i])) {
+                return usage();
+            }
+        }
+        return SetWindowPos(window, nullptr, frame[0], frame[1], frame[2], frame[3],
+                            SWP_NOZORDER | SWP_NOACTIVATE)
+                   ? 0
+                   : 3;
+    }
+    if (command == L"client") {
+        RECT client{};
+        if (!GetClientRect(window, &client)) {
+            return 3;
+        }
+        MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&client), 2);
+        printBox(client);
+        return 0;
+    }
     int id = 0;
     const bool hasId = args.size() >= 3;
-    if (hasId) {
-        wchar_t* end = nullptr;
-        id = static_cast<int>(std::wcstol(args[2].c_str(), &end, 0));
-        if (end == args[2].c_str() || *end != L'\0') {
-            return usage();
-        }
+    if (hasId && !number(args[2], id)) {
+        return usage();
     }
     HWND control = window;
     if (hasId && command != L"command") {
@@ -266,6 +350,14 @@ int run(const std::vector<std::wstring>& args)
             return 3;
         }
         print(oneLine(text));
+        return 0;
+    }
+    if (command == L"rect") {
+        RECT frame{};
+        if (!GetWindowRect(control, &frame)) {
+            return 3;
+        }
+        printBox(frame);
         return 0;
     }
     if (command == L"show") {

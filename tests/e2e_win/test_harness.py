@@ -35,6 +35,16 @@ class ProbeTest(unittest.TestCase):
             self.assertEqual(len(edits), 1, children)
             control = int(edits[0].split(" ", 1)[0])
             self.assertEqual(desk.text("class=Notepad", control), TEXT)
+            # What the screen shows of its client area, read from the X server:
+            # mostly the edit control's window colour, some of the text's.
+            client = desk.box("client", "class=Notepad")
+            self.assertGreater(client[2] * client[3], 0, client)
+            picture = desk.screen_picture(client)
+            self.assertEqual((picture.width, picture.height), client[2:])
+            shares = {colour: picture.count(desk.syscolor(index)) / (client[2] * client[3])
+                      for colour, index in (("window", 5), ("text", 8))}
+            self.assertGreater(shares["window"], 0.5, shares)
+            self.assertGreater(shares["text"], 0, shares)
             # The title, as the window's own text.
             self.assertIn("note.txt", desk.text("class=Notepad"))
             # A control the window lacks, and a window that is not there.
@@ -77,6 +87,17 @@ class TrayTest(unittest.TestCase):
             desk.probe("close", "class=TevrinProbeIcon")
             self.assertEqual(app.wait(), 0)
             desk.wait_for_tray_icons(0)
+
+    def test_a_balloon_over_the_icon_is_read_while_it_shows(self):
+        with WineDesktop(PROBE) as desk:
+            self.assertEqual(desk.balloons(), [])
+            app = desk.launch_windows([PROBE, "notify", "tip", TEXT])
+            desk.wait_for_window("class=TevrinProbeIcon")
+            desk.wait_for_tray_icons(1)
+            # Wine's tray shows it a moment after it is asked for.
+            desk.wait_until(lambda: desk.balloons() == [TEXT], "the balloon")
+            desk.probe("close", "class=TevrinProbeIcon")
+            self.assertEqual(app.wait(), 0)
 
 
 def main():

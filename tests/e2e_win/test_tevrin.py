@@ -8,7 +8,10 @@ removes the Run value; a second copy shows the first one's window and exits 0;
 the icon sits in tint2 with the tip of the switch's state and opens its menu
 on a click; the menu's items do what they say (the switch's caption and tip,
 the check box that follows "Auto Disconnect", the About window, a start in the
-tray after "Start Minimized", "Show Window").
+tray after "Start Minimized", "Show Window"); the traffic picture opened from
+the menu and by a double click on the figures draws bars that follow the
+line's counters, marks the fetches and keeps its place and size; with
+"Notify" on, the line's drop shows a balloon over the icon.
 
     /usr/bin/python3 test_tevrin.py --probe probe.exe --program Tevrin.exe
         --rasapi32 rasapi32.dll --ids control_ids.h [unittest options]
@@ -43,6 +46,11 @@ START_TIMEOUT = 30.0
 FETCH_TIMEOUT = 30.0
 TIP_TIMEOUT = 15.0
 HANG_UP_TIMEOUT = HANG_UP * 60 + 30.0
+PICTURE = "class=TevrinTrafficWindow"
+PICTURE_INTERVAL = 20  # seconds in the window: room for three bars side by side
+# System colours (GetSysColor) the picture draws in.
+COLOR_WINDOWTEXT = 8
+COLOR_HIGHLIGHT = 13
 STAMP = re.compile(r"^\d+/\d+/\d+(?: \d+:\d\d:\d\d(?: [AP]M)?)? - (.*)$")
 
 
@@ -343,6 +351,157 @@ class TrayTest(unittest.TestCase):
         desk.wait_until(lambda: desk.probe("show", MAIN)[1] == ["shown"],
                         "the window to come back from the tray")
         self.assertTrue(app.running())
+
+
+def bars_of(picture, colour):
+    """The bars the picture shows, left to right: (first column, last column,
+    top row, height) of each run of columns holding the bars' colour. A bar's
+    height is its tallest column: a fetch's line or the expected line across
+    it takes a pixel or two off some of its columns."""
+    counts = picture.column_counts(colour)
+    bars = []
+    x = 0
+    while x < picture.width:
+        if counts[x] == 0:
+            x += 1
+            continue
+        start = x
+        while x < picture.width and counts[x] > 0:
+            x += 1
+        middle = (start + x) // 2
+        top = min(y for y in range(picture.height) if picture.pixel(middle, y) == colour)
+        bars.append((start, x - 1, top, max(counts[start:x])))
+    return bars
+
+
+class TrafficPictureTest(unittest.TestCase):
+    def picture_shown(self, desk):
+        return desk.probe("show", PICTURE, check=False)[1] == ["shown"]
+
+    def shot(self, desk):
+        return desk.screen_picture(desk.box("client", PICTURE))
+
+    def wait_for_bars(self, desk, colour, count):
+        """Waits until the picture shows count bars; (the picture, its bars)."""
+        def seen():
+            picture = self.shot(desk)
+            bars = bars_of(picture, colour)
+            return (picture, bars) if len(bars) == count else None
+        return desk.wait_until(seen, f"{count} bars in the picture")
+
+    def test_picture_from_the_menu_follows_the_line_and_keeps_its_place(self):
+        with Nginx({"page.html": PAGE}) as web:
+            t = TevrinDesktop(self, "conn handle=5 state=8192 tx=1000 rx=1000 name=Line\n")
+            desk = t.desk
+            t.set_settings(Web=web.url("/page.html"), ByteCheck="1",
+                           Interval=str(PICTURE_INTERVAL), HangUp=0, Tevrin=1,
+                           StartMinimized=0)
+            app = t.launch()
+            desk.wait_for_window(MAIN, timeout=START_TIMEOUT)
+            # The quiet line is fetched for each second.
+            t.wait_for_log(lambda line: line == "Connected: OK", "a fetch")
+            # Made at the first opening only.
+            self.assertEqual(desk.probe("text", PICTURE, check=False)[0], 1)
+
+            desk.probe("command", MAIN, str(IDS["IDM_TRAFFIC"]))
+            desk.wait_until(lambda: self.picture_shown(desk), "the picture to show")
+            self.assertEqual(desk.text(PICTURE), "Tevrin - Traffic")
+            desk.wait_until(lambda: desk.probe("foreground")[1] == ["TevrinTrafficWindow"],
+                            "the picture in front")
+            bar, ink = desk.syscolor(COLOR_HIGHLIGHT), desk.syscolor(COLOR_WINDOWTEXT)
+            self.assertEqual(bars_of(self.shot(desk), bar), [], "no traffic yet, no bar")
+
+            # Each change of the counters is one second's traffic: its bar, as
+            # high as its bytes, beside the ones before.
+            rx = 1000
+            for count, added in enumerate((8192, 4096, 2048), 1):
+                rx += added
+                t.write_line(f"conn handle=5 state=8192 tx=1000 rx={rx} name=Line\n")
+                picture, bars = self.wait_for_bars(desk, bar, count)
+                heights = [height for _x0, _x1, _top, height in bars]
+                self.assertGreater(heights[0], 40, bars)
+                for height, share in zip(heights, (1, 0.5, 0.25)):
+                    self.assertLessEqual(abs(height - heights[0] * share), 3, (added, bars))
+
+            # The fetches before the traffic came are marked on the plot's top
+            # (which the tallest bar reaches), left of the bars, right of the axis.
+            first, _last, plot_top, _height = bars[0]
+            black = picture.column_counts(ink)
+            axis = max(range(first), key=lambda x: black[x])
+            self.assertGreater(picture.count(ink, axis + 2, plot_top + 2, first, plot_top + 5), 0,
+                               "no fetch marked")
+
+            # Resized no smaller than its minimum, then moved and resized.
+            frame = desk.box("rect", PICTURE)
+            desk.probe("move", PICTURE, "100", "120", "200", "100")
+            desk.wait_until(lambda: desk.box("rect", PICTURE) != frame, "the picture to move")
+            _x, _y, width, height = desk.box("rect", PICTURE)
+            self.assertGreaterEqual(width, 320)
+            self.assertGreaterEqual(height, 200)
+            desk.probe("move", PICTURE, "100", "120", "520", "300")
+            desk.wait_until(lambda: desk.box("rect", PICTURE) == (100, 120, 520, 300),
+                            "the picture's new frame")
+
+            # "Traffic..." brings the open picture in front again.
+            desk.probe("command", MAIN, str(IDS["IDM_SHOWWINDOW"]))
+            desk.wait_until(lambda: desk.probe("foreground")[1] == ["TevrinMainForm"],
+                            "the main window in front")
+            desk.probe("command", MAIN, str(IDS["IDM_TRAFFIC"]))
+            desk.wait_until(lambda: desk.probe("foreground")[1] == ["TevrinTrafficWindow"],
+                            "the picture in front again")
+
+            # Closed, it only hides; "Exit..." stores its frame beside the window's.
+            desk.probe("close", PICTURE)
+            desk.wait_until(lambda: not self.picture_shown(desk), "the picture to hide")
+            desk.probe("command", MAIN, str(IDS["IDM_EXIT"]))
+            self.assertEqual(app.wait(30), 0, app.stderr())
+            position = desk.reg_query(POSITION_KEY) or {}
+            stored = {name: (kind, int(value, 16)) for name, (kind, value) in position.items()
+                      if name.startswith("Traffic")}
+            self.assertEqual(stored, {"TrafficLeft": ("REG_DWORD", 100),
+                                      "TrafficTop": ("REG_DWORD", 120),
+                                      "TrafficWidth": ("REG_DWORD", 520),
+                                      "TrafficHeight": ("REG_DWORD", 300)}, position)
+
+            # The next start: a double click on the figures' group box opens
+            # it where it was left.
+            app = t.launch()
+            desk.wait_for_window(MAIN, timeout=START_TIMEOUT)
+            desk.wait_until(lambda: desk.probe("show", MAIN)[1] == ["shown"], "the window")
+            self.assertEqual(desk.probe("text", PICTURE, check=False)[0], 1)
+            x, y, width, height = desk.box("rect", MAIN, str(IDS["IDC_GROUPBOX"]))
+            desk.xtool("xdotool", "mousemove", str(x + 8), str(y + height - 8))
+            desk.xtool("xdotool", "click", "--repeat", "2", "1")
+            desk.wait_until(lambda: self.picture_shown(desk), "the picture to open")
+            self.assertEqual(desk.box("rect", PICTURE), (100, 120, 520, 300))
+            desk.probe("command", MAIN, str(IDS["IDM_EXIT"]))
+            self.assertEqual(app.wait(30), 0, app.stderr())
+
+
+class NotifyTest(unittest.TestCase):
+    def test_the_line_dropping_shows_one_balloon_when_notify_is_on(self):
+        t = TevrinDesktop(self, "conn handle=5 state=8192 tx=1000 rx=1000 name=Line\n"
+                                "text 601 The port is not open.\n")
+        desk = t.desk
+        t.set_settings(StartMinimized=0, HangUp=0)
+        app = t.launch()
+        desk.wait_for_window(MAIN, timeout=START_TIMEOUT)
+        desk.wait_for_tray_icons(1, START_TIMEOUT)
+        desk.probe("command", MAIN, str(IDS["IDM_NOTIFY"]))
+        desk.wait_until(lambda: re.fullmatch(r"Tevrin - 00:00:0[1-9]", desk.text(MAIN) or ""),
+                        "the title to count the session")
+        self.assertEqual(desk.balloons(), [])
+
+        # The line goes without Tevrin's hang-up.
+        t.write_line("text 601 The port is not open.\n")
+        t.wait_for_log(lambda line: line.startswith("601 "), "the line's end")
+        shown = desk.wait_until(lambda: desk.balloons() or None, "the balloon")
+        self.assertEqual(len(shown), 1, shown)
+        self.assertRegex(shown[0], r"^The line dropped after 00:00:\d\d\.$")
+
+        desk.probe("command", MAIN, str(IDS["IDM_EXIT"]))
+        self.assertEqual(app.wait(30), 0, app.stderr())
+        self.assertEqual(t.settings().get("Notify"), ("REG_DWORD", "0x1"))
 
 
 def main():

@@ -3,9 +3,11 @@ with tint2 as the tray, Wine on the prefix the build's tests share, and the
 probe that reads and drives the program's windows from inside that Wine."""
 
 import os
+import struct
 import subprocess
 import sys
 import tempfile
+import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 
@@ -33,6 +35,53 @@ autohide = 0
 # Quiet; no Mono or Gecko installer (mscoree, mshtml) and no menu entries
 # written into the user's home (winemenubuilder).
 WINE_OVERRIDES = "mscoree,mshtml=;winemenubuilder.exe=d"
+
+
+class ScreenPicture:
+    """A box of the screen as the X server holds it: what was really drawn there."""
+
+    def __init__(self, width, height, rows):
+        self.width = width
+        self.height = height
+        self.rows = rows  # [bytes of r, g, b per pixel], top row first
+
+    def pixel(self, x, y):
+        """The pixel's colour as rrggbb."""
+        row = self.rows[y]
+        return row[3 * x:3 * x + 3].hex()
+
+    def count(self, colour, x0=0, y0=0, x1=None, y1=None):
+        """How many pixels of that colour (rrggbb) lie in the box [x0, x1) x [y0, y1)."""
+        x1 = self.width if x1 is None else x1
+        y1 = self.height if y1 is None else y1
+        want = bytes.fromhex(colour)
+        found = 0
+        for y in range(y0, y1):
+            row = self.rows[y]
+            found += sum(1 for x in range(x0, x1) if row[3 * x:3 * x + 3] == want)
+        return found
+
+    def column_counts(self, colour):
+        """For each column, how many of its pixels have that colour."""
+        want = bytes.fromhex(colour)
+        counts = [0] * self.width
+        for row in self.rows:
+            for x in range(self.width):
+                if row[3 * x:3 * x + 3] == want:
+                    counts[x] += 1
+        return counts
+
+    def save_png(self, path):
+        """Writes the picture as a PNG (8-bit RGB, no filter)."""
+        def chunk(kind, data):
+            body = kind + data
+            return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+        raw = b"".join(b"\0" + row for row in self.rows)
+        with open(path, "wb") as f:
+            f.write(b"\x89PNG\r\n\x1a\n")
+            f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)))
+            f.write(chunk(b"IDAT", zlib.compress(raw, 9)))
+            f.write(chunk(b"IEND", b""))
 
 
 class WineDesktop(XSession):
@@ -155,6 +204,43 @@ class WineDesktop(XSession):
             return wait_until(shown, "the tray icon's tip", timeout, step=0.2)
         except TimeoutError:
             raise TimeoutError(f"no tip shown; the windows: {self.windows()}") from None
+
+    def screen_picture(self, box):
+        """The screen's pixels in box (left, top, width, height), read from the X
+        server's root window (no compositor: the framebuffer as shown)."""
+        x, y, width, height = box
+        d = self.x()
+        d.sync()
+        image = d.screen().root.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF)
+        formats = {f.depth: f for f in d.display.info.pixmap_formats}
+        bpp = formats[image.depth].bits_per_pixel
+        if image.depth != 24 or bpp != 32 or d.display.info.image_byte_order != X.LSBFirst:
+            raise HarnessError(f"a screen of depth {image.depth} at {bpp} bits a pixel")
+        data = image.data
+        stride = len(data) // height
+        rows = []
+        for row in range(height):
+            line = data[row * stride:row * stride + 4 * width]
+            # Little-endian BGRX to RGB.
+            rgb = bytearray(3 * width)
+            rgb[0::3] = line[2::4]
+            rgb[1::3] = line[1::4]
+            rgb[2::3] = line[0::4]
+            rows.append(bytes(rgb))
+        return ScreenPicture(width, height, rows)
+
+    def box(self, *probe_args):
+        """A box (left, top, width, height) the probe reads: rect WINDOW [ID] or client WINDOW."""
+        _, lines = self.probe(*probe_args)
+        return tuple(int(v) for v in lines[0].split())
+
+    def syscolor(self, index):
+        """A system colour (GetSysColor) as rrggbb."""
+        return self.probe("syscolor", str(index))[1][0]
+
+    def balloons(self):
+        """The texts of the balloons the notification area shows now."""
+        return self.probe("balloons")[1]
 
     # ----- Wine -----
 

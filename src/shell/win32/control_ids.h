@@ -5,6 +5,8 @@
 
 // The main window's class; its title is "Tevrin" or the session clock.
 #define TEVRIN_MAIN_WINDOW_CLASS L"TevrinMainForm"
+// The traffic picture's window, titled "Tevrin - Traffic".
+#define TEVRIN_TRAFFIC_WINDOW_CLASS L"TevrinTrafficWindow"
 // The message-only window a later copy talks to (FindWindowEx under
 // HWND_MESSAGE finds it), with the registered message below.
 #define TEVRIN_OWNER_WINDOW_CLASS L"TevrinOwner"
@@ -39,6 +41,8 @@
 #define IDM_TEVRIN 2005
 #define IDM_ABOUT 2006
 #define IDM_EXIT 2007
+#define IDM_TRAFFIC 2008
+#define IDM_NOTIFY 2009
 
 // Resources.
 #define IDI_TEVRIN 1

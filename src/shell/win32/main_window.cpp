@@ -5,6 +5,9 @@
 #include "platform/windows/utf16.h"
 #include "shell/win32/about_window.h"
 #include "shell/win32/control_ids.h"
+#include "shell/win32/hooked_window_proc.h"
+#include "shell/win32/traffic_picture.h"
+#include "shell/win32/window_metrics.h"
 #include "shell/win32/windows_locale.h"
 
 #include <cstdio>
@@ -56,23 +59,6 @@ using Part = MainFormTexts::Part;
 using Edit = SettingsView::Edit;
 using Mark = SettingsView::Mark;
 
-// The window's dots per inch: the monitor's where the system says
-// (Windows 10), else the system's.
-int dpiOf(HWND hwnd)
-{
-    using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
-    static const auto getDpiForWindow = reinterpret_cast<GetDpiForWindowFn>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
-    if (getDpiForWindow && hwnd) {
-        if (const UINT dpi = getDpiForWindow(hwnd))
-            return static_cast<int>(dpi);
-    }
-    HDC dc = GetDC(nullptr);
-    const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
-    ReleaseDC(nullptr, dc);
-    return dpi > 0 ? dpi : 96;
-}
-
 bool isLabel(int id)
 {
     switch (id) {
@@ -98,7 +84,9 @@ MainWindow::MainWindow(HINSTANCE instance, const MainFormParts& parts, Exception
 {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = windowProc;
+    // The double click on the figures' group box opens the traffic picture.
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = hookedWindowProc<MainWindow>;
     wc.hInstance = instance;
     wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_TEVRIN));
     wc.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_TEVRIN), IMAGE_ICON,
@@ -131,6 +119,7 @@ MainWindow::MainWindow(HINSTANCE instance, const MainFormParts& parts, Exception
 
 MainWindow::~MainWindow()
 {
+    traffic_.reset();
     tray_.reset();
     if (hwnd_) {
         SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
@@ -187,10 +176,7 @@ void MainWindow::applyFont()
 {
     if (font_)
         DeleteObject(font_);
-    // 8 points: 11 pixels at 96 dots per inch.
-    font_ = CreateFontW(-scaled(11), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                        DEFAULT_PITCH | FF_SWISS, L"Microsoft Sans Serif");
+    font_ = createShellFont(dpi_);
     for (const ControlPlace& place : Places)
         SendMessageW(control(place.id), WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
 }
@@ -251,10 +237,12 @@ std::vector<NotifyIcon::Item> MainWindow::menuItems() const
     const MainFormTexts& texts = controller_.texts();
     return {
         {IDM_SHOWWINDOW, L"Show Window", false, true, false},
+        {IDM_TRAFFIC, L"Traffic...", false, false, false},
         {IDM_STARTMINIMIZED, L"Start Minimized", texts.mark(Mark::StartMinimized), false, false},
         {IDM_LOADONSTARTUP, L"Load on Startup", texts.mark(Mark::LoadOnStartup), false, false},
         {IDM_HANGUP, L"Auto Disconnect", texts.mark(Mark::HangUp), false, false},
         {IDM_TEVRIN, L"Tevrin...", texts.mark(Mark::Tevrin), false, false},
+        {IDM_NOTIFY, L"Notify", texts.notify, false, false},
         {0, std::wstring(), false, false, true},
         {IDM_ABOUT, L"About Tevrin", false, false, false},
         {0, std::wstring(), false, false, true},
@@ -301,6 +289,12 @@ void MainWindow::menuCommand(int id)
     case IDM_SHOWWINDOW:
         MenuShowWindowClick();
         return;
+    case IDM_TRAFFIC:
+        MenuTrafficClick();
+        return;
+    case IDM_NOTIFY:
+        controller_.MenuNotifyClick();
+        return;
     case IDM_STARTMINIMIZED:
         controller_.MenuStartMinimizedClick();
         return;
@@ -328,6 +322,27 @@ void MainWindow::menuCommand(int id)
 void MainWindow::MenuShowWindowClick()
 {
     showWindow();
+}
+
+void MainWindow::MenuTrafficClick()
+{
+    // Made at the first opening: a program that never shows it pays nothing for it.
+    if (!traffic_)
+        traffic_ = std::make_unique<TrafficPicture>(instance_, controller_, hook_,
+                                                    userLocaleFormats().decimalSeparator());
+    traffic_->open();
+}
+
+void MainWindow::GroupBoxDblClick(POINT at)
+{
+    // A group box lets the mouse through to the window (it answers
+    // HTTRANSPARENT), and so do the labels inside it: the window sees the
+    // double click and looks where it fell.
+    RECT box;
+    GetWindowRect(control(IDC_GROUPBOX), &box);
+    MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&box), 2);
+    if (PtInRect(&box, at))
+        MenuTrafficClick();
 }
 
 bool MainWindow::dialogMessage(MSG& msg)
@@ -381,35 +396,10 @@ void MainWindow::command(int id, int code, HWND)
         PostMessageW(hwnd_, WM_CLOSE, 0, 0);
         return;
     default:
-        if (id >= IDM_SHOWWINDOW && id <= IDM_EXIT)
+        if (id >= IDM_SHOWWINDOW && id <= IDM_NOTIFY)
             menuCommand(id);
         return;
     }
-}
-
-LRESULT CALLBACK MainWindow::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    if (msg == WM_NCCREATE) {
-        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-        reinterpret_cast<MainWindow*>(create->lpCreateParams)->hwnd_ = hwnd;
-    }
-    auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (!self)
-        return DefWindowProcW(hwnd, msg, wParam, lParam);
-    // Every handler runs inside the exception hook.
-    LRESULT result = 0;
-    bool handled = false;
-    self->hook_.run([&] {
-        result = self->handle(msg, wParam, lParam);
-        handled = true;
-    });
-    if (handled)
-        return result;
-    // A close whose handler failed is no close: the default would destroy the window.
-    if (msg == WM_CLOSE)
-        return 0;
-    return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
 LRESULT MainWindow::handle(UINT msg, WPARAM wParam, LPARAM lParam)
@@ -426,6 +416,10 @@ LRESULT MainWindow::handle(UINT msg, WPARAM wParam, LPARAM lParam)
             return 0;
         }
         break;
+    case WM_LBUTTONDBLCLK:
+        GroupBoxDblClick(
+            POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
+        return 0;
     case WM_CONTEXTMENU:
         showContextMenu(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
         return 0;
@@ -524,6 +518,7 @@ void MainWindow::shown(MainFormTexts::Part part)
     case Part::MenuStartMinimized:
     case Part::MenuLoadOnStartup:
     case Part::MenuTevrin:
+    case Part::MenuNotify:
         updateMenu();
         return;
     case Part::MenuHangUp:
@@ -570,11 +565,17 @@ void MainWindow::shown(MainFormTexts::Part part)
         if (tray_ && texts.statusIcon)
             tray_->setIcon(static_cast<int>(*texts.statusIcon));
         return;
-    case Part::MenuNotify:
     case Part::TrafficHistory:
-        // PLACEHOLDER until the Notify item and the traffic picture are built.
+        if (traffic_)
+            traffic_->historyChanged();
         return;
     }
+}
+
+void MainWindow::notify(const std::string& title, const std::string& text)
+{
+    if (tray_)
+        tray_->showBalloon(title, text);
 }
 
 void MainWindow::clearLog()
@@ -652,24 +653,10 @@ void MainWindow::moveWindow(int left, int top)
 {
     RECT frame;
     GetWindowRect(hwnd_, &frame);
-    const int width = frame.right - frame.left;
-    const int height = frame.bottom - frame.top;
-    // A place from another screen layout must not leave the title bar out
-    // of the user's reach: onto the nearest monitor's work area.
-    RECT wanted{left, top, left + width, top + height};
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof monitor;
-    GetMonitorInfoW(MonitorFromRect(&wanted, MONITOR_DEFAULTTONEAREST), &monitor);
-    const RECT& work = monitor.rcWork;
-    if (left + width > work.right)
-        left = work.right - width;
-    if (top + height > work.bottom)
-        top = work.bottom - height;
-    if (left < work.left)
-        left = work.left;
-    if (top < work.top)
-        top = work.top;
-    SetWindowPos(hwnd_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    OffsetRect(&frame, left - frame.left, top - frame.top);
+    const RECT kept = onNearestWorkArea(frame);
+    SetWindowPos(hwnd_, nullptr, kept.left, kept.top, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     // The monitor there may have another density.
     const int dpi = dpiOf(hwnd_);
     if (dpi != dpi_) {

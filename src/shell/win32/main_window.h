@@ -17,6 +17,7 @@ class ExceptionHook;
 namespace tevrin::win {
 
 class AboutWindow;
+class TrafficPicture;
 struct ControlPlace;
 
 // The main window: its controls, their events and the Win32 window's
@@ -37,15 +38,24 @@ public:
     void showAtStartIfAsked();
     // "Show Window": out of the tray (or up from the taskbar) and in front.
     void MenuShowWindowClick();
+    // "Traffic...": the traffic picture, made at the first opening, shown and in front.
+    void MenuTrafficClick();
+    // A double click at a point of the window's client area: on the figures'
+    // group box it opens the traffic picture.
+    void GroupBoxDblClick(POINT at);
+    // The traffic picture, once it has been opened.
+    TrafficPicture* trafficPicture() { return traffic_.get(); }
     // The dialog keys (Tab, Esc) of the window's controls; true when taken.
     bool dialogMessage(MSG& msg);
 
     const LogLines& log() const { return log_; }
     // The program's icon is in the notification area.
     bool trayIconPresent() const { return tray_ && tray_->present(); }
+    const NotifyIcon& trayIcon() const { return *tray_; }
 
 private:
-    static LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    template <typename T>
+    friend LRESULT CALLBACK hookedWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     LRESULT handle(UINT msg, WPARAM wParam, LPARAM lParam);
     void createControls();
     void layout();
@@ -82,8 +92,7 @@ private:
     void minimizeApplication() override;
     void closeWindow() override;
     void endProgram() override;
-    // PLACEHOLDER until the desktop notification is built.
-    void notify(const std::string& /*title*/, const std::string& /*text*/) override {}
+    void notify(const std::string& title, const std::string& text) override;
 
     HINSTANCE instance_;
     ExceptionHook& hook_;
@@ -93,6 +102,7 @@ private:
     // The edit control breaks its lines with CR LF.
     LogLines log_{"\r\n"};
     std::unique_ptr<NotifyIcon> tray_;
+    std::unique_ptr<TrafficPicture> traffic_;
     AboutWindow* about_ = nullptr;
     // Set while the program puts a text into an edit box: its change handling
     // has run already.

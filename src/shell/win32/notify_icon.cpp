@@ -12,6 +12,11 @@ namespace {
 constexpr const char* FirstTip = "Tevrin";
 constexpr int FirstIcon = 1;
 
+// The buffers' sizes, each with its terminator.
+static_assert(std::size(NOTIFYICONDATAW{}.szTip) == MaxTipUnits + 1);
+static_assert(std::size(NOTIFYICONDATAW{}.szInfoTitle) == MaxBalloonTitleUnits + 1);
+static_assert(std::size(NOTIFYICONDATAW{}.szInfo) == MaxBalloonTextUnits + 1);
+
 } // namespace
 
 struct NotifyIcon::State {
@@ -115,6 +120,23 @@ void NotifyIcon::setMenu(std::vector<Item> items)
     state_->items = std::move(items);
 }
 
+void NotifyIcon::showBalloon(const std::string& titleUtf8, const std::string& textUtf8)
+{
+    if (!state_->present)
+        return;
+    // Only the balloon: the icon, tip and callback stay as they are.
+    NOTIFYICONDATAW nid = state_->data(NIF_INFO);
+    shownUnits(titleUtf8, MaxBalloonTitleUnits).copy(nid.szInfoTitle, MaxBalloonTitleUnits);
+    shownUnits(textUtf8, MaxBalloonTextUnits).copy(nid.szInfo, MaxBalloonTextUnits);
+    nid.dwInfoFlags = NIIF_INFO | NIIF_NOSOUND;
+    Shell_NotifyIconW(NIM_MODIFY, &nid);
+}
+
+const std::vector<NotifyIcon::Item>& NotifyIcon::menu() const
+{
+    return state_->items;
+}
+
 bool NotifyIcon::present() const
 {
     return state_->present;
@@ -206,9 +228,9 @@ HMENU createPopupMenu(const std::vector<NotifyIcon::Item>& items)
     return menu;
 }
 
-std::wstring shownTip(std::string_view tipUtf8)
+std::wstring shownUnits(std::string_view utf8Text, std::size_t maxUnits)
 {
-    const std::string_view shown = tipUtf8.substr(0, shown::prefixBytes(tipUtf8, MaxTipUnits));
+    const std::string_view shown = utf8Text.substr(0, shown::prefixBytes(utf8Text, maxUnits));
     std::wstring out;
     for (std::size_t at = 0; at < shown.size();) {
         const utf8::Decoded decoded = utf8::decode(shown, at);

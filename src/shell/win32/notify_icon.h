@@ -33,6 +33,11 @@ public:
     void setTip(const std::string& tipUtf8);               // first 127 characters shown
     std::string tip() const;                               // the whole tip as given
     void setMenu(std::vector<Item> items);                 // the popup menu's items
+    const std::vector<Item>& menu() const;                 // as the menu opens them
+    // The notification area's balloon over the icon: the information mark,
+    // no sound; title and text cut to what its buffers hold. None while the
+    // icon is not in the notification area.
+    void showBalloon(const std::string& titleUtf8, const std::string& textUtf8);
     // Routes the callback message, TaskbarCreated (re-adds the icon) and the menu's commands.
     // Returns true when it handled msg.
     bool handleMessage(UINT msg, WPARAM wParam, LPARAM lParam);
@@ -53,9 +58,16 @@ private:
 // owns it (DestroyMenu).
 HMENU createPopupMenu(const std::vector<NotifyIcon::Item>& items);
 
-// What the tray shows of a tip: its first 127 UTF-16 units, fewer rather than
-// a character cut in two.
+// What the tray shows of a text: its first maxUnits UTF-16 units, fewer
+// rather than a character cut in two.
+std::wstring shownUnits(std::string_view utf8Text, std::size_t maxUnits);
+// A tip, and a balloon's title and text: what their buffers hold less the terminator.
 inline constexpr std::size_t MaxTipUnits = 127;
-std::wstring shownTip(std::string_view tipUtf8);
+inline constexpr std::size_t MaxBalloonTitleUnits = 63;
+inline constexpr std::size_t MaxBalloonTextUnits = 255;
+inline std::wstring shownTip(std::string_view tipUtf8)
+{
+    return shownUnits(tipUtf8, MaxTipUnits);
+}
 
 } // namespace tevrin::win

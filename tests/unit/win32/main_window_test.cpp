@@ -6,6 +6,7 @@
 #include "platform/windows/net/windows_http_client.h"
 #include "shell/win32/control_ids.h"
 #include "shell/win32/main_window.h"
+#include "shell/win32/traffic_picture.h"
 #include "shell/win32/windows_locale.h"
 #include "support/fake_dialup.h"
 #include "support/memory_registry_store.h"
@@ -154,6 +155,110 @@ TEST_F(MainWindowTest, TheCloseBoxHidesAndExitEndsTheLoopWithTheIconStillThere)
     EXPECT_EQ(saved->data, std::string("300", 4));
     MSG msg;
     PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+}
+
+HWND trafficWindow()
+{
+    return FindWindowW(TEVRIN_TRAFFIC_WINDOW_CLASS, nullptr);
+}
+
+bool awaitingPaint(HWND window)
+{
+    return GetUpdateRect(window, nullptr, FALSE) != FALSE;
+}
+
+TEST_F(MainWindowTest, TheTrafficPictureIsMadeAtItsFirstOpeningAndDrawsOnlyInSight)
+{
+    ASSERT_TRUE(pumpUntil([&] { return IsWindowVisible(window_.handle()) != FALSE; }));
+    EXPECT_EQ(window_.trafficPicture(), nullptr);
+    EXPECT_EQ(trafficWindow(), nullptr);
+
+    SendMessageW(window_.handle(), WM_COMMAND, IDM_TRAFFIC, 0);
+    ASSERT_NE(window_.trafficPicture(), nullptr);
+    HWND picture = trafficWindow();
+    ASSERT_EQ(picture, window_.trafficPicture()->handle());
+    EXPECT_TRUE(IsWindowVisible(picture));
+    EXPECT_EQ(textOf(picture), L"Tevrin - Traffic");
+    ASSERT_TRUE(pumpUntil([&] { return !awaitingPaint(picture); }));
+
+    // Shown, a change of the history draws it again; hidden, it does not.
+    window_.trafficPicture()->historyChanged();
+    EXPECT_TRUE(awaitingPaint(picture));
+    ASSERT_TRUE(pumpUntil([&] { return !awaitingPaint(picture); }));
+    SendMessageW(picture, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindowVisible(picture));
+    EXPECT_EQ(trafficWindow(), picture) << "closing only hides it";
+    ValidateRect(picture, nullptr);
+    window_.trafficPicture()->historyChanged();
+    EXPECT_FALSE(awaitingPaint(picture));
+
+    // No smaller than its minimum; its frame goes to the controller.
+    SetWindowPos(picture, nullptr, 40, 50, 100, 80, SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT frame{};
+    GetWindowRect(picture, &frame);
+    EXPECT_GE(frame.right - frame.left, 320);
+    EXPECT_GE(frame.bottom - frame.top, 200);
+    SetWindowPos(picture, nullptr, 40, 50, 500, 300, SWP_NOZORDER | SWP_NOACTIVATE);
+    const auto kept = window_.controller().trafficGeometry();
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ((std::vector<int>{kept->left, kept->top, kept->width, kept->height}),
+              (std::vector<int>{40, 50, 500, 300}));
+
+    // Opened again, the same window.
+    SendMessageW(window_.handle(), WM_COMMAND, IDM_TRAFFIC, 0);
+    EXPECT_EQ(trafficWindow(), picture);
+    EXPECT_TRUE(IsWindowVisible(picture));
+}
+
+TEST_F(MainWindowTest, ADoubleClickOnTheFiguresBoxOpensThePictureAndNowhereElse)
+{
+    ASSERT_TRUE(pumpUntil([&] { return IsWindowVisible(window_.handle()) != FALSE; }));
+    RECT box{};
+    GetWindowRect(control(IDC_GROUPBOX), &box);
+    MapWindowPoints(nullptr, window_.handle(), reinterpret_cast<POINT*>(&box), 2);
+    const auto doubleClick = [&](int x, int y) {
+        SendMessageW(window_.handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(x, y));
+    };
+    // Above the box, and below it.
+    doubleClick(box.left + 5, box.top - 5);
+    doubleClick(box.left + 5, box.bottom + 5);
+    EXPECT_EQ(trafficWindow(), nullptr);
+    // Inside it, on its frame's inner side.
+    doubleClick(box.left + 5, box.bottom - 5);
+    ASSERT_NE(trafficWindow(), nullptr);
+    EXPECT_TRUE(IsWindowVisible(trafficWindow()));
+    // The window's class takes double clicks.
+    EXPECT_NE(GetClassLongPtrW(window_.handle(), GCL_STYLE) & CS_DBLCLKS, 0u);
+}
+
+TEST_F(MainWindowTest, TheMenuHasTrafficAfterShowWindowAndNotifyAsACheckItemAfterTevrin)
+{
+    const auto items = [&] {
+        std::vector<std::wstring> texts;
+        for (const NotifyIcon::Item& item : window_.trayIcon().menu())
+            texts.push_back(item.separator ? L"-" : item.text);
+        return texts;
+    };
+    EXPECT_EQ(items(),
+              (std::vector<std::wstring>{L"Show Window", L"Traffic...", L"Start Minimized",
+                                         L"Load on Startup", L"Auto Disconnect", L"Tevrin...",
+                                         L"Notify", L"-", L"About Tevrin", L"-", L"Exit..."}));
+    const auto notifyChecked = [&] {
+        for (const NotifyIcon::Item& item : window_.trayIcon().menu())
+            if (item.id == IDM_NOTIFY)
+                return item.checked;
+        ADD_FAILURE() << "no Notify item";
+        return false;
+    };
+    // Off at first; the item turns its mark over, and back.
+    EXPECT_FALSE(window_.controller().texts().notify);
+    EXPECT_FALSE(notifyChecked());
+    for (const bool expected : {true, false}) {
+        SCOPED_TRACE(expected);
+        SendMessageW(window_.handle(), WM_COMMAND, IDM_NOTIFY, 0);
+        EXPECT_EQ(window_.controller().texts().notify, expected);
+        EXPECT_EQ(notifyChecked(), expected);
+    }
 }
 
 } // namespace

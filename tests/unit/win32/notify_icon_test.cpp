@@ -61,6 +61,42 @@ TEST(TrayTip, FirstHundredTwentySevenUnitsNeverHalfACharacter)
     }
 }
 
+TEST(BalloonTexts, TitleAndTextCutToTheirBuffersNeverHalfACharacter)
+{
+    NOTIFYICONDATAW nid{};
+    const struct {
+        const char* name;
+        std::size_t maxUnits;
+        std::size_t buffer;
+    } limits[] = {
+        {"title", MaxBalloonTitleUnits, std::size(nid.szInfoTitle)},
+        {"text", MaxBalloonTextUnits, std::size(nid.szInfo)},
+    };
+    for (const auto& limit : limits) {
+        SCOPED_TRACE(limit.name);
+        // With its terminator, each fills its buffer exactly.
+        EXPECT_EQ(limit.maxUnits + 1, limit.buffer);
+        const std::size_t n = limit.maxUnits;
+        const struct {
+            const char* name;
+            std::string text;
+            std::wstring shown;
+        } cases[] = {
+            {"short", "The line dropped after 00:01:05.", L"The line dropped after 00:01:05."},
+            {"exactly the limit", repeat('a', n), wrepeat(L'a', n)},
+            {"one more is cut", repeat('a', n + 1), wrepeat(L'a', n)},
+            {"a pair across the limit is left out whole", repeat('a', n - 1) + Grin,
+             wrepeat(L'a', n - 1)},
+            {"a pair that ends at the limit stays", repeat('a', n - 2) + Grin + "b",
+             wrepeat(L'a', n - 2) + WGrin},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            EXPECT_EQ(shownUnits(c.text, limit.maxUnits), c.shown);
+        }
+    }
+}
+
 std::vector<NotifyIcon::Item> programMenu()
 {
     return {
