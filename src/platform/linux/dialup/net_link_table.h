@@ -132,11 +132,24 @@ private:
     static void settleKind(Entry& e);
     // A numeric attribute of a listed link, read and parsed.
     SysResult<std::uint64_t> readValue(Entry& e, Attr attr);
+    // A byte counter of a listed link; 0 or the errno.
+    int readCount(Entry& e, Attr attr, std::uint64_t& value);
     SysResult<std::size_t> readAttr(Entry& e, Attr attr, char* buf, std::size_t size);
     void closeFiles(Entry& e);
     void clear();
     static bool isWatched(const Entry& e) { return e.kind != LinkKind::NotALink; }
-    const Entry* findLink(std::uint32_t ifindex) const;
+    // A tick asks for the same link twice (its state, its counters), and the
+    // last one found is tried first, inline, so the ask costs a compare.
+    const Entry* findLink(std::uint32_t ifindex) const
+    {
+        if (source_ != Source::Folder && hint_ < entries_.size() &&
+            entries_[hint_].ifindex == ifindex) {
+            const Entry& e = entries_[hint_];
+            return isWatched(e) ? &e : nullptr;
+        }
+        return searchLink(ifindex);
+    }
+    const Entry* searchLink(std::uint32_t ifindex) const;
     std::vector<Entry>::iterator lowerBound(std::uint32_t ifindex);
     Entry* findLink(std::uint32_t ifindex)
     {
