@@ -29,6 +29,13 @@ bool SlotByteCounts::stepOf(const Counter& c, std::uint64_t from, std::uint64_t 
 
 void SlotByteCounts::advance(Counter& c, std::uint64_t reading) const
 {
+    // What nearly every reading is: on from the last, by one believable step.
+    if (reading >= c.last && reading - c.last <= (c.wrapped ? maxWrapStep_ : maxStep_)) {
+        c.total += reading - c.last;
+        c.haveSuspect = false;
+        c.last = reading;
+        return;
+    }
     std::uint64_t step = 0;
     if (stepOf(c, c.last, reading, step)) {
         c.wrapped = c.wrapped || reading < c.last;

@@ -102,6 +102,7 @@ TEST(SysfsAttr, ReadsACountInOneGoAsReadingAndParsingIt)
     } cases[] = {
         {"0\n", 0},
         {"372344496582\n", 372344496582},
+        {"9999999999999999999\n", 9999999999999999999u},
         {"18446744073709551615\n", UINT64_MAX},
         {"18446744073709551616\n", std::nullopt},
         {"99999999999999999999\n", std::nullopt},

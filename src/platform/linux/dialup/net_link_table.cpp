@@ -281,18 +281,13 @@ SysResult<std::uint64_t> NetLinkTable::readLinkAttr(std::uint32_t ifindex, Attr 
     return readValue(*e, attr);
 }
 
-SysResult<NetLinkTable::LinkState> NetLinkTable::readLinkState(std::uint32_t ifindex)
+SysResult<NetLinkTable::LinkState> NetLinkTable::readFolderLinkState(std::uint32_t ifindex)
 {
+    static_assert(IfUp == IFF_UP);
     Entry* e = findLink(ifindex);
     if (e == nullptr)
         return SysError{ENODEV};
     LinkState state;
-    if (source_ != Source::Folder) {
-        state.flags = e->flags;
-        if (e->carrier >= 0 && (e->flags & IFF_UP) != 0)
-            state.carrier = static_cast<std::uint64_t>(e->carrier);
-        return state;
-    }
     const SysResult<std::uint64_t> flags = readValue(*e, Attr::Flags);
     if (!flags)
         return SysError{flags.error()};
@@ -321,12 +316,8 @@ int NetLinkTable::readByteCounters(std::uint32_t ifindex, std::uint64_t& tx, std
     return 0;
 }
 
-int NetLinkTable::readCount(Entry& e, Attr attr, std::uint64_t& value)
+int NetLinkTable::openAndReadCount(Entry& e, Attr attr, std::uint64_t& value)
 {
-    // A file kept open is read and parsed in one go: what every tick after
-    // the first does.
-    if (const UniqueFd& fd = e.fds[static_cast<int>(attr)]; fd.valid())
-        return sysfs::readDecimalAt0(fd.get(), value);
     const SysResult<std::uint64_t> read = readValue(e, attr);
     if (!read)
         return read.error();

@@ -29,6 +29,10 @@ SysResult<std::size_t> readAt0(int fd, char* buf, std::size_t size)
 }
 
 namespace {
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 bool isTrailingSpace(char c)
 {
     return c == '\n' || c == ' ' || c == '\t' || c == '\r';
@@ -47,7 +51,10 @@ int readDecimalAt0(int fd, std::uint64_t& value)
     const char* p = buf;
     const char* const end = buf + n;
     std::uint64_t v = 0;
-    for (; p != end && *p >= '0' && *p <= '9'; ++p) {
+    // No 19 digits overflow 64 bits; only a 20th may.
+    for (const char* const safe = n < 19 ? end : buf + 19; p != safe && isDigit(*p); ++p)
+        v = v * 10 + static_cast<unsigned>(*p - '0');
+    for (; p != end && isDigit(*p); ++p) {
         if (__builtin_mul_overflow(v, 10U, &v) ||
             __builtin_add_overflow(v, static_cast<unsigned>(*p - '0'), &v))
             return EINVAL;
@@ -55,8 +62,8 @@ int readDecimalAt0(int fd, std::uint64_t& value)
     if (p == buf)
         return EINVAL;
     // A NUL ends the text as it ends parseDecimal()'s; else only the line's
-    // end may follow.
-    if (p != end && *p != '\0') {
+    // end may follow, which sysfs makes one newline.
+    if (p != end && *p != '\0' && !(*p == '\n' && p + 1 == end)) {
         for (; p != end && isTrailingSpace(*p); ++p) {
         }
         if (p != end)
