@@ -74,6 +74,8 @@ void ReadableGroup::watch()
         if ((fds[0].revents & POLLIN) == 0)
             continue;
         std::unique_lock<std::mutex> lock(mutex_);
+        if (stopping_)
+            return;
         handedOver_ = true;
         QMetaObject::invokeMethod(this, &ReadableGroup::lookAndRearm, Qt::QueuedConnection);
         // Level-triggered: until the look has read what is there, the
