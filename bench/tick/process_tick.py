@@ -14,15 +14,24 @@ for the same stretch of time:
 
 By default it measures CPU time: the time on a CPU of all the threads of each
 process (the first field of /proc/PID/task/TID/schedstat, in ns), over
---rounds rounds of --seconds seconds, and prints each round and the whole,
-per second (one tick a second) and as ratios to both floors.
+--rounds rounds of --seconds seconds. The machine's own load moves a single
+process's figure by more than the differences looked for, so every program
+runs --copies times at once, all of them through every round, and each
+round's ratio is of the copies' totals, taken in the same seconds (a paired
+comparison: what the machine does to one does it to the others). It prints
+each round, then for each tevrin and each floor the median of the rounds'
+ratios with a distribution-free 95% interval of that median (from the order
+statistics), and the pooled ratio (all rounds' CPU time together) with a 95%
+bootstrap interval over the rounds (seeded, so the same figures give the same
+interval), and where --goal lies beside the Qt floor's intervals.
 
 With --callgrind, tevrin and floor_qt run under valgrind's callgrind instead:
 the counts are zeroed after the start, and dumped after --seconds; it prints
 the instructions per tick (ticks: the calls of QTimer::timerEvent), which do
 not depend on how busy the machine is.
 
-    /usr/bin/python3 bench/tick/process_tick.py --build build-rel [--seconds 60] [--rounds 5]
+    /usr/bin/python3 bench/tick/process_tick.py --build build-rel [--seconds 60] [--rounds 15] \
+        [--copies 4]
     /usr/bin/python3 bench/tick/process_tick.py --build build-rel --callgrind [--seconds 60]
 
 With --tevrin given more than once (an older build beside the new one), each
@@ -33,9 +42,12 @@ root (the line's namespaces). It prints what it measured; it does not judge.
 
 import argparse
 import glob
+import math
 import os
+import random
 import re
 import shutil
+import statistics
 import subprocess
 import sys
 import time
@@ -107,6 +119,48 @@ def callgrind_totals(path):
     return instructions, ticks
 
 
+def median_interval(values, confidence=0.95):
+    """The median and a distribution-free interval of it: the order statistics
+    k and n + 1 - k for the largest k whose binomial tail leaves at least
+    `confidence` between them. None for the interval when there are too few."""
+    ordered = sorted(values)
+    n = len(ordered)
+    below = 0.0  # P(X < k) for X ~ Binomial(n, 1/2)
+    k = 0
+    while True:
+        nxt = below + math.comb(n, k) / 2 ** n
+        if 1 - 2 * nxt < confidence:
+            break
+        below = nxt
+        k += 1
+    interval = (ordered[k - 1], ordered[n - k]) if k >= 1 else None
+    return statistics.median(ordered), interval
+
+
+def pooled_interval(ours, floor, resamples=10000, confidence=0.95):
+    """Pooled ratio sum(ours) / sum(floor) over the rounds, with a percentile
+    bootstrap interval that draws whole rounds (seeded)."""
+    pick = random.Random(24)
+    n = len(ours)
+    ratios = []
+    for _ in range(resamples):
+        drawn = [pick.randrange(n) for _ in range(n)]
+        ratios.append(sum(ours[i] for i in drawn) / sum(floor[i] for i in drawn))
+    ratios.sort()
+    tail = (1 - confidence) / 2
+    return (sum(ours) / sum(floor),
+            (ratios[int(tail * resamples)], ratios[int((1 - tail) * resamples) - 1]))
+
+
+def where_goal(goal, *intervals):
+    """Where the goal lies beside intervals: above, below or inside them."""
+    if all(i is not None and i[1] < goal for i in intervals):
+        return f"{goal:.2f}x lies above both intervals"
+    if all(i is not None and i[0] > goal for i in intervals):
+        return f"{goal:.2f}x lies below both intervals"
+    return f"{goal:.2f}x lies inside an interval: these rounds cannot tell"
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", required=True, help="a Release build tree")
@@ -114,7 +168,11 @@ def main():
                         help="default: BUILD/src/shell/qt/tevrin; given more than once, each runs "
                         "beside the others (an older build, say)")
     parser.add_argument("--seconds", type=float, default=60.0, help="length of a round")
-    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--rounds", type=int, default=15)
+    parser.add_argument("--copies", type=int, default=4,
+                        help="copies of each program that run at once (CPU time only)")
+    parser.add_argument("--goal", type=float, default=1.2,
+                        help="a ratio to the Qt floor to set beside the intervals")
     parser.add_argument("--settle", type=float, default=5.0,
                         help="seconds between start-up and the count")
     parser.add_argument("--links", type=int, default=0, help="more links in the namespace")
@@ -152,24 +210,28 @@ def main():
                 return in_line + argv
             return in_line + grind + [f"--callgrind-out-file={dumps}/{name}.out"] + argv
 
-        programs = []  # (name, app)
-        if not grind:
-            app = desk.launch(in_line + [floor_plain, line.if_a])
-            programs.append(("floor_plain", app))
-        app = desk.launch(wrapped("floor_qt", [floor_qt, line.if_a]))
-        desk.wait_for_tray_icon("floor_qt", app.pid, TIMEOUT)
-        programs.append(("floor_qt", app))
-        for n, path in enumerate(tevrins):
-            name = "tevrin" if len(tevrins) == 1 else f"tevrin{n + 1}"
-            profile = desk.new_profile(name)
-            write_reg(profile.hive, {OPTION: {"Web": "http://10.64.0.2/", "ByteCheck": "0",
-                                              "Interval": "10", "Tevrin": 1,
-                                              "StartMinimized": 1}})
-            app = desk.launch(wrapped(name, [path]), profile=profile)
-            desk.wait_for_tray_icon(pid=app.pid, timeout=TIMEOUT)
-            app.wait_for_log(CONNECTED, TIMEOUT)
-            programs.append((name, app))
-            print(f"{name}: {path}, in the tray")
+        copies = 1 if grind else max(1, args.copies)
+        programs = []  # (name, app): a copy's name is its program's
+        for copy in range(copies):
+            if not grind:
+                app = desk.launch(in_line + [floor_plain, line.if_a])
+                programs.append(("floor_plain", app))
+            app = desk.launch(wrapped("floor_qt", [floor_qt, line.if_a]))
+            desk.wait_for_tray_icon("floor_qt", app.pid, TIMEOUT)
+            programs.append(("floor_qt", app))
+            for n, path in enumerate(tevrins):
+                name = "tevrin" if len(tevrins) == 1 else f"tevrin{n + 1}"
+                # A profile each, so that each copy has a single-instance lock of its own.
+                profile = desk.new_profile(f"{name}-{copy + 1}")
+                write_reg(profile.hive, {OPTION: {"Web": "http://10.64.0.2/", "ByteCheck": "0",
+                                                  "Interval": "10", "Tevrin": 1,
+                                                  "StartMinimized": 1}})
+                app = desk.launch(wrapped(name, [path]), profile=profile)
+                desk.wait_for_tray_icon(pid=app.pid, timeout=TIMEOUT)
+                app.wait_for_log(CONNECTED, TIMEOUT)
+                programs.append((name, app))
+                if copy == 0:
+                    print(f"{name}: {path}, in the tray")
         time.sleep(args.settle)
         for name, app in programs:
             if not app.running():
@@ -180,10 +242,12 @@ def main():
                 sys.exit(f"{name} shows its window instead of starting in the tray")
         # What each UI thread's poll set holds: each descriptor there is
         # polled again at every wake-up.
+        names = list(dict.fromkeys(name for name, _ in programs))
+        first = {name: next(app for n, app in programs if n == name) for name in names}
         print("descriptors the UI thread polls: " +
-              ", ".join(f"{name} {polled_fds(app.pid)}" for name, app in programs))
-        floors = [name for name, _ in programs if name.startswith("floor")]
-        ours = [name for name, _ in programs if not name.startswith("floor")]
+              ", ".join(f"{name} {polled_fds(first[name].pid)}" for name in names))
+        floors = [name for name in names if name.startswith("floor")]
+        ours = [name for name in names if not name.startswith("floor")]
 
         if grind:
             for _, app in programs:
@@ -214,33 +278,59 @@ def main():
                       f"{per_tick[name] - per_tick['floor_qt']:+.0f} a tick")
             return
 
-        totals = {name: 0 for name, _ in programs}
-        elapsed = 0.0
-        print(f"CPU time per second (one tick a second), all threads, {args.rounds} rounds of "
-              f"{args.seconds:.0f} s side by side ({args.links} more links); µs, and each "
-              "tevrin's ratio to floor_qt / floor_plain")
-        print(f"  {'round':>5s} " + " ".join(f"{name:>11s}" for name, _ in programs))
+        print(f"CPU time per second of one copy (one tick a second), all threads, µs; "
+              f"{copies} copies of each program at once, {args.rounds} rounds of "
+              f"{args.seconds:.0f} s ({args.links} more links, load average "
+              f"{os.getloadavg()[0]:.1f} at the start, {os.cpu_count()} CPUs); and each "
+              "tevrin's ratio to the floors, of the copies' totals")
+        print(f"  {'round':>5s} " + " ".join(f"{name:>11s}" for name in names))
+        # Each program's CPU time per round, all its copies together, in ns.
+        used = {name: [] for name in names}
+        lengths = []
 
-        def row(label, rate):
-            return (f"  {label:>5s} " + " ".join(f"{rate[name]:11.1f}" for name, _ in programs) +
-                    "".join(f"   {name} {rate[name] / rate['floor_qt']:.2f}x / "
-                            f"{rate[name] / rate['floor_plain']:.2f}x" for name in ours))
+        def per_copy_us(ns, seconds):
+            return ns / copies / seconds / 1000
+
+        def ratios_text(rate):
+            return "".join(f"   {name} " + " / ".join(f"{rate[name] / rate[floor]:.3f}x"
+                                                       for floor in floors) for name in ours)
 
         for n in range(args.rounds):
-            before = {name: cpu_ns(app.pid) for name, app in programs}
+            # Read in turn forwards and backwards, so that no program's count
+            # is always taken last.
+            order = programs if n % 2 == 0 else programs[::-1]
+            before = [(name, cpu_ns(app.pid)) for name, app in order]
             start = time.monotonic()
             time.sleep(args.seconds)
-            after = {name: cpu_ns(app.pid) for name, app in programs}
+            after = [(name, cpu_ns(app.pid)) for name, app in order]
             seconds = time.monotonic() - start
-            elapsed += seconds
-            rate = {}
-            for name, _ in programs:
-                totals[name] += after[name] - before[name]
-                rate[name] = (after[name] - before[name]) / seconds / 1000
-            print(row(str(n + 1), rate))
-        rate = {name: totals[name] / elapsed / 1000 for name, _ in programs}
-        print(row("all", rate) + f"   over {elapsed:.0f} s; floors: {', '.join(floors)}")
-
+            lengths.append(seconds)
+            spent = {name: 0 for name in names}
+            for (name, b), (_, a) in zip(before, after):
+                spent[name] += a - b
+            for name in names:
+                used[name].append(spent[name])
+            rate = {name: per_copy_us(spent[name], seconds) for name in names}
+            print(f"  {n + 1:5d} " + " ".join(f"{rate[name]:11.1f}" for name in names) +
+                  ratios_text(rate))
+        elapsed = sum(lengths)
+        rate = {name: per_copy_us(sum(used[name]), elapsed) for name in names}
+        print(f"  {'all':>5s} " + " ".join(f"{rate[name]:11.1f}" for name in names) +
+              ratios_text(rate) + f"   over {elapsed:.0f} s; floors: {', '.join(floors)}")
+        for name in ours:
+            for floor in floors:
+                rounds = [o / f for o, f in zip(used[name], used[floor])]
+                median, m_int = median_interval(rounds)
+                pooled, p_int = pooled_interval(used[name], used[floor])
+                m_text = (f"95% interval {m_int[0]:.3f}x-{m_int[1]:.3f}x" if m_int
+                          else "too few rounds for an interval")
+                line = (f"  {name} / {floor}: median of the rounds {median:.3f}x ({m_text}); "
+                        f"pooled {pooled:.3f}x (bootstrap 95% {p_int[0]:.3f}x-{p_int[1]:.3f}x); "
+                        f"rounds {min(rounds):.3f}x-{max(rounds):.3f}x, "
+                        f"sd {statistics.pstdev(rounds):.3f}")
+                if floor == "floor_qt":
+                    line += f"; {where_goal(args.goal, m_int, p_int)}"
+                print(line)
 
 if __name__ == "__main__":
     main()

@@ -522,13 +522,14 @@ class IdleLoopTest(ShellCase):
         found = wait_until(waiting, "the UI thread waiting in poll")
         return 0 if found == "none" else found
 
-    def test_the_seldom_readable_descriptors_are_one_in_the_ui_threads_poll_set(self):
+    def test_the_seldom_readable_descriptors_are_not_in_the_ui_threads_poll_set(self):
         # Each descriptor there is polled again at every wake-up, the tick's
-        # among them: the event loop's own wake-up, and one for the
-        # show-request socket and the end-of-session socket pair together.
+        # among them: only the event loop's own wake-up is; a thread of its
+        # own waits for the show-request socket and the end-of-session
+        # socket pair.
         desk = self.desktop()
         app = self.start_in_tray(desk)
-        self.assertEqual(self.polled(app), 2)
+        self.assertEqual(self.polled(app), 1)
         # Both still answer through it.
         second = desk.launch([BINARY])
         self.assertEqual(second.wait(timeout=10), 0, second.stderr())

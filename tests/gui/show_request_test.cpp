@@ -201,15 +201,20 @@ TEST(ShowRequest, SilentPeersHoldUpNobody)
     Listener listener(folder);
     std::vector<std::unique_ptr<RawPeer>> silent;
     for (int i = 0; i < ShowRequests::MaxPeers + 3; ++i) {
+        SCOPED_TRACE(testing::Message() << "peer " << i + 1);
         silent.push_back(std::make_unique<RawPeer>(folder.socketPath()));
         ASSERT_TRUE(silent.back()->connected());
-        // Accepted before the next one comes, as the running program would.
-        QCoreApplication::processEvents();
+        // Taken in before the next one comes, as the running program would:
+        // a peer within the limit waits; those past it are turned away at
+        // once, not on the timer.
+        if (i < ShowRequests::MaxPeers) {
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return listener.requests.waitingPeers() == i + 1; }, WaitMs));
+        } else {
+            EXPECT_TRUE(silent.back()->waitForClose(ShowRequests::PeerTimeout.count() / 2));
+        }
     }
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return listener.requests.waitingPeers() == ShowRequests::MaxPeers; }, WaitMs));
-    // Those past the limit are turned away at once, not on the timer.
-    EXPECT_TRUE(silent.back()->waitForClose(ShowRequests::PeerTimeout.count() / 2));
+    EXPECT_EQ(listener.requests.waitingPeers(), ShowRequests::MaxPeers);
 
     // Once the silent ones are let go, a real request gets through.
     EXPECT_TRUE(silent.front()->waitForClose(WaitMs));
@@ -306,9 +311,10 @@ TEST(ShowRequest, AnotherUserIsNeverHeard)
     EXPECT_EQ(requestAsOtherUser(folder.socketPath()), 0);
     QCoreApplication::processEvents();
     EXPECT_EQ(listener.shown.count(), 0);
-    // And ours still is.
+    // And ours still is, heard after the other's: that one never showed.
     EXPECT_TRUE(requestShow(folder.path(), 1s));
     EXPECT_TRUE(listener.waitForShown());
+    EXPECT_EQ(listener.shown.count(), 1);
 }
 
 } // namespace

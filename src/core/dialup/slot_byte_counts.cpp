@@ -1,16 +1,8 @@
 #include "core/dialup/slot_byte_counts.h"
 
 #include <initializer_list>
-#include <limits>
 
 namespace tevrin {
-
-namespace {
-bool watchedSlot(int slot)
-{
-    return slot >= 1 && slot < SlotByteCounts::SlotCount;
-}
-} // namespace
 
 void SlotByteCounts::setHandle(int slot, std::uint32_t handle)
 {
@@ -18,11 +10,6 @@ void SlotByteCounts::setHandle(int slot, std::uint32_t handle)
         return;
     slots_[slot].handle = handle;
     slots_[slot].haveBase = false;
-}
-
-std::uint32_t SlotByteCounts::handle(int slot) const
-{
-    return watchedSlot(slot) ? slots_[slot].handle : 0;
 }
 
 bool SlotByteCounts::stepOf(const Counter& c, std::uint64_t from, std::uint64_t reading,
@@ -42,6 +29,13 @@ bool SlotByteCounts::stepOf(const Counter& c, std::uint64_t from, std::uint64_t 
 
 void SlotByteCounts::advance(Counter& c, std::uint64_t reading) const
 {
+    // What nearly every reading is: on from the last, by one believable step.
+    if (reading >= c.last && reading - c.last <= (c.wrapped ? maxWrapStep_ : maxStep_)) {
+        c.total += reading - c.last;
+        c.haveSuspect = false;
+        c.last = reading;
+        return;
+    }
     std::uint64_t step = 0;
     if (stepOf(c, c.last, reading, step)) {
         c.wrapped = c.wrapped || reading < c.last;
@@ -86,21 +80,6 @@ void SlotByteCounts::forgetCounts()
         s.tx.total = 0;
         s.rx.total = 0;
     }
-}
-
-std::int64_t SlotByteCounts::count(int slot, Counter Slot::*which) const
-{
-    constexpr auto max = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-    std::uint64_t sum = 0;
-    if (slot == 0) {
-        for (int i = 1; i < SlotCount; ++i) {
-            const std::uint64_t t = (slots_[i].*which).total;
-            sum = t > max - sum ? max : sum + t;
-        }
-    } else if (watchedSlot(slot)) {
-        sum = (slots_[slot].*which).total;
-    }
-    return static_cast<std::int64_t>(sum > max ? max : sum);
 }
 
 } // namespace tevrin

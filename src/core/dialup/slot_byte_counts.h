@@ -44,7 +44,8 @@ public:
 
     // Slot 1 and up; slot 0 and slots out of range are ignored.
     void setHandle(int slot, std::uint32_t handle);
-    std::uint32_t handle(int slot) const;
+    // Inline: a refresh asks it of every slot each second.
+    std::uint32_t handle(int slot) const { return watchedSlot(slot) ? slots_[slot].handle : 0; }
 
     // A reading of the totals of the slot's connection. The first reading
     // after a hand-over or a reset is the base the next ones count from; a
@@ -59,6 +60,8 @@ public:
     std::int64_t recv(int slot) const { return count(slot, &Slot::rx); }
 
 private:
+    static bool watchedSlot(int slot) { return slot >= 1 && slot < SlotCount; }
+
     struct Counter {
         std::uint64_t last = 0; // the latest reading believed
         std::uint64_t total = 0;
@@ -78,7 +81,21 @@ private:
     bool stepOf(const Counter& c, std::uint64_t from, std::uint64_t reading,
                 std::uint64_t& step) const;
     void advance(Counter& c, std::uint64_t reading) const;
-    std::int64_t count(int slot, Counter Slot::*which) const;
+    // Inline: the status tick asks for both totals each second.
+    std::int64_t count(int slot, Counter Slot::*which) const
+    {
+        constexpr auto max = static_cast<std::uint64_t>(INT64_MAX);
+        std::uint64_t sum = 0;
+        if (slot == 0) {
+            for (int i = 1; i < SlotCount; ++i) {
+                const std::uint64_t t = (slots_[i].*which).total;
+                sum = t > max - sum ? max : sum + t;
+            }
+        } else if (watchedSlot(slot)) {
+            sum = (slots_[slot].*which).total;
+        }
+        return static_cast<std::int64_t>(sum > max ? max : sum);
+    }
 
     std::uint64_t maxStep_;
     std::uint64_t maxWrapStep_;

@@ -1,24 +1,113 @@
 #include "shell/qt/readable_group.h"
 
+#include <QMetaObject>
 #include <QSocketNotifier>
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
+#include <poll.h>
+#include <pthread.h>
 #include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <system_error>
+#include <unistd.h>
 
 namespace tevrin {
 
 ReadableGroup::ReadableGroup(QObject* parent)
     : QObject(parent), epoll_(epoll_create1(EPOLL_CLOEXEC))
 {
-    if (!epoll_.valid())
+    if (!epoll_.valid() || startWatcher())
         return;
     notifier_ = new QSocketNotifier(epoll_.get(), QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &ReadableGroup::dispatch);
 }
 
-ReadableGroup::~ReadableGroup() = default;
+ReadableGroup::~ReadableGroup()
+{
+    if (!watcher_.joinable())
+        return;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    lookDone_.notify_one();
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = write(stop_.get(), &one, sizeof one);
+    watcher_.join();
+    // A look handed over and not yet taken goes with the object (Qt drops the
+    // events posted to it).
+}
+
+bool ReadableGroup::startWatcher()
+{
+    stop_.reset(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!stop_.valid())
+        return false;
+    // The thread takes no signals: they stay the UI thread's, as before it.
+    sigset_t all;
+    sigset_t old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    try {
+        watcher_ = std::thread([this] { watch(); });
+    } catch (const std::system_error&) {
+        stop_.reset();
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return watcher_.joinable();
+}
+
+void ReadableGroup::watch()
+{
+    for (;;) {
+        std::array<pollfd, 2> fds{{{epoll_.get(), POLLIN, 0}, {stop_.get(), POLLIN, 0}}};
+        if (poll(fds.data(), fds.size(), -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return; // not to be had: nothing is heard from then on
+        }
+        if (fds[1].revents != 0)
+            return;
+        if ((fds[0].revents & POLLIN) == 0)
+            continue;
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (stopping_)
+            return;
+        handedOver_ = true;
+        QMetaObject::invokeMethod(this, &ReadableGroup::lookAndRearm, Qt::QueuedConnection);
+        // Level-triggered: until the look has read what is there, the
+        // descriptor would be reported again at once.
+        lookDone_.wait(lock, [this] { return !handedOver_ || stopping_; });
+        if (stopping_)
+            return;
+    }
+}
+
+bool ReadableGroup::lookHandedOver() const
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return handedOver_;
+}
+
+void ReadableGroup::lookAndRearm()
+{
+    // The watcher waits again however the calls end.
+    struct Rearm {
+        ReadableGroup& group;
+        ~Rearm()
+        {
+            {
+                const std::lock_guard<std::mutex> lock(group.mutex_);
+                group.handedOver_ = false;
+            }
+            group.lookDone_.notify_one();
+        }
+    } rearm{*this};
+    dispatch();
+}
 
 std::shared_ptr<ReadableGroup::Member> ReadableGroup::find(int fd) const
 {
@@ -86,6 +175,8 @@ void ReadableGroup::remove(int fd)
 
 int ReadableGroup::polledDescriptors() const
 {
+    if (watcher_.joinable())
+        return 0;
     if (epoll_.valid())
         return 1;
     return static_cast<int>(

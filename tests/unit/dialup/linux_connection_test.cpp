@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tevrin {
@@ -236,6 +237,25 @@ TEST(NetLinkTable, SameAnswersWithoutKeptFiles)
         EXPECT_EQ(table.readLinkAttr(5, NetLinkTable::Attr::RxBytes).valueOr(UINT64_MAX), 260u);
         EXPECT_EQ(table.readLinkAttr(5, NetLinkTable::Attr::Flags).valueOr(UINT64_MAX), 0x1091u);
         EXPECT_EQ(table.readLinkAttr(2, NetLinkTable::Attr::TxBytes).error(), ENODEV);
+        // Both counters at once, the first time and again from the files kept
+        // open; a text that is not a count is refused either way.
+        for (const auto& [tx, rx] : {std::pair{std::uint64_t{150}, std::uint64_t{260}},
+                                     std::pair{std::uint64_t{372344496582}, std::uint64_t{7}}}) {
+            net.setCounters(QStringLiteral("ppp0"), tx, rx);
+            std::uint64_t sent = 0;
+            std::uint64_t received = 0;
+            EXPECT_EQ(table.readByteCounters(5, sent, received), 0);
+            EXPECT_EQ(sent, tx);
+            EXPECT_EQ(received, rx);
+        }
+        net.write(QStringLiteral("ppp0"), "statistics/rx_bytes", QStringLiteral("12 34"));
+        std::uint64_t sent = 1;
+        std::uint64_t received = 1;
+        EXPECT_EQ(table.readByteCounters(5, sent, received), EINVAL);
+        EXPECT_EQ(table.readLinkAttr(5, NetLinkTable::Attr::RxBytes).error(), EINVAL);
+        EXPECT_EQ(std::pair(sent, received), std::pair(std::uint64_t{1}, std::uint64_t{1}))
+            << "a failed read changed the counts";
+        net.setCounters(QStringLiteral("ppp0"), 150, 260);
 
         char name[NetLinkTable::NameSize];
         ASSERT_TRUE(table.linkName(5, name));

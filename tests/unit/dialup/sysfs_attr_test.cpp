@@ -90,6 +90,73 @@ TEST(SysfsAttr, ReadsFromTheStartEachTimeAndTrimsTheLineEnd)
               -ENOENT);
 }
 
+TEST(SysfsAttr, ReadsACountInOneGoAsReadingAndParsingIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string path = dir.filePath(QStringLiteral("count")).toStdString();
+    // Row: the file's bytes; the count, or nothing when it is not one.
+    const struct {
+        std::string bytes;
+        std::optional<std::uint64_t> value;
+    } cases[] = {
+        {"0\n", 0},
+        {"372344496582\n", 372344496582},
+        {"9999999999999999999\n", 9999999999999999999u},
+        {"18446744073709551615\n", UINT64_MAX},
+        {"18446744073709551616\n", std::nullopt},
+        {"99999999999999999999\n", std::nullopt},
+        {"512", 512},
+        {"512 \t\r\n\n", 512},
+        {"", std::nullopt},
+        {"\n", std::nullopt},
+        {" 512\n", std::nullopt},
+        {"5 12\n", std::nullopt},
+        {"512\n7", std::nullopt},
+        {"-1\n", std::nullopt},
+        {"0x10\n", std::nullopt},
+        {"12a\n", std::nullopt},
+        {std::string("12\0x\n", 5), 12},
+        {std::string("\0"
+                     "12\n",
+                     4),
+         std::nullopt},
+        // Longer than a value's buffer: the text is cut there, as a read into it is.
+        {std::string(31, '7') + "x\n", std::nullopt},
+        {std::string(40, ' '), std::nullopt},
+        {"00000000000000000000000000000012345\n", 1},
+        {"0000000000000000000000000000012\n", 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << '"' << c.bytes << "\" (" << c.bytes.size() << " bytes)");
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out.write(c.bytes.data(), static_cast<std::streamsize>(c.bytes.size()));
+        }
+        const UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        ASSERT_TRUE(fd.valid());
+        std::uint64_t value = 424242;
+        const int err = readDecimalAt0(fd.get(), value);
+        EXPECT_EQ(err == 0 ? std::optional<std::uint64_t>(value) : std::nullopt, c.value);
+        EXPECT_EQ(err, c.value ? 0 : EINVAL);
+        if (!c.value) {
+            EXPECT_EQ(value, 424242u) << "a failed read wrote the count";
+        }
+        // The same answer as the two steps it stands for.
+        char text[DecimalTextSize];
+        const SysResult<std::size_t> read = readAt0(fd.get(), text, sizeof text);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(parseDecimal(text), c.value);
+    }
+    // A read that fails gives its errno.
+    std::uint64_t value = 0;
+    EXPECT_EQ(readDecimalAt0(-1, value), EBADF);
+    const int folder = open(dir.path().toUtf8().constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(folder, 0);
+    EXPECT_EQ(readDecimalAt0(folder, value), EISDIR);
+    close(folder);
+}
+
 TEST(SysfsAttr, TakesOnlyRegularFilesAndNeverWaits)
 {
     QTemporaryDir dir;

@@ -1,12 +1,17 @@
 #include "platform/linux/posix/unique_fd.h"
 #include "shell/qt/readable_group.h"
 
+#include <QCoreApplication>
 #include <QTest>
 #include <array>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <memory>
 #include <poll.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace tevrin::test {
 namespace {
@@ -53,7 +58,9 @@ TEST(ReadableGroup, EachMemberHearsOnlyItsOwnDescriptorThroughOnePolledDescripto
         }));
     }
     EXPECT_FALSE(group.add(pairs[0].watched.get(), [] {})) << "a descriptor joins once";
-    EXPECT_EQ(group.polledDescriptors(), 1);
+    // The group's thread polls the one descriptor; the event loop, none.
+    EXPECT_TRUE(group.watchedByThread());
+    EXPECT_EQ(group.polledDescriptors(), 0);
 
     // Row: the member made readable; the calls expected after it.
     struct Row {
@@ -119,6 +126,45 @@ TEST(ReadableGroup, AMemberRemovedDuringACallIsNotCalledAfterIt)
     marker.poke();
     ASSERT_TRUE(QTest::qWaitFor([&] { return markerHeard; }, WaitMs));
     EXPECT_EQ(calls, 1);
+}
+
+TEST(ReadableGroup, CallsRunOnTheGroupsThreadOneLookAtATime)
+{
+    ReadableGroup group;
+    Pair pair;
+    const std::thread::id uiThread = std::this_thread::get_id();
+    std::vector<std::thread::id> callers;
+    group.add(pair.watched.get(), [&] {
+        callers.push_back(std::this_thread::get_id());
+        pair.drain();
+    });
+    // Each poke after the previous call: the group's thread waits for the
+    // look to be done before it polls again, and then hears the next one.
+    for (std::size_t n = 1; n <= 3; ++n) {
+        pair.poke();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return callers.size() == n; }, WaitMs)) << n;
+    }
+    for (const std::thread::id& caller : callers)
+        EXPECT_EQ(caller, uiThread);
+}
+
+TEST(ReadableGroup, EndsWithALookHandedOverAndNotYetTaken)
+{
+    auto group = std::make_unique<ReadableGroup>();
+    ASSERT_TRUE(group->watchedByThread());
+    Pair pair;
+    int calls = 0;
+    group->add(pair.watched.get(), [&] { ++calls; });
+    pair.poke();
+    // The look is posted to this thread, whose loop has not run since.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitMs);
+    while (!group->lookHandedOver() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_TRUE(group->lookHandedOver());
+    group.reset(); // must not wait for the look
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(calls, 0) << "a member heard after its group ended";
 }
 
 } // namespace

@@ -28,7 +28,7 @@ constexpr std::size_t DatagramSize = 64 * 1024;
 constexpr int DumpAttempts = 3;
 // The kernel answers at once; this only bounds a wait that should not happen.
 constexpr int DumpWaitMs = 500;
-constexpr std::size_t ValueSize = 32;
+constexpr std::size_t ValueSize = sysfs::DecimalTextSize;
 constexpr std::size_t UeventSize = 512;
 
 bool isPppOrRawIp(std::uint64_t type)

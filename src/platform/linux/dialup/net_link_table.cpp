@@ -51,7 +51,7 @@ bool joinPath(char (&out)[PATH_MAX], const std::string& root, const char* name, 
     return true;
 }
 
-constexpr std::size_t ValueSize = 32;
+constexpr std::size_t ValueSize = sysfs::DecimalTextSize;
 constexpr std::size_t UeventSize = 512;
 
 } // namespace
@@ -215,16 +215,13 @@ SysResult<std::size_t> NetLinkTable::readAttr(Entry& e, Attr attr, char* buf, st
     return sysfs::readAt0(fd.get(), buf, size);
 }
 
-const NetLinkTable::Entry* NetLinkTable::findLink(std::uint32_t ifindex) const
+const NetLinkTable::Entry* NetLinkTable::searchLink(std::uint32_t ifindex) const
 {
     if (source_ != Source::Folder) {
-        // A tick asks for the same link twice: try the last one found first.
-        if (hint_ >= entries_.size() || entries_[hint_].ifindex != ifindex) {
-            const auto it = const_cast<NetLinkTable*>(this)->lowerBound(ifindex);
-            if (it == entries_.end() || it->ifindex != ifindex)
-                return nullptr;
-            hint_ = static_cast<std::size_t>(it - entries_.begin());
-        }
+        const auto it = const_cast<NetLinkTable*>(this)->lowerBound(ifindex);
+        if (it == entries_.end() || it->ifindex != ifindex)
+            return nullptr;
+        hint_ = static_cast<std::size_t>(it - entries_.begin());
         const Entry& e = entries_[hint_];
         return isWatched(e) ? &e : nullptr;
     }
@@ -284,18 +281,13 @@ SysResult<std::uint64_t> NetLinkTable::readLinkAttr(std::uint32_t ifindex, Attr 
     return readValue(*e, attr);
 }
 
-SysResult<NetLinkTable::LinkState> NetLinkTable::readLinkState(std::uint32_t ifindex)
+SysResult<NetLinkTable::LinkState> NetLinkTable::readFolderLinkState(std::uint32_t ifindex)
 {
+    static_assert(IfUp == IFF_UP);
     Entry* e = findLink(ifindex);
     if (e == nullptr)
         return SysError{ENODEV};
     LinkState state;
-    if (source_ != Source::Folder) {
-        state.flags = e->flags;
-        if (e->carrier >= 0 && (e->flags & IFF_UP) != 0)
-            state.carrier = static_cast<std::uint64_t>(e->carrier);
-        return state;
-    }
     const SysResult<std::uint64_t> flags = readValue(*e, Attr::Flags);
     if (!flags)
         return SysError{flags.error()};
@@ -313,14 +305,23 @@ int NetLinkTable::readByteCounters(std::uint32_t ifindex, std::uint64_t& tx, std
     Entry* e = findLink(ifindex);
     if (e == nullptr)
         return ENODEV;
-    const SysResult<std::uint64_t> sent = readValue(*e, Attr::TxBytes);
-    if (!sent)
-        return sent.error();
-    const SysResult<std::uint64_t> received = readValue(*e, Attr::RxBytes);
-    if (!received)
-        return received.error();
-    tx = sent.value();
-    rx = received.value();
+    std::uint64_t sent = 0;
+    if (const int err = readCount(*e, Attr::TxBytes, sent); err != 0)
+        return err;
+    std::uint64_t received = 0;
+    if (const int err = readCount(*e, Attr::RxBytes, received); err != 0)
+        return err;
+    tx = sent;
+    rx = received;
+    return 0;
+}
+
+int NetLinkTable::openAndReadCount(Entry& e, Attr attr, std::uint64_t& value)
+{
+    const SysResult<std::uint64_t> read = readValue(e, attr);
+    if (!read)
+        return read.error();
+    value = read.value();
     return 0;
 }
 

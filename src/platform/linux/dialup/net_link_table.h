@@ -3,9 +3,11 @@
 #include "core/dialup/link_kind.h"
 #include "platform/linux/dialup/readable_watch.h"
 #include "platform/linux/dialup/rtnl_link.h"
+#include "platform/linux/dialup/sysfs_attr.h"
 #include "platform/linux/posix/sys_result.h"
 #include "platform/linux/posix/unique_fd.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -84,7 +86,21 @@ public:
         std::uint64_t flags = 0;
         std::optional<std::uint64_t> carrier;
     };
-    SysResult<LinkState> readLinkState(std::uint32_t ifindex);
+    // Inline for the kernel sources, where it is a look at the table.
+    SysResult<LinkState> readLinkState(std::uint32_t ifindex)
+    {
+        if (source_ == Source::Folder)
+            return readFolderLinkState(ifindex);
+        const Entry* e = findLink(ifindex);
+        if (e == nullptr)
+            return SysError{ENODEV};
+        LinkState state;
+        state.flags = e->flags;
+        // As sysfs, which can't tell the carrier of a link that is down.
+        if (e->carrier >= 0 && (e->flags & IfUp) != 0)
+            state.carrier = static_cast<std::uint64_t>(e->carrier);
+        return state;
+    }
     // Both byte counters in one look-up; 0 or the errno of the first that failed.
     int readByteCounters(std::uint32_t ifindex, std::uint64_t& tx, std::uint64_t& rx);
 
@@ -115,7 +131,9 @@ private:
         unsigned seen = 0;
     };
 
+    static constexpr std::uint32_t IfUp = 0x1; // IFF_UP
     SysResult<void> scanFolder();
+    SysResult<LinkState> readFolderLinkState(std::uint32_t ifindex);
     int syncKernel();
     int drainKernel();
     int dumpKernel();
@@ -132,11 +150,31 @@ private:
     static void settleKind(Entry& e);
     // A numeric attribute of a listed link, read and parsed.
     SysResult<std::uint64_t> readValue(Entry& e, Attr attr);
+    // A byte counter of a listed link; 0 or the errno. A file kept open is
+    // read and parsed in one go, inline: what every tick after the first does.
+    int readCount(Entry& e, Attr attr, std::uint64_t& value)
+    {
+        if (const UniqueFd& fd = e.fds[static_cast<int>(attr)]; fd.valid())
+            return sysfs::readDecimalAt0(fd.get(), value);
+        return openAndReadCount(e, attr, value);
+    }
+    int openAndReadCount(Entry& e, Attr attr, std::uint64_t& value);
     SysResult<std::size_t> readAttr(Entry& e, Attr attr, char* buf, std::size_t size);
     void closeFiles(Entry& e);
     void clear();
     static bool isWatched(const Entry& e) { return e.kind != LinkKind::NotALink; }
-    const Entry* findLink(std::uint32_t ifindex) const;
+    // A tick asks for the same link twice (its state, its counters), and the
+    // last one found is tried first, inline, so the ask costs a compare.
+    const Entry* findLink(std::uint32_t ifindex) const
+    {
+        if (source_ != Source::Folder && hint_ < entries_.size() &&
+            entries_[hint_].ifindex == ifindex) {
+            const Entry& e = entries_[hint_];
+            return isWatched(e) ? &e : nullptr;
+        }
+        return searchLink(ifindex);
+    }
+    const Entry* searchLink(std::uint32_t ifindex) const;
     std::vector<Entry>::iterator lowerBound(std::uint32_t ifindex);
     Entry* findLink(std::uint32_t ifindex)
     {

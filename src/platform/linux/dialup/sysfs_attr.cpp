@@ -28,6 +28,51 @@ SysResult<std::size_t> readAt0(int fd, char* buf, std::size_t size)
     return got;
 }
 
+namespace {
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+bool isTrailingSpace(char c)
+{
+    return c == '\n' || c == ' ' || c == '\t' || c == '\r';
+}
+} // namespace
+
+int readDecimalAt0(int fd, std::uint64_t& value)
+{
+    char buf[DecimalTextSize];
+    ssize_t n = 0;
+    do {
+        n = pread(fd, buf, sizeof buf - 1, 0);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0)
+        return errno;
+    const char* p = buf;
+    const char* const end = buf + n;
+    std::uint64_t v = 0;
+    // No 19 digits overflow 64 bits; only a 20th may.
+    for (const char* const safe = n < 19 ? end : buf + 19; p != safe && isDigit(*p); ++p)
+        v = v * 10 + static_cast<unsigned>(*p - '0');
+    for (; p != end && isDigit(*p); ++p) {
+        if (__builtin_mul_overflow(v, 10U, &v) ||
+            __builtin_add_overflow(v, static_cast<unsigned>(*p - '0'), &v))
+            return EINVAL;
+    }
+    if (p == buf)
+        return EINVAL;
+    // A NUL ends the text as it ends parseDecimal()'s; else only the line's
+    // end may follow, which sysfs makes one newline.
+    if (p != end && *p != '\0' && !(*p == '\n' && p + 1 == end)) {
+        for (; p != end && isTrailingSpace(*p); ++p) {
+        }
+        if (p != end)
+            return EINVAL;
+    }
+    value = v;
+    return 0;
+}
+
 SysResult<UniqueFd> openRegular(const char* path)
 {
     return openRegularAt(AT_FDCWD, path);

@@ -16,6 +16,15 @@ namespace tevrin::sysfs {
 // whitespace is cut and the text NUL-terminated. Returns its length.
 SysResult<std::size_t> readAt0(int fd, char* buf, std::size_t size);
 
+// The longest attribute text readDecimalAt0() takes in; anything past it is
+// cut, as readAt0() with a buffer of this size cuts it.
+constexpr std::size_t DecimalTextSize = 32;
+// A decimal count read from offset 0 of an open descriptor, in one pass:
+// what readAt0() into a DecimalTextSize buffer and then parseDecimal() give,
+// without the copy and the second walk, as a tick reads two of these each
+// second. 0, the read's errno, or EINVAL when the text is not a count.
+int readDecimalAt0(int fd, std::uint64_t& value);
+
 // Opens a regular file for reading; EINVAL for a FIFO, a device or a folder. A FIFO or device
 // planted where a value is expected could block the open or the read forever, or act on being
 // opened, so the type is checked before the open, the open never waits, and the check is made again
