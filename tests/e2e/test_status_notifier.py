@@ -25,10 +25,12 @@ ICON_COLOURS = (0x008000, 0xFF0000)
 # The menu as the host reads it: label, kind, check mark (None: not a check item).
 MENU = [
     ("Show Window", "standard", None),
+    ("Traffic...", "standard", None),
     ("Start Minimized", "standard", 0),
     ("Load on Startup", "standard", 0),
     ("Auto Disconnect", "standard", 1),
     ("Tevrin...", "standard", 0),
+    ("Notify", "standard", 0),
     (None, "separator", None),
     ("About Tevrin", "standard", None),
     (None, "separator", None),
