@@ -133,6 +133,14 @@ void MainFormController::setMarkShown(Mark which, bool on)
 {
     texts_.marks.at(static_cast<std::size_t>(which)) = on;
     view_.shown(MainFormTexts::partOf(which));
+    if (which == Mark::Tevrin)
+        historyChanged();
+}
+
+void MainFormController::MenuNotifyClick()
+{
+    texts_.notify = !texts_.notify;
+    view_.shown(MainFormTexts::Part::MenuNotify);
 }
 
 void MainFormController::MenuStartMinimizedClick()
@@ -217,6 +225,16 @@ void MainFormController::writeAutostart(bool present)
         autostart_.write();
     else
         autostart_.remove();
+}
+
+std::optional<MainFormController::WindowGeometry> MainFormController::trafficGeometry() const
+{
+    return trafficGeometry_;
+}
+
+void MainFormController::setTrafficGeometry(const WindowGeometry& geometry)
+{
+    trafficGeometry_ = geometry;
 }
 
 // --- closing -----------------------------------------------------------------------
@@ -310,6 +328,8 @@ void MainFormController::setSessionClock(std::int64_t elapsedSeconds)
 {
     texts_.sessionClock = elapsedSeconds;
     view_.shown(MainFormTexts::Part::Caption);
+    sessionSeconds_ = elapsedSeconds;
+    historyChanged();
 }
 void MainFormController::setButtonEnableCaption(const std::string& caption)
 {
@@ -327,6 +347,23 @@ void MainFormController::showStatusIcon(KeepAliveState state)
 void MainFormController::setDataWeb(const std::string& text)
 {
     setText(texts_.page, text, MainFormTexts::Part::DataWeb);
+}
+
+// --- the traffic picture ------------------------------------------------------------
+
+const TrafficHistory& MainFormController::history() const
+{
+    return *this;
+}
+
+std::int64_t MainFormController::expectedBytes() const
+{
+    return std::int64_t{traffic_.TevrinByteCheck()} * 1024;
+}
+
+void MainFormController::historyChanged()
+{
+    view_.shown(MainFormTexts::Part::TrafficHistory);
 }
 
 } // namespace tevrin

@@ -37,11 +37,12 @@ struct MainFormParts {
     const ZeroedMemory& windowMemory;
     const LocaleFormats& formats;
     MonotonicClock clock;
-    // Today's local date as yyyymmdd (20270103); asked when the keep-alive's
-    // spending is counted or read, never on a tick of its own.
-    LocalDay today = systemLocalDay;
     // The first line the log shows.
     std::string banner;
+    // Today's local date as yyyymmdd (20270103); asked when the keep-alive's
+    // spending is counted or read, never on a tick of its own. Last, so that
+    // the editions' lists of parts need not name it.
+    LocalDay today = systemLocalDay;
 };
 
 // The main window less its drawing: the core objects it holds, the texts
@@ -53,7 +54,8 @@ class MainFormController : private TrafficView,
                            private LogView,
                            private StatusTickHost,
                            private KeepAliveView,
-                           private SettingsView {
+                           private SettingsView,
+                           private TrafficHistory {
 public:
     MainFormController(MainFormView& view, const MainFormParts& parts, ExceptionHook& hook);
     ~MainFormController() override;
@@ -147,6 +149,7 @@ private:
     void setLabelCurrentData(const std::string& text) override;
     void setLabelCurrentBandwidth(const std::string& text) override;
     bool currentFiguresShown() const override { return view_.windowShown(); }
+    void historyChanged() override;
     // LogView
     void logLine(const std::string& line) override { view_.logLine(line); }
     std::string timestamp() const override { return view_.timestamp(); }
@@ -172,6 +175,16 @@ private:
     void loadEditText(Edit edit, std::string_view stored) override;
     bool mark(Mark which) const override { return texts_.mark(which); }
     void setMark(Mark which, bool on) override { setMarkShown(which, on); }
+    // TrafficHistory
+    std::int32_t intervalSeconds() const override { return traffic_.TevrinInterval(); }
+    std::int64_t expectedBytes() const override;
+    std::int64_t secondsPushed() const override { return traffic_.secondsPushed(); }
+    TrafficBars bars(std::int32_t maxBars) const override { return traffic_.bars(maxBars); }
+    std::vector<std::int64_t> fetchMarks() const override { return traffic_.fetchMarks(); }
+    KeepAliveSpending spentThisSession() const override { return spentSession_; }
+    KeepAliveSpending spentToday() const override { return spentToday_; }
+    std::optional<std::int64_t> sessionSeconds() const override { return sessionSeconds_; }
+    bool keepAliveOn() const override { return texts_.mark(Mark::Tevrin); }
 
     MainFormView& view_;
     ExceptionHook& hook_;
@@ -186,6 +199,10 @@ private:
     bool closeQueryBound_ = true;
     bool showAtStart_ = true;
     bool closing_ = false;
+    std::optional<WindowGeometry> trafficGeometry_;
+    std::optional<std::int64_t> sessionSeconds_;
+    KeepAliveSpending spentSession_;
+    KeepAliveSpending spentToday_;
 };
 
 } // namespace tevrin

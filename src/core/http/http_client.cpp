@@ -48,6 +48,7 @@ void HttpClient::Impl::start(std::string_view text, const HttpClient& client)
         throw HttpError(BusyCode, "Busy performing current action.");
     response.reset();
     response.setBodyKept(client.KeptTransferredData);
+    received = 0;
 
     const std::variant<RequestAddress, UrlFailure> parsed = parseUrl(text);
     if (const UrlFailure* failure = std::get_if<UrlFailure>(&parsed)) {
@@ -247,6 +248,16 @@ const ByteBuffer& HttpClient::TransferredData() const
 std::int64_t HttpClient::TransferredDataLength() const
 {
     return d->response.bodyLength();
+}
+
+std::int64_t HttpClient::SentBytes() const
+{
+    return static_cast<std::int64_t>(d->requestSent);
+}
+
+std::int64_t HttpClient::ReceivedBytes() const
+{
+    return d->received;
 }
 
 const std::string& HttpClient::ReceivedHeaders() const

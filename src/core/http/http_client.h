@@ -117,6 +117,11 @@ public:
     const ByteBuffer& TransferredData() const;
     // The length of the whole body received, kept or not.
     std::int64_t TransferredDataLength() const;
+    // What the last fetch moved on its socket, from the Get() that accepted it
+    // on: the request's bytes sent, and every byte of the reply received
+    // (status line, headers and body, kept or not).
+    std::int64_t SentBytes() const;
+    std::int64_t ReceivedBytes() const;
     // The header lines (UTF-8 where valid, else Latin-1), each with its CR LF.
     const std::string& ReceivedHeaders() const;
 

@@ -102,6 +102,8 @@ struct HttpClient::Impl {
     std::uint16_t port = 80;
     std::string request;
     std::size_t requestSent = 0;
+    // What the socket has received of this fetch: every byte of the reply.
+    std::int64_t received = 0;
     std::vector<IpAddress> addresses;
     std::size_t nextAddress = 0;
     int lastConnectError = 0;

@@ -91,6 +91,7 @@ void HttpClient::Impl::readable()
             into ? socket.receive(into, static_cast<std::size_t>(std::min(room, budget)))
                  : socket.receive(scratch.data(), scratch.size());
         const ByteBuffer::Size n = received.error == 0 ? received.count : 0;
+        this->received += n;
         if (into)
             response.bodyReceived(n);
         if (n > 0) {

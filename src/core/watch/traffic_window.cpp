@@ -28,6 +28,21 @@ std::int32_t windowLengthOf(std::string_view text)
     return length;
 }
 
+// n / d rounded down, for d > 0 (the window's seconds start below 0).
+std::int64_t floorDiv(std::int64_t n, std::int64_t d)
+{
+    return n >= 0 ? n / d : -((-n - 1) / d) - 1;
+}
+
+// The largest divisor d' >= d with floorDiv(n, d') == floorDiv(n, d).
+std::int64_t lastSameQuotient(std::int64_t n, std::int64_t d)
+{
+    // Below 0, floorDiv(n, d) is -((-n - 1) / d) - 1: it moves as (-n - 1) / d does.
+    const std::int64_t m = n >= 0 ? n : -n - 1;
+    const std::int64_t q = m / d;
+    return q == 0 ? std::numeric_limits<std::int64_t>::max() : m / q;
+}
+
 // How many slots forward slot `to` lies from slot `from` in a ring.
 std::size_t distance(std::size_t from, std::size_t to, std::size_t length)
 {
@@ -50,20 +65,27 @@ void TrafficWindow::InitTrafficWindow()
     showExpectData();
     showExpectBandwidth();
     ShowCurrentFigures(0);
+    view_.historyChanged();
 }
 
 void TrafficWindow::EditIntervalChange(std::string_view intervalText)
 {
+    const std::size_t before = length_;
     resizeSamples(windowLengthOf(intervalText));
     showCaption();
     showExpectBandwidth();
+    if (length_ != before)
+        view_.historyChanged();
 }
 
 void TrafficWindow::EditByteCheckChange(std::string_view byteCheckText)
 {
+    const std::int32_t before = byteCheck_;
     byteCheck_ = strToInt(byteCheckText);
     showExpectData();
     showExpectBandwidth();
+    if (byteCheck_ != before)
+        view_.historyChanged();
 }
 
 void TrafficWindow::ClearSamples()
@@ -74,6 +96,9 @@ void TrafficWindow::ClearSamples()
     runStart_ = 0;
     runCount_ = 0;
     total_ = 0;
+    pushed_ = 0;
+    marks_.clear();
+    view_.historyChanged();
 }
 
 std::int64_t TrafficWindow::PushSample(std::int64_t sample)
@@ -94,6 +119,9 @@ std::int64_t TrafficWindow::PushSample(std::int64_t sample)
     if (!inRun)
         extendRun(slot);
     oldest_ = slot + 1 == length_ ? 0 : slot + 1;
+    ++pushed_;
+    dropMarksBefore(pushed_ - static_cast<std::int64_t>(length_));
+    view_.historyChanged();
     if (!fits)
         throw RangeError();
     return total_;
@@ -137,6 +165,74 @@ std::vector<std::int32_t> TrafficWindow::TevrinData() const
     for (const Places& places : writtenPlaces(length_))
         copyPlaces(places, data.data(), 0, length_);
     return data;
+}
+
+TrafficBars TrafficWindow::bars(std::int32_t maxBars) const
+{
+    TrafficBars result;
+    if (length_ == 0)
+        return result;
+    const auto length = static_cast<std::int64_t>(length_);
+    const std::int64_t start = pushed_ - length;
+    const std::int64_t last = pushed_ - 1;
+    const std::int64_t most = std::max<std::int64_t>(maxBars, 1);
+    std::int64_t per = (length + most - 1) / most;
+    if (most == 1) {
+        // No bar on the seconds' grid may hold a window that straddles it:
+        // the one bar is the window itself.
+        per = length;
+        result.firstSecond = start;
+    } else {
+        // The fewest seconds per bar whose bars on the grid fit in maxBars.
+        // The count only changes where one of the two quotients does, so
+        // the search steps from one such place to the next; it ends by
+        // ceil(length / (maxBars - 1)) seconds, whose bars always fit.
+        while (floorDiv(last, per) - floorDiv(start, per) + 1 > most)
+            per = std::min(lastSameQuotient(last, per), lastSameQuotient(start, per)) + 1;
+        result.firstSecond = floorDiv(start, per) * per;
+    }
+    result.secondsPerBar = static_cast<std::int32_t>(per);
+    result.bytes.assign(static_cast<std::size_t>((last - result.firstSecond) / per + 1), 0);
+
+    const std::int32_t* const samples = ring();
+    for (const Places& places : writtenPlaces(length_)) {
+        std::size_t place = places.first;
+        std::size_t slot = oldest_ + place;
+        slot -= slot >= length_ ? length_ : 0;
+        while (place < places.last) {
+            const std::int64_t bar =
+                (start + static_cast<std::int64_t>(place) - result.firstSecond) / per;
+            const auto barEnd =
+                static_cast<std::size_t>(result.firstSecond + (bar + 1) * per - start);
+            std::size_t left = std::min(places.last, barEnd) - place;
+            place += left;
+            std::int64_t sum = 0;
+            while (left > 0) {
+                const std::size_t run = std::min(left, length_ - slot);
+                for (std::size_t i = 0; i < run; ++i)
+                    sum += samples[slot + i];
+                slot += run;
+                slot -= slot == length_ ? length_ : 0;
+                left -= run;
+            }
+            result.bytes[static_cast<std::size_t>(bar)] += sum;
+        }
+    }
+    return result;
+}
+
+void TrafficWindow::markFetch()
+{
+    if (pushed_ == 0 || (!marks_.empty() && marks_.back() == pushed_ - 1))
+        return;
+    marks_.push_back(pushed_ - 1);
+    view_.historyChanged();
+}
+
+void TrafficWindow::dropMarksBefore(std::int64_t second)
+{
+    while (!marks_.empty() && marks_.front() < second)
+        marks_.pop_front();
 }
 
 // Grows the run to take in `slot`, on the side that passes over fewer
@@ -204,6 +300,15 @@ void TrafficWindow::resizeSamples(std::int32_t length)
         interval_ = length;
         return;
     }
+    // The marks stay with their samples' places: growing adds places at the
+    // newest end (the marked seconds move back), shrinking cuts them there.
+    std::deque<std::int64_t> marks;
+    const std::int64_t shift = static_cast<std::int64_t>(length_) - static_cast<std::int64_t>(size);
+    for (const std::int64_t mark : marks_) {
+        const std::int64_t moved = mark + shift;
+        if (moved >= pushed_ - static_cast<std::int64_t>(size) && moved < pushed_)
+            marks.push_back(moved);
+    }
     // Build the new window aside (this is where allocation can fail) and only
     // then commit it, so a failure leaves the length and the samples as they
     // were. The oldest samples keep their places; new slots at the newest end
@@ -239,6 +344,7 @@ void TrafficWindow::resizeSamples(std::int32_t length)
     runCount_ = runCount;
     total_ = total;
     interval_ = length;
+    marks_ = std::move(marks);
 }
 
 // Before InitTrafficWindow has sized the samples there is no window to work on.

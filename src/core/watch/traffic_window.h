@@ -3,10 +3,12 @@
 #include "core/ports/locale_formats.h"
 #include "core/ports/zeroed_memory.h"
 #include "core/settings/defaults.h"
+#include "core/watch/traffic_history.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +32,9 @@ public:
     // Whether the two current figures are seen now. While they are not, the
     // tick's figures wait, unformatted, for ShowOwedFigures.
     virtual bool currentFiguresShown() const { return true; }
+    // What the traffic picture draws of the window changed: its samples, its
+    // length, its threshold or its fetch marks.
+    virtual void historyChanged() {}
 };
 
 // The sliding window of per-second byte counts over the last TevrinInterval
@@ -74,6 +79,20 @@ public:
     // The samples, oldest first (element 0) to newest.
     std::vector<std::int32_t> TevrinData() const;
 
+    // Pushes since the window was built or last emptied; the newest place
+    // holds second secondsPushed() - 1, so the window covers the seconds
+    // [secondsPushed() - TevrinInterval(), secondsPushed()), those before 0
+    // never written. A resize keeps the oldest places, and so moves the
+    // seconds their samples (and marks) belong to.
+    std::int64_t secondsPushed() const { return pushed_; }
+    // The window summed into at most maxBars bars, as TrafficHistory::bars
+    // says; only the written places are read.
+    TrafficBars bars(std::int32_t maxBars) const;
+    // Marks the newest second as the start of a keep-alive fetch. The marks
+    // leave with their seconds, and all of them when the window is emptied.
+    void markFetch();
+    std::vector<std::int64_t> fetchMarks() const { return {marks_.begin(), marks_.end()}; }
+
 private:
     // Places [first, last) of the window, 0 being the oldest.
     struct Places {
@@ -87,6 +106,7 @@ private:
     std::int64_t copyPlaces(Places places, std::int32_t* to, std::size_t toOldest,
                             std::size_t toLength) const;
     void resizeSamples(std::int32_t length);
+    void dropMarksBefore(std::int64_t second);
     void requireSamples() const;
     void showCaption();
     void showExpectData();
@@ -112,6 +132,9 @@ private:
     std::size_t runStart_ = 0;
     std::size_t runCount_ = 0;
     std::int64_t total_ = 0;
+    std::int64_t pushed_ = 0;
+    // The marked seconds, oldest first, all inside the window.
+    std::deque<std::int64_t> marks_;
     // Figures not yet written: the total, and the length it was averaged over.
     struct OwedFigures {
         std::int64_t total = 0;

@@ -68,6 +68,11 @@ public:
     void minimizeApplication() override { calls.push_back("minimizeApplication"); }
     void closeWindow() override { calls.push_back("closeWindow"); }
     void endProgram() override { calls.push_back("endProgram"); }
+    void notify(const std::string& title, const std::string& text) override
+    {
+        notifications.push_back(title + ": " + text);
+    }
+    std::vector<std::string> notifications;
 
     bool called(const std::string& call) const
     {

@@ -167,7 +167,11 @@ TEST_P(Fetch, RunsItsCourseAndKeepsHeadersAndBody)
     EXPECT_EQ(client.ReceivedHeaders(), c.headers);
     EXPECT_EQ(bytesOf(client.TransferredData()), c.body);
     EXPECT_EQ(client.TransferredDataLength(), c.body.size());
-    EXPECT_EQ(server.connections(), 1);
+    ASSERT_EQ(server.connections(), 1);
+    // What the line carried: the exact request, and the whole reply with its
+    // status line and headers.
+    EXPECT_EQ(client.SentBytes(), server.requests().first().size());
+    EXPECT_EQ(client.ReceivedBytes(), c.script.response.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, Fetch, ::testing::ValuesIn(FetchCases),
@@ -393,6 +397,9 @@ TEST(FetchAgain, ASecondFetchStartsAfreshAfterTheFirst)
     EXPECT_EQ(recorder.events.mid(4), SuccessCourse);
     EXPECT_EQ(client.ReceivedHeaders(), "Second: 2\r\n");
     EXPECT_EQ(client.TransferredData(), "2");
+    ASSERT_EQ(server.connections(), 2);
+    EXPECT_EQ(client.SentBytes(), server.requests().at(1).size());
+    EXPECT_EQ(client.ReceivedBytes(), QByteArray("HTTP/1.0 200 OK\r\nSecond: 2\r\n\r\n2").size());
 }
 
 TEST(FetchAgain, AFinishedHandlerMayStartTheNextFetch)
