@@ -58,7 +58,6 @@ MainFormParts TMainForm::partsOf(const Platform& platform, const LocaleFormats& 
             *platform.windowMemory,
             formats,
             platform.clock,
-            systemLocalDay,
             toUtf8String(Banner)};
 }
 

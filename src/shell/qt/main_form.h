@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/form/main_form_controller.h"
+#include "shell/qt/figures_box.h"
 #include "shell/qt/platform.h"
 #include "shell/qt/status_log.h"
 #include "shell/qt/version.h"
@@ -25,7 +26,6 @@ namespace tevrin {
 class ExceptionHook;
 class HttpClient;
 class DesktopNotifier;
-class FiguresBox;
 class TAboutForm;
 class TrafficPicture;
 class TrayIcon;

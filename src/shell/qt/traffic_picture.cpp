@@ -4,7 +4,6 @@
 
 #include <QCloseEvent>
 #include <QFontMetricsF>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -304,13 +303,6 @@ void TrafficPicture::closeEvent(QCloseEvent* event)
 {
     emit placeChanged();
     event->accept();
-}
-
-void FiguresBox::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    QGroupBox::mouseDoubleClickEvent(event);
-    if (event->button() == Qt::LeftButton)
-        emit doubleClicked();
 }
 
 } // namespace tevrin

@@ -2,7 +2,6 @@
 
 #include "core/watch/traffic_history.h"
 
-#include <QGroupBox>
 #include <QRectF>
 #include <QString>
 #include <QWidget>
@@ -72,19 +71,6 @@ private:
 
     const TrafficHistory& history_;
     QString decimalSeparator_;
-};
-
-// The figures' group box, which opens the traffic picture on a double click.
-class FiguresBox : public QGroupBox {
-    Q_OBJECT
-public:
-    using QGroupBox::QGroupBox;
-
-signals:
-    void doubleClicked();
-
-protected:
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
 };
 
 } // namespace tevrin
