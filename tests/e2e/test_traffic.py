@@ -38,7 +38,7 @@ GROUP_BOX = (11, 82, 377, 73)
 # highlight colour on its white base.
 HIGHLIGHT = (0x30, 0x8C, 0xC6)
 BASE = (0xFF, 0xFF, 0xFF)
-REFUSED = re.compile(re.escape("Exception 10061: [10061] Connection refused") + "$")
+REFUSED = re.compile(r" - Connected: \[10061\] Connection refused$")
 # Waits: generous, for a loaded machine; each is a poll of a condition.
 NOTIFY_TIMEOUT = 30.0
 
@@ -147,27 +147,27 @@ class PictureWindowTest(TrafficCase):
         desk.wait_until(lambda: desk.active_window() == shown, "the picture in front again")
         self.assertEqual(desk.windows_titled(PICTURE_TITLE), [shown])
 
-        # Moved and resized; "Exit..." keeps that beside the main window's place.
+        # Moved and resized; "Exit..." keeps that beside the main window's place: the
+        # frame's place, and the size inside it.
         desk.xtool("xdotool", "windowsize", "--sync", str(shown), "600", "300")
-        desk.xtool("xdotool", "windowmove", "--sync", str(desk.frame(shown)), "200", "150")
-        desk.wait_until(lambda: desk.geometry(desk.frame(shown))[:2] == (200, 150)
-                        and desk.geometry(shown)[2:] == (600, 300), "the picture moved")
+        desk.xtool("xdotool", "windowmove", "--sync", str(shown), "200", "150")
+        desk.wait_until(lambda: desk.geometry(shown) == (200, 150, 600, 300),
+                        "the picture moved and resized")
         desk.sync(shown)
+        frame = desk.geometry(desk.frame(shown))[:2]
         desk.choose(desk.open_tray_menu(icon, pid=app.pid), menu_steps("Exit..."))
         self.assertEqual(app.wait(), 0, app.stderr())
         self.assertEqual(crash_lines(app.stderr()), [], app.stderr())
         stored = read_reg(desk.profile.hive)[POSITION]
-        self.assertEqual({k: stored.get(k) for k in ("TrafficLeft", "TrafficTop", "TrafficWidth",
-                                                     "TrafficHeight")},
-                         {"TrafficLeft": 200, "TrafficTop": 150, "TrafficWidth": 600,
-                          "TrafficHeight": 300})
+        self.assertEqual([stored.get(k) for k in ("TrafficLeft", "TrafficTop", "TrafficWidth",
+                                                  "TrafficHeight")], [*frame, 600, 300])
 
         # The next start opens it there, at that size.
         app, win, icon = desk.launch_ready([BINARY], TITLE, BANNER)
         shown = self.open_from_menu(desk, app, icon)
         desk.sync(shown)
-        self.assertEqual(desk.geometry(desk.frame(shown))[:2], (200, 150))
-        self.assertEqual(desk.geometry(shown)[2:], (600, 300))
+        self.assertEqual(desk.geometry(desk.frame(shown))[:2], frame)
+        self.assertEqual(desk.geometry(shown), (200, 150, 600, 300))
 
     def test_a_place_not_whole_is_none(self):
         # Each row: what Position holds of the picture's place; the window then
