@@ -5,6 +5,7 @@
 #include "core/ports/autostart_entry.h"
 #include "core/settings/defaults.h"
 
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -21,7 +22,8 @@ MainFormController::MainFormController(MainFormView& view, const MainFormParts& 
       traffic_(*this, parts.formats, parts.windowMemory),
       keepAlive_(*this, *this, parts.http, traffic_, hook),
       tick_(*this, *this, parts.connection, parts.statistics, traffic_, keepAlive_, parts.clock),
-      reg_(parts.registry), settings_(reg_, *this)
+      reg_(parts.registry), ledger_(parts.today, parts.formats.decimalSeparator()),
+      settings_(reg_, *this, this)
 {
     texts_.edits = {"", InitialByteCheckText, DefaultInterval, DefaultHangUp};
     applyDesignValues(reg_);
@@ -31,6 +33,22 @@ MainFormController::~MainFormController()
 {
     // The hook outlives the window; nothing may report into a destroyed one.
     hook_.bind(nullptr);
+}
+
+template <typename Step> void MainFormController::batchHistory(Step&& step)
+{
+    ++historyHeld_;
+    const auto release = [this] {
+        if (--historyHeld_ == 0 && std::exchange(historyOwed_, false))
+            view_.shown(MainFormTexts::Part::TrafficHistory);
+    };
+    try {
+        step();
+    } catch (...) {
+        release();
+        throw;
+    }
+    release();
 }
 
 void MainFormController::FormCreate()
@@ -45,11 +63,13 @@ void MainFormController::FormCreate()
 
     // From here on a failing step ends the start-up and is reported.
     hook_.run([this] {
-        LoadSettings();
-        traffic_.InitTrafficWindow();
-        ApplyStartMinimized();
-        keepAlive_.ShowSwitchState();
-        tick_.StartStatusTick();
+        batchHistory([this] {
+            LoadSettings();
+            traffic_.InitTrafficWindow();
+            ApplyStartMinimized();
+            keepAlive_.ShowSwitchState();
+            tick_.StartStatusTick();
+        });
     });
 }
 
@@ -101,20 +121,22 @@ void MainFormController::EditHangUpChange(std::string_view text)
 void MainFormController::setEdit(Edit edit, std::string_view text)
 {
     texts_.edits.at(static_cast<std::size_t>(edit)) = text;
-    switch (edit) {
-    case Edit::Web:
-        break;
-    case Edit::ByteCheck:
-        traffic_.EditByteCheckChange(text);
-        break;
-    case Edit::Interval:
-        traffic_.EditIntervalChange(text);
-        break;
-    case Edit::HangUp:
-        // The hang-up minutes rebuild the window from the interval box.
-        traffic_.EditIntervalChange(texts_.edit(Edit::Interval));
-        break;
-    }
+    batchHistory([&] {
+        switch (edit) {
+        case Edit::Web:
+            break;
+        case Edit::ByteCheck:
+            traffic_.EditByteCheckChange(text);
+            break;
+        case Edit::Interval:
+            traffic_.EditIntervalChange(text);
+            break;
+        case Edit::HangUp:
+            // The hang-up minutes rebuild the window from the interval box.
+            traffic_.EditIntervalChange(texts_.edit(Edit::Interval));
+            break;
+        }
+    });
 }
 
 void MainFormController::loadEditText(Edit edit, std::string_view stored)
@@ -133,8 +155,10 @@ void MainFormController::setMarkShown(Mark which, bool on)
 {
     texts_.marks.at(static_cast<std::size_t>(which)) = on;
     view_.shown(MainFormTexts::partOf(which));
-    if (which == Mark::Tevrin)
+    if (which == Mark::Tevrin) {
+        showTrayTip();
         historyChanged();
+    }
 }
 
 void MainFormController::MenuNotifyClick()
@@ -166,12 +190,12 @@ void MainFormController::cbHangUpClick(bool checked)
 
 void MainFormController::MenuTevrinClick()
 {
-    keepAlive_.MenuTevrinClick();
+    batchHistory([this] { keepAlive_.MenuTevrinClick(); });
 }
 
 void MainFormController::ButtonEnableClick()
 {
-    keepAlive_.MenuTevrinClick();
+    batchHistory([this] { keepAlive_.MenuTevrinClick(); });
 }
 
 void MainFormController::ButtonTestClick()
@@ -181,7 +205,7 @@ void MainFormController::ButtonTestClick()
 
 void MainFormController::TimerStatusTimer()
 {
-    tick_.TimerStatusTimer();
+    batchHistory([this] { tick_.TimerStatusTimer(); });
 }
 
 // --- the settings and the autostart entry ----------------------------------------
@@ -337,7 +361,16 @@ void MainFormController::setButtonEnableCaption(const std::string& caption)
 }
 void MainFormController::setTrayTip(const std::string& tip)
 {
-    setText(texts_.trayTip, tip, MainFormTexts::Part::TrayTip);
+    rawTip_ = tip;
+    setText(texts_.trayTip, ledger_.shownTip(rawTip_, texts_.mark(Mark::Tevrin)),
+            MainFormTexts::Part::TrayTip);
+}
+
+void MainFormController::showTrayTip()
+{
+    const std::string shown = ledger_.shownTip(rawTip_, texts_.mark(Mark::Tevrin));
+    if (shown != texts_.trayTip)
+        setText(texts_.trayTip, shown, MainFormTexts::Part::TrayTip);
 }
 void MainFormController::showStatusIcon(KeepAliveState state)
 {
@@ -347,6 +380,92 @@ void MainFormController::showStatusIcon(KeepAliveState state)
 void MainFormController::setDataWeb(const std::string& text)
 {
     setText(texts_.page, text, MainFormTexts::Part::DataWeb);
+}
+
+// --- the line's events and the keep-alive's spending ---------------------------------
+
+void MainFormController::sessionBegan()
+{
+    ledger_.sessionBegan();
+    sessionSeconds_ = 0;
+    showTrayTip();
+    historyChanged();
+}
+
+void MainFormController::sessionEnded()
+{
+    sessionSeconds_.reset();
+    historyChanged();
+}
+
+void MainFormController::lineHungUp(std::int64_t minutes, const std::string& failure)
+{
+    notifyEvent(failure.empty() ? hungUpNotice(minutes) : hangUpFailedNotice(failure));
+}
+
+void MainFormController::lineDropped(std::int64_t elapsedSeconds)
+{
+    notifyEvent(droppedNotice(elapsedSeconds));
+}
+
+void MainFormController::tickFetchStarted()
+{
+    ledger_.fetchStarted();
+    showTrayTip();
+    historyChanged();
+}
+
+void MainFormController::tickFetchFinished(bool ok, bool interrupted, int code,
+                                           const std::string& description, std::int64_t bytes)
+{
+    const std::optional<std::string> word =
+        ledger_.fetchFinished(ok, interrupted, code, description, bytes);
+    showTrayTip();
+    historyChanged();
+    if (word)
+        notifyEvent(*word);
+}
+
+void MainFormController::notifyEvent(const std::string& text)
+{
+    if (texts_.notify)
+        view_.notify("Tevrin", text);
+}
+
+// --- the values kept beside the ten ------------------------------------------------
+
+namespace {
+constexpr std::string_view Position = "Position";
+constexpr std::string_view Option = "Option";
+// Read for a value that is not there: no place on a screen is this far left.
+constexpr std::int32_t Missing = std::numeric_limits<std::int32_t>::min();
+} // namespace
+
+void MainFormController::loadAdded(TMyReg& reg)
+{
+    if (reg.ReadBool(Option, "Notify", false) != texts_.notify)
+        MenuNotifyClick();
+    ledger_.loadToday(reg.ReadString(Option, "KeepAliveToday", ""));
+    const WindowGeometry g{reg.ReadInteger(Position, "TrafficLeft", Missing),
+                           reg.ReadInteger(Position, "TrafficTop", Missing),
+                           reg.ReadInteger(Position, "TrafficWidth", Missing),
+                           reg.ReadInteger(Position, "TrafficHeight", Missing)};
+    if (g.left != Missing && g.top != Missing && g.width > 0 && g.height > 0)
+        trafficGeometry_ = g;
+    else
+        trafficGeometry_.reset();
+}
+
+void MainFormController::writeAdded(TMyReg& reg) const
+{
+    reg.WriteBool(Option, "Notify", texts_.notify);
+    reg.WriteString(Option, "KeepAliveToday", ledger_.storedToday());
+    if (!trafficGeometry_)
+        return;
+    reg.WriteInteger(Position, "TrafficLeft", trafficGeometry_->left);
+    reg.WriteInteger(Position, "TrafficTop", trafficGeometry_->top);
+    reg.WriteInteger(Position, "TrafficWidth", trafficGeometry_->width);
+    reg.WriteInteger(Position, "TrafficHeight", trafficGeometry_->height);
 }
 
 // --- the traffic picture ------------------------------------------------------------
@@ -363,6 +482,10 @@ std::int64_t MainFormController::expectedBytes() const
 
 void MainFormController::historyChanged()
 {
+    if (historyHeld_ > 0) {
+        historyOwed_ = true;
+        return;
+    }
     view_.shown(MainFormTexts::Part::TrafficHistory);
 }
 

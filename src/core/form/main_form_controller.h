@@ -7,6 +7,7 @@
 #include "core/settings/my_reg.h"
 #include "core/settings/settings.h"
 #include "core/watch/keep_alive.h"
+#include "core/watch/keep_alive_ledger.h"
 #include "core/watch/log_view.h"
 #include "core/watch/status_tick.h"
 #include "core/watch/traffic_history.h"
@@ -55,6 +56,7 @@ class MainFormController : private TrafficView,
                            private StatusTickHost,
                            private KeepAliveView,
                            private SettingsView,
+                           private AddedSettings,
                            private TrafficHistory {
 public:
     MainFormController(MainFormView& view, const MainFormParts& parts, ExceptionHook& hook);
@@ -158,15 +160,22 @@ private:
     bool hangUpChecked() const override { return texts_.mark(Mark::HangUp); }
     std::string editHangUpText() const override { return texts_.edit(Edit::HangUp); }
     void startStatusTimer() override { view_.startStatusTimer(); }
+    void sessionBegan() override;
+    void sessionEnded() override;
+    void lineHungUp(std::int64_t minutes, const std::string& failure) override;
+    void lineDropped(std::int64_t elapsedSeconds) override;
     // KeepAliveView
     std::string editWebText() const override { return texts_.edit(Edit::Web); }
     bool keepAliveChecked() const override { return texts_.mark(Mark::Tevrin); }
     void setKeepAliveChecked(bool checked) override { setMarkShown(Mark::Tevrin, checked); }
     void setButtonEnableCaption(const std::string& caption) override;
     void setTrayTip(const std::string& tip) override;
-    std::string trayTip() const override { return texts_.trayTip; }
+    std::string trayTip() const override { return rawTip_; }
     void showStatusIcon(KeepAliveState state) override;
     void setDataWeb(const std::string& text) override;
+    void tickFetchStarted() override;
+    void tickFetchFinished(bool ok, bool interrupted, int code, const std::string& description,
+                           std::int64_t bytes) override;
     // SettingsView
     int windowTop() const override { return view_.windowTop(); }
     int windowLeft() const override { return view_.windowLeft(); }
@@ -181,10 +190,22 @@ private:
     std::int64_t secondsPushed() const override { return traffic_.secondsPushed(); }
     TrafficBars bars(std::int32_t maxBars) const override { return traffic_.bars(maxBars); }
     std::vector<std::int64_t> fetchMarks() const override { return traffic_.fetchMarks(); }
-    KeepAliveSpending spentThisSession() const override { return spentSession_; }
-    KeepAliveSpending spentToday() const override { return spentToday_; }
+    KeepAliveSpending spentThisSession() const override { return ledger_.session(); }
+    KeepAliveSpending spentToday() const override { return ledger_.today(); }
     std::optional<std::int64_t> sessionSeconds() const override { return sessionSeconds_; }
     bool keepAliveOn() const override { return texts_.mark(Mark::Tevrin); }
+    // AddedSettings
+    void loadAdded(TMyReg& reg) override;
+    void writeAdded(TMyReg& reg) const override;
+
+    // Runs `step` with the history's changes held back, and tells them once
+    // at its end (also when it throws): a tick or a click redraws the picture
+    // once, however many of its parts moved.
+    template <typename Step> void batchHistory(Step&& step);
+    // Shows the tray tip for the tip last set, with the spending where it belongs.
+    void showTrayTip();
+    // The desktop's word, while the Notify mark is on.
+    void notifyEvent(const std::string& text);
 
     MainFormView& view_;
     ExceptionHook& hook_;
@@ -195,14 +216,17 @@ private:
     KeepAlive keepAlive_;
     StatusTick tick_;
     TMyReg reg_;
+    KeepAliveLedger ledger_;
     PersistedSettings settings_;
     bool closeQueryBound_ = true;
     bool showAtStart_ = true;
     bool closing_ = false;
     std::optional<WindowGeometry> trafficGeometry_;
     std::optional<std::int64_t> sessionSeconds_;
-    KeepAliveSpending spentSession_;
-    KeepAliveSpending spentToday_;
+    // The tip as the keep-alive set it; texts_.trayTip is what the tray shows.
+    std::string rawTip_ = "Tevrin";
+    int historyHeld_ = 0;
+    bool historyOwed_ = false;
 };
 
 } // namespace tevrin

@@ -46,6 +46,7 @@ constexpr std::array<MarkSetting, 4> Marks = {{
 void PersistedSettings::LoadSettings()
 {
     loaded_ = 0;
+    addedLoaded_ = false;
     const int top = reg_.ReadInteger(Position, "MainTop", DefaultTop);
     const int left = reg_.ReadInteger(Position, "MainLeft", DefaultLeft);
     view_.moveWindow(left, top);
@@ -58,6 +59,10 @@ void PersistedSettings::LoadSettings()
     for (const MarkSetting& m : Marks) {
         view_.setMark(m.mark, reg_.ReadBool(Option, m.name, false));
         ++loaded_;
+    }
+    if (added_) {
+        added_->loadAdded(reg_);
+        addedLoaded_ = true;
     }
 }
 
@@ -86,6 +91,8 @@ void PersistedSettings::writeValues()
             return;
         reg_.WriteBool(Option, m.name, view_.mark(m.mark));
     }
+    if (added_ && addedLoaded_)
+        added_->writeAdded(reg_);
 }
 
 } // namespace tevrin

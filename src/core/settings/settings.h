@@ -31,12 +31,24 @@ public:
     virtual void setMark(Mark mark, bool on) = 0;
 };
 
+// Values kept beside the ten, read after them (only when all ten loaded)
+// and written after them (only when they were read).
+class AddedSettings {
+public:
+    virtual ~AddedSettings() = default;
+    virtual void loadAdded(TMyReg& reg) = 0;
+    virtual void writeAdded(TMyReg& reg) const = 0;
+};
+
 // The ten values kept between runs: the window's place (section "Position")
 // and the four edit texts and four check marks (section "Option"), read once
 // at start-up and written once at the real close.
 class PersistedSettings {
 public:
-    PersistedSettings(TMyReg& reg, SettingsView& view) : reg_(reg), view_(view) {}
+    PersistedSettings(TMyReg& reg, SettingsView& view, AddedSettings* added = nullptr)
+        : reg_(reg), view_(view), added_(added)
+    {
+    }
 
     // Reads the values in order into the window. An exception from a box's
     // change handling leaves this function; the values after it stay unread.
@@ -59,7 +71,9 @@ private:
 
     TMyReg& reg_;
     SettingsView& view_;
+    AddedSettings* added_;
     int loaded_ = 0;
+    bool addedLoaded_ = false;
 };
 
 } // namespace tevrin

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 namespace tevrin {
 
@@ -112,6 +113,12 @@ void KeepAlive::StartKeepAliveFetch(bool fromTick)
     // Only an accepted fetch decides whose its failure is: a refused second
     // Get (143) leaves the running fetch's owner alone.
     reportFailure_ = !fromTick;
+    counted_ = fromTick;
+    interrupted_ = false;
+    if (fromTick) {
+        traffic_.markFetch();
+        view_.tickFetchStarted();
+    }
 }
 
 void KeepAlive::ButtonTestClick()
@@ -126,10 +133,7 @@ void KeepAlive::MenuTevrinClick()
     if (on) {
         ShowSwitchState();
     } else {
-        try {
-            http_.Interrupt();
-        } catch (const std::exception&) {
-        }
+        interrupt();
         ShowSwitchState();
         traffic_.ShowCurrentFigures(0);
     }
@@ -151,6 +155,13 @@ bool KeepAlive::switchedOn() const
 
 void KeepAlive::InterruptAtClose()
 {
+    interrupt();
+}
+
+void KeepAlive::interrupt()
+{
+    if (http_.Busy())
+        interrupted_ = true;
     try {
         http_.Interrupt();
     } catch (const std::exception&) {
@@ -189,6 +200,10 @@ void KeepAlive::fetchFinished(bool ok, int code, std::string_view description)
 {
     const bool report = reportFailure_;
     reportFailure_ = false;
+    if (std::exchange(counted_, false))
+        view_.tickFetchFinished(ok, std::exchange(interrupted_, false), code,
+                                std::string(description),
+                                http_.SentBytes() + http_.ReceivedBytes());
     if (!ok && report)
         // The description may quote the server's status line.
         hook_.report(HttpError(code, shown::outsideLine(description)));

@@ -5,6 +5,7 @@
 #include "core/watch/keep_alive_trigger.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,14 @@ public:
     virtual std::string trayTip() const = 0;
     virtual void showStatusIcon(KeepAliveState state) = 0;
     virtual void setDataWeb(const std::string& text) = 0;
+    // The keep-alive's own fetches (the tick's, not the Test button's): one
+    // was accepted, and it is over, having moved `bytes` on the line; an
+    // interrupted one was cut short by the switch or the close.
+    virtual void tickFetchStarted() {}
+    virtual void tickFetchFinished(bool /*ok*/, bool /*interrupted*/, int /*code*/,
+                                   const std::string& /*description*/, std::int64_t /*bytes*/)
+    {
+    }
 };
 
 // The keep-alive switch, the Test button and the fetch's events.
@@ -75,14 +84,18 @@ private:
     void HTTP1EndTransfer(int direction);
     void HTTP1Error(int errorCode, std::string_view description);
     void fetchFinished(bool ok, int code, std::string_view description);
+    void interrupt();
 
     KeepAliveView& view_;
     LogView& log_;
     HttpClient& http_;
     TrafficWindow& traffic_;
     const ExceptionHook& hook_;
-    // Whether the fetch under way was started by the Test button.
+    // Whether the fetch under way was started by the Test button, or by the
+    // tick (and so counted), and whether we cut it short.
     bool reportFailure_ = false;
+    bool counted_ = false;
+    bool interrupted_ = false;
 };
 
 } // namespace tevrin

@@ -48,24 +48,31 @@ void StatusTick::StartStatusTick()
     log_.logLine(reason.empty() ? std::string("No Performance Statistics Available.") : reason);
 }
 
-void StatusTick::endSession()
+void StatusTick::endSession(std::int32_t state)
 {
     SessionActive = false;
     LastXmitBytes = 0;
     LastRecvBytes = 0;
     statistics_.resetStatistics();
     traffic_.ClearSamples();
+    host_.sessionEnded();
+    if (state == StateNoConnection && !hungUpHere_)
+        host_.lineDropped(lastElapsed_);
 }
 
 std::string StatusTick::sessionTitle(std::int64_t elapsed)
+{
+    return "Tevrin - " + clockText(elapsed);
+}
+
+std::string StatusTick::clockText(std::int64_t elapsed)
 {
     // At least two digits; the hours may take more.
     const auto two = [](std::int64_t v) {
         std::string digits = formatD(v);
         return digits.size() < 2 ? '0' + digits : digits;
     };
-    return "Tevrin - " + two(elapsed / 3600) + ':' + two((elapsed % 3600) / 60) + ':' +
-           two(elapsed % 60);
+    return two(elapsed / 3600) + ':' + two((elapsed % 3600) / 60) + ':' + two(elapsed % 60);
 }
 
 void StatusTick::TimerStatusTimer()
@@ -84,7 +91,7 @@ void StatusTick::TimerStatusTimer()
 
     if (state != StateConnected) {
         if (SessionActive)
-            endSession();
+            endSession(state);
         return;
     }
 
@@ -95,6 +102,8 @@ void StatusTick::TimerStatusTimer()
         LastRecvBytes = statistics_.recvCount(TotalsSlot);
         SessionStartTick = clock_();
         lastElapsed_ = 0;
+        hungUpHere_ = false;
+        host_.sessionBegan();
         return;
     }
 
@@ -117,8 +126,11 @@ void StatusTick::TimerStatusTimer()
         if (previousElapsed < limit && elapsed >= limit) {
             connection_.hangUp(ConnHandle, HangUpTimeoutMs, true);
             // Otherwise a line left up, or an owner passed over, goes unseen.
-            if (const std::string& failure = connection_.hangUpFailure(); !failure.empty())
+            const std::string failure = connection_.hangUpFailure();
+            if (!failure.empty())
                 log_.logLine(log_.timestamp() + " - Hang-up: " + failure);
+            hungUpHere_ = failure.empty();
+            host_.lineHungUp(limit / 60, failure);
             return;
         }
     }

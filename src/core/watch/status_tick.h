@@ -24,6 +24,16 @@ public:
     virtual std::string editHangUpText() const = 0;
     // Switches TimerStatus on; from then on TimerStatusTimer runs every second.
     virtual void startStatusTimer() = 0;
+    // The line's session began, and ended (its clock stops).
+    virtual void sessionBegan() {}
+    virtual void sessionEnded() {}
+    // The tick hung the line up after `minutes` (failure empty), or could
+    // not (failure says why).
+    virtual void lineHungUp(std::int64_t /*minutes*/, const std::string& /*failure*/) {}
+    // A connected session ended with no connection left, and not by the
+    // tick's own hang-up: the line dropped after the session clock's last
+    // whole seconds.
+    virtual void lineDropped(std::int64_t /*elapsedSeconds*/) {}
 };
 
 // The status tick: watches the dial-up line once a second, logs its state
@@ -51,9 +61,11 @@ public:
 
     // "Tevrin - hh:mm:ss" for an elapsed time in whole seconds; hours don't wrap.
     static std::string sessionTitle(std::int64_t elapsedSeconds);
+    // The same clock alone: "hh:mm:ss".
+    static std::string clockText(std::int64_t elapsedSeconds);
 
 private:
-    void endSession();
+    void endSession(std::int32_t state);
 
     StatusTickHost& host_;
     LogView& log_;
@@ -72,6 +84,8 @@ private:
     // Elapsed seconds seen by the previous connected tick of the session, so a
     // late tick cannot step over the hang-up second.
     std::int64_t lastElapsed_ = 0;
+    // The tick hung this session up itself: its end is no drop.
+    bool hungUpHere_ = false;
 };
 
 } // namespace tevrin
