@@ -261,7 +261,7 @@ class PictureOnALineTest(TrafficCase):
         self.assertEqual((per_bar, interval, expected), (1, INTERVAL, BYTE_CHECK / INTERVAL))
         self.assertGreater(max(bars), len(PAGE))
         said = seen["said"]
-        self.assertRegex(said, r"Keep-alive fetches: [0-9] s ago\.")
+        self.assertRegex(said, r"Keep-alive fetches: 1, the newest [0-9] s ago\.")
         self.assertRegex(said, r"Session 00:00:[0-9]{2}\. Keep-alive: 1 fetch, [0-9]+\.[0-9] Kb "
                                r"this session\. Keep-alive: 1 fetch, [0-9]+\.[0-9] Kb today\.")
         spent = float(re.search(r"1 fetch, ([0-9.]+) Kb this session", said).group(1))

@@ -7,7 +7,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <vector>
 
 namespace tevrin {
 
@@ -18,6 +20,7 @@ constexpr qreal TickLength = 4;
 constexpr qreal MarkWidth = 7;
 // The newest bars the description reads out: enough for a short window whole.
 constexpr int DescribedBars = 30;
+constexpr qsizetype DescribedMarks = 5;
 
 const QString OffText = QStringLiteral("Keep-alive is off: the window fills while it is on.");
 
@@ -38,6 +41,69 @@ QColor standingOut(int hue, const QColor& background)
 {
     return QColor::fromHsl(hue, 200, background.lightness() > 128 ? 95 : 175);
 }
+
+// The plot's bars and the marks' lines in the plot's device pixels, on its base.
+class PlotImage {
+public:
+    PlotImage(const QRectF& plot, qreal scale, const QColor& base)
+        : origin_(plot.topLeft()), scale_(scale),
+          image_(QSize(static_cast<int>(std::ceil(plot.width() * scale)),
+                       static_cast<int>(std::ceil(plot.height() * scale))),
+                 QImage::Format_ARGB32_Premultiplied)
+    {
+        image_.fill(base);
+        image_.setDevicePixelRatio(scale);
+    }
+
+    // From x0 to x1 (at least a pixel wide), from y down to the floor.
+    void column(qreal x0, qreal x1, qreal y, QRgb colour)
+    {
+        const auto [left, right, top] = span(x0, x1, y);
+        for (int row = top; row < image_.height(); ++row) {
+            auto* line = reinterpret_cast<QRgb*>(image_.scanLine(row));
+            std::fill(line + left, line + right, colour);
+        }
+    }
+
+    // As column, with a premultiplied colour laid over what is there.
+    void blendColumn(qreal x0, qreal x1, qreal y, QRgb colour)
+    {
+        const auto [left, right, top] = span(x0, x1, y);
+        const int keep = 255 - qAlpha(colour);
+        const auto over = [&](QRgb under) {
+            const auto mix = [&](int src, int dst) { return src + (dst * keep + 127) / 255; };
+            return qRgba(mix(qRed(colour), qRed(under)), mix(qGreen(colour), qGreen(under)),
+                         mix(qBlue(colour), qBlue(under)), mix(qAlpha(colour), qAlpha(under)));
+        };
+        for (int row = top; row < image_.height(); ++row) {
+            auto* line = reinterpret_cast<QRgb*>(image_.scanLine(row));
+            for (int x = left; x < right; ++x)
+                line[x] = over(line[x]);
+        }
+    }
+
+    const QImage& image() const { return image_; }
+
+private:
+    struct Span {
+        int left;
+        int right;
+        int top;
+    };
+    Span span(qreal x0, qreal x1, qreal y) const
+    {
+        const auto device = [&](qreal v, qreal origin, int size) {
+            return std::clamp(static_cast<int>(std::lround((v - origin) * scale_)), 0, size);
+        };
+        const int left = device(x0, origin_.x(), image_.width() - 1);
+        const int right = std::max(left + 1, device(x1, origin_.x(), image_.width()));
+        return {left, right, device(y, origin_.y(), image_.height())};
+    }
+
+    QPointF origin_;
+    qreal scale_;
+    QImage image_;
+};
 
 } // namespace
 
@@ -102,8 +168,11 @@ TrafficPicture::Layout TrafficPicture::layout(const RateAxis& axis) const
     // and a line's room above it for the unit and the top label.
     const qreal top = Margin + 4 * l.lineSpacing;
     const qreal left = Margin + l.labelWidth + TickLength + 2;
-    l.plot = QRectF(left, top, std::max<qreal>(width() - left - Margin, 1),
-                    std::max<qreal>(height() - top - Margin - l.lineSpacing / 2, 1));
+    // On whole pixels, where its image goes pixel for pixel.
+    const qreal x = std::ceil(left);
+    const qreal y = std::ceil(top);
+    l.plot = QRectF(x, y, std::max<qreal>(std::floor(width() - x - Margin), 1),
+                    std::max<qreal>(std::floor(height() - y - Margin - l.lineSpacing / 2), 1));
     return l;
 }
 
@@ -151,20 +220,16 @@ void TrafficPicture::paint(QPainter& p, const Frame& f) const
         p.drawText(QRectF(Margin, Margin, width() - 2 * Margin, l.lineSpacing),
                    Qt::AlignRight | Qt::AlignVCenter, lines.at(3));
 
-    p.fillRect(plot, base);
+    if (!on)
+        p.fillRect(plot, base);
     const auto yOf = [&](double kbPerSecond) {
         return plot.bottom() - kbPerSecond / axis.top * plot.height();
     };
 
-    // Ticks, their labels and faint lines across the plot at each.
+    // Ticks and their labels.
     const QColor grid = pal.color(QPalette::Mid);
     for (std::size_t i = 0; i < axis.labels.size(); ++i) {
         const qreal y = yOf(static_cast<double>(i) * axis.step);
-        QColor faint = grid;
-        faint.setAlphaF(0.35f);
-        p.setPen(QPen(faint, 1));
-        if (i > 0)
-            p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
         p.setPen(QPen(pal.color(QPalette::WindowText), 1));
         p.drawLine(QPointF(plot.left() - TickLength, y), QPointF(plot.left(), y));
         p.drawText(QRectF(Margin, y - l.lineSpacing / 2, l.labelWidth, l.lineSpacing),
@@ -173,7 +238,19 @@ void TrafficPicture::paint(QPainter& p, const Frame& f) const
     p.drawText(QRectF(plot.left() + 3, plot.top() - l.lineSpacing, plot.width(), l.lineSpacing),
                Qt::AlignLeft | Qt::AlignBottom, QStringLiteral("Kb/s"));
 
+    // Faint lines across the plot at the ticks, over the bars.
+    const auto drawGrid = [&] {
+        QColor faint = grid;
+        faint.setAlphaF(0.35f);
+        p.setPen(QPen(faint, 1));
+        for (std::size_t i = 1; i < axis.labels.size(); ++i) {
+            const qreal y = yOf(static_cast<double>(i) * axis.step);
+            p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+        }
+    };
+
     if (!on) {
+        drawGrid();
         p.setPen(pal.color(QPalette::Text));
         p.drawText(plot.adjusted(4, 4, -4, -4), Qt::AlignCenter | Qt::TextWordWrap, OffText);
     } else {
@@ -192,8 +269,11 @@ void TrafficPicture::paint(QPainter& p, const Frame& f) const
                              xOf(std::min(first + bars.secondsPerBar, end)));
         };
 
-        p.setClipRect(plot);
-        const QColor barColour = pal.color(QPalette::Highlight);
+        // The bars and the marks' lines are written straight into an image of
+        // the plot: Qt fills each tall rectangle on its pool of threads, and a
+        // fill for each of a few hundred bars costs many times the drawing.
+        PlotImage image(plot, p.device()->devicePixelRatioF(), base);
+        const QRgb barColour = pal.color(QPalette::Highlight).rgba();
         for (std::size_t i = 0; i < bars.bytes.size(); ++i) {
             if (bars.bytes[i] <= 0)
                 continue;
@@ -201,37 +281,42 @@ void TrafficPicture::paint(QPainter& p, const Frame& f) const
             // Wide bars stand apart; narrow ones touch, so none is lost.
             if (x1 - x0 >= 4)
                 x1 -= 1;
-            const qreal y = yOf(barRate(bars, bars.bytes[i]));
-            p.fillRect(QRectF(QPointF(x0, y), QPointF(std::max(x1, x0 + 1), plot.bottom())),
-                       barColour);
+            image.column(x0, x1, yOf(barRate(bars, bars.bytes[i])), barColour);
         }
-
-        p.setPen(QPen(standingOut(5, base), 1));
-        const qreal ye = yOf(expected);
-        p.drawLine(QPointF(plot.left(), ye), QPointF(plot.right(), ye));
-
         // A fetch's mark: a thin line down the bar holding its second, and a
-        // small triangle at the top.
+        // small triangle at the top; one a bar, as a long window can hold a
+        // fetch in every bar many times over.
         const QColor markColour = pal.color(QPalette::Text);
-        p.setRenderHint(QPainter::Antialiasing);
+        QColor thin = markColour;
+        thin.setAlphaF(0.5f);
+        std::vector<std::array<QPointF, 3>> triangles;
+        std::optional<std::size_t> marked;
         for (const std::int64_t second : history_.fetchMarks()) {
             if (second < start || second >= end || bars.secondsPerBar < 1)
                 continue;
             const auto bar =
                 static_cast<std::size_t>((second - bars.firstSecond) / bars.secondsPerBar);
+            if (bar == marked)
+                continue;
+            marked = bar;
             const auto [x0, x1] = barSpan(bar);
-            const qreal x = std::round((x0 + x1) / 2) + 0.5;
-            QColor thin = markColour;
-            thin.setAlphaF(0.5f);
-            p.setPen(QPen(thin, 1));
-            p.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
-            QPainterPath triangle;
-            triangle.moveTo(x - MarkWidth / 2, plot.top());
-            triangle.lineTo(x + MarkWidth / 2, plot.top());
-            triangle.lineTo(x, plot.top() + MarkWidth);
-            triangle.closeSubpath();
-            p.fillPath(triangle, markColour);
+            const qreal x = std::round((x0 + x1) / 2);
+            image.blendColumn(x, x + 1, plot.top(), qPremultiply(thin.rgba()));
+            triangles.push_back({QPointF(x + 0.5 - MarkWidth / 2, plot.top()),
+                                 QPointF(x + 0.5 + MarkWidth / 2, plot.top()),
+                                 QPointF(x + 0.5, plot.top() + MarkWidth)});
         }
+        p.drawImage(plot.topLeft(), image.image());
+        drawGrid();
+        p.setPen(QPen(standingOut(5, base), 1));
+        const qreal ye = yOf(expected);
+        p.drawLine(QPointF(plot.left(), ye), QPointF(plot.right(), ye));
+        p.setPen(Qt::NoPen);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(markColour);
+        for (const auto& triangle : triangles)
+            p.drawConvexPolygon(triangle.data(), 3);
+        p.setBrush(Qt::NoBrush);
         p.setRenderHint(QPainter::Antialiasing, false);
         p.setClipping(false);
     }
@@ -253,11 +338,18 @@ QString TrafficPicture::describe(const Frame& f) const
         bytes.append(QString::number(bars.bytes[i]));
         rates.append(rate(barRate(bars, bars.bytes[i])));
     }
+    // The count of the marks, and how long ago the newest few were.
     const std::int64_t end = history_.secondsPushed();
+    const std::vector<std::int64_t> all = history_.fetchMarks();
+    qsizetype inWindow = 0;
     QStringList marks;
-    for (const std::int64_t second : history_.fetchMarks())
-        if (second >= end - history_.intervalSeconds() && second < end)
-            marks.append(QStringLiteral("%1 s ago").arg(end - 1 - second));
+    for (auto it = all.rbegin(); it != all.rend(); ++it) {
+        if (*it < end - history_.intervalSeconds() || *it >= end)
+            continue;
+        ++inWindow;
+        if (marks.size() < DescribedMarks)
+            marks.append(QString::number(end - 1 - *it));
+    }
     QStringList text{
         QStringLiteral("%1 s per bar over the last %2 s.")
             .arg(bars.secondsPerBar)
@@ -268,9 +360,10 @@ QString TrafficPicture::describe(const Frame& f) const
         QStringLiteral("In Kb/s: %1.").arg(rates.join(QLatin1Char(' '))),
         QStringLiteral("Expected %1 Kb/s.").arg(rate(f.expected)),
         QStringLiteral("Scale 0 to %1 Kb/s.").arg(toQString(f.axis.labels.back())),
-        marks.isEmpty()
-            ? QStringLiteral("No keep-alive fetch.")
-            : QStringLiteral("Keep-alive fetches: %1.").arg(marks.join(QStringLiteral(", "))),
+        marks.isEmpty() ? QStringLiteral("No keep-alive fetch.")
+                        : QStringLiteral("Keep-alive fetches: %1, the newest %2 s ago.")
+                              .arg(inWindow)
+                              .arg(marks.join(QStringLiteral(", "))),
     };
     text.append(lines);
     return text.join(QLatin1Char(' '));
