@@ -1,5 +1,8 @@
 // The traffic window at five minutes, a day and a leap year of seconds.
 //
+// BM_Bars times bars(1000), what one redraw of the traffic picture asks of the
+// longest window, full and nearly empty.
+//
 // BM_Build, BM_Resize, BM_Clear and BM_Push time InitTrafficWindow,
 // EditIntervalChange, ClearSamples and PushSample side by side, in the same iterations, with the
 // window as it was before its samples were mapped: one std::vector, zero-filled when built and when
@@ -346,6 +349,27 @@ void BM_Push(benchmark::State& state)
         1e-9 * Batch, "ns");
 }
 BENCHMARK(BM_Push)->Arg(300)->Arg(Day)->Arg(Longest)->UseManualTime();
+
+double residentMiB();
+
+// One redraw's worth of bars: bars(1000), as the traffic picture asks for a
+// plot 1000 pixels wide, over the longest window with Arg(1) of its seconds
+// pushed. Full, it sums every place; nearly empty, it reads only the few
+// written, and the unwritten pages stay untouched (the resident figure).
+void BM_Bars(benchmark::State& state)
+{
+    Window w(Longest);
+    const std::int64_t pushes = state.range(0);
+    for (std::int64_t i = 0; i < pushes; ++i)
+        w.window.PushSample(i & 4095);
+    const double before = residentMiB();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(w.window.bars(1000));
+    state.counters["resident_growth_MiB"] = residentMiB() - before;
+    state.counters["pushed"] = static_cast<double>(pushes);
+}
+BENCHMARK(BM_Bars)->Arg(Longest)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Bars)->Arg(60)->Unit(benchmark::kMicrosecond);
 
 double residentMiB()
 {

@@ -121,22 +121,20 @@ void MainFormController::EditHangUpChange(std::string_view text)
 void MainFormController::setEdit(Edit edit, std::string_view text)
 {
     texts_.edits.at(static_cast<std::size_t>(edit)) = text;
-    batchHistory([&] {
-        switch (edit) {
-        case Edit::Web:
-            break;
-        case Edit::ByteCheck:
-            traffic_.EditByteCheckChange(text);
-            break;
-        case Edit::Interval:
-            traffic_.EditIntervalChange(text);
-            break;
-        case Edit::HangUp:
-            // The hang-up minutes rebuild the window from the interval box.
-            traffic_.EditIntervalChange(texts_.edit(Edit::Interval));
-            break;
-        }
-    });
+    switch (edit) {
+    case Edit::Web:
+        break;
+    case Edit::ByteCheck:
+        traffic_.EditByteCheckChange(text);
+        break;
+    case Edit::Interval:
+        traffic_.EditIntervalChange(text);
+        break;
+    case Edit::HangUp:
+        // The hang-up minutes rebuild the window from the interval box.
+        traffic_.EditIntervalChange(texts_.edit(Edit::Interval));
+        break;
+    }
 }
 
 void MainFormController::loadEditText(Edit edit, std::string_view stored)
@@ -155,10 +153,6 @@ void MainFormController::setMarkShown(Mark which, bool on)
 {
     texts_.marks.at(static_cast<std::size_t>(which)) = on;
     view_.shown(MainFormTexts::partOf(which));
-    if (which == Mark::Tevrin) {
-        showTrayTip();
-        historyChanged();
-    }
 }
 
 void MainFormController::MenuNotifyClick()

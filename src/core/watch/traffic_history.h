@@ -26,6 +26,7 @@ struct TrafficBars {
 struct KeepAliveSpending {
     std::int64_t fetches = 0;
     std::int64_t bytes = 0;
+    bool operator==(const KeepAliveSpending&) const = default;
 };
 
 // The line's recent traffic as the traffic picture draws it, read-only: the

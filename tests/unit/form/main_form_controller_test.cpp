@@ -149,7 +149,8 @@ protected:
         controller_ = std::make_unique<MainFormController>(
             view_,
             MainFormParts{store_, autostart_, dialup_, dialup_, http_, memory_, locale_,
-                          [this] { return nowMs_; }, "Tevrin v0 by the Tevrin developers"},
+                          [this] { return nowMs_; }, "Tevrin v0 by the Tevrin developers",
+                          [this] { return day_; }},
             hook_);
         return *controller_;
     }
@@ -187,6 +188,7 @@ protected:
                 reg.ReadInteger("Position", "MainTop", -1)};
     }
 
+    bool acceptFetches_ = false;
     RecordingView view_;
     MemoryRegistryStore store_;
     FakeAutostart autostart_;
@@ -194,13 +196,19 @@ protected:
     StillLoop loop_;
     NoSocket socket_;
     NoLookup lookup_;
-    HttpClient http_{HttpPorts{loop_, socket_, lookup_,
-                               [](std::string_view) -> std::variant<RequestAddress, UrlFailure> {
-                                   return UrlFailure::NoServer;
-                               }}};
+    HttpClient http_{
+        HttpPorts{loop_, socket_, lookup_,
+                  [this](std::string_view) -> std::variant<RequestAddress, UrlFailure> {
+                      // A fetch accepted here never gets further: the
+                      // loop runs nothing.
+                      if (acceptFetches_)
+                          return RequestAddress{"192.0.2.1", 80, "/", {}};
+                      return UrlFailure::NoServer;
+                  }}};
     HeapZeroedMemory memory_;
     CLocaleFormats locale_;
     std::int64_t nowMs_ = 1'000'000;
+    std::int32_t day_ = 20270103;
     std::vector<std::string> reported_;
     ExceptionHook hook_{[this](const std::exception& e) { reported_.push_back(e.what()); }};
     std::unique_ptr<MainFormController> controller_;
@@ -689,6 +697,350 @@ TEST_F(MainFormControllerTest, AHiddenWindowTakesTheTicksFiguresWhenItShows)
     c.TimerStatusTimer();
     EXPECT_EQ(c.texts().labelCurrentData, "Current data 20.00 Kb");
     EXPECT_EQ(c.texts().labelCurrentBandwidth, "Current bandwidth average 1.00 Kb/s");
+}
+
+// --- the traffic picture, the spending kept and the line's events ------------------
+
+// Each event of the line is told on the desktop once, and only while the
+// Notify mark is on; the end of a session the tick hung up itself, or one
+// that ends in another state than no connection, is no drop.
+TEST_F(MainFormControllerTest, TheLinesEventsAreToldOnceEachWhileNotifyIsOn)
+{
+    using Effect = FakeDialUp::HangUpEffect;
+    struct Row {
+        const char* what;
+        bool hangUp;
+        Effect effect;
+        const char* failure;
+        std::function<void(FakeDialUp&)> afterAnHour; // the line's own doing
+        std::vector<std::string> told;
+    };
+    const Row rows[] = {
+        {"hung up",
+         true,
+         Effect::Vanishes,
+         "",
+         nullptr,
+         {"Tevrin: The line was hung up after 60 minutes."}},
+        {"hung up, disconnected",
+         true,
+         Effect::Disconnects,
+         "",
+         nullptr,
+         {"Tevrin: The line was hung up after 60 minutes."}},
+        {"hang-up failed",
+         true,
+         Effect::Nothing,
+         "the line's owner is not ours",
+         nullptr,
+         {"Tevrin: The line could not be hung up: the line's owner is not ours"}},
+        {"dropped",
+         false,
+         Effect::Nothing,
+         "",
+         [](FakeDialUp& d) { d.removeConnection(7); },
+         {"Tevrin: The line dropped after 01:01:01."}},
+        {"disconnected",
+         false,
+         Effect::Nothing,
+         "",
+         [](FakeDialUp& d) { d.setState(7, StateDisconnected); },
+         {}},
+        {"still up", false, Effect::Nothing, "", nullptr, {}},
+    };
+    for (const Row& row : rows) {
+        for (const bool notify : {true, false}) {
+            SCOPED_TRACE(std::string(row.what) + (notify ? ", Notify on" : ", Notify off"));
+            dialup_ = FakeDialUp();
+            view_ = RecordingView();
+            MainFormController& c = createAndStart();
+            if (notify)
+                c.MenuNotifyClick();
+            c.EditHangUpChange("60");
+            c.cbHangUpClick(row.hangUp);
+            dialup_.setHangUpEffect(row.effect);
+            dialup_.setHangUpFailure(row.failure);
+            dialup_.addConnection({.handle = 7});
+            c.TimerStatusTimer();
+            nowMs_ += 3'600'000;
+            c.TimerStatusTimer(); // the hang-up's second
+            nowMs_ += 61'000;
+            c.TimerStatusTimer();
+            if (row.afterAnHour)
+                row.afterAnHour(dialup_);
+            for (int tick = 0; tick < 3; ++tick) {
+                nowMs_ += 1'000;
+                c.TimerStatusTimer();
+            }
+            EXPECT_EQ(view_.notifications, notify ? row.told : std::vector<std::string>{});
+        }
+    }
+}
+
+// The Notify item flips its mark, shows it, and the mark is kept.
+TEST_F(MainFormControllerTest, TheNotifyMarkFlipsAndIsKept)
+{
+    MainFormController& c = createAndStart();
+    EXPECT_FALSE(c.texts().notify) << "off by default";
+    view_.parts.clear();
+    c.MenuNotifyClick();
+    EXPECT_TRUE(c.texts().notify);
+    EXPECT_EQ(view_.parts, std::vector<Part>{Part::MenuNotify});
+    c.MenuExitClick();
+    ASSERT_TRUE(c.closeRequested());
+    TMyReg reg(store_);
+    applyDesignValues(reg);
+    EXPECT_EQ(reg.ReadInteger("Option", "Notify", -1), 1);
+
+    view_ = RecordingView();
+    MainFormController& again = createAndStart();
+    EXPECT_TRUE(again.texts().notify);
+    EXPECT_NE(std::find(view_.parts.begin(), view_.parts.end(), Part::MenuNotify),
+              view_.parts.end());
+    again.MenuNotifyClick();
+    EXPECT_FALSE(again.texts().notify);
+}
+
+// Today's spending and the picture's place are read after the ten values
+// and written after them; a store of the ten alone reads as before.
+TEST_F(MainFormControllerTest, TheAddedValuesAreReadAfterTheTenAndWrittenWithThem)
+{
+    struct Row {
+        const char* what;
+        std::int32_t day;
+        std::vector<std::pair<const char*, int>> place; // Position values stored
+        std::optional<MainFormController::WindowGeometry> geometry;
+        KeepAliveSpending today;
+        const char* written;
+    };
+    const std::vector<std::pair<const char*, int>> all = {
+        {"TrafficLeft", -20}, {"TrafficTop", 30}, {"TrafficWidth", 480}, {"TrafficHeight", 260}};
+    const Row rows[] = {
+        {"the same day",
+         20270103,
+         all,
+         MainFormController::WindowGeometry{-20, 30, 480, 260},
+         {4, 5000},
+         "20270103 4 5000"},
+        {"the next day",
+         20270104,
+         all,
+         MainFormController::WindowGeometry{-20, 30, 480, 260},
+         {0, 0},
+         "20270104 0 0"},
+        {"no height",
+         20270103,
+         {all[0], all[1], all[2]},
+         std::nullopt,
+         {4, 5000},
+         "20270103 4 5000"},
+        {"zero width",
+         20270103,
+         {all[0], all[1], {"TrafficWidth", 0}, all[3]},
+         std::nullopt,
+         {4, 5000},
+         "20270103 4 5000"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        store_ = MemoryRegistryStore();
+        view_ = RecordingView();
+        day_ = 20270103;
+        store("KeepAliveToday", "20270103 4 5000");
+        {
+            TMyReg reg(store_);
+            applyDesignValues(reg);
+            for (const auto& [name, value] : row.place)
+                reg.WriteInteger("Position", name, value);
+        }
+        day_ = row.day;
+        MainFormController& c = createAndStart();
+        const std::optional<MainFormController::WindowGeometry> g = c.trafficGeometry();
+        ASSERT_EQ(g.has_value(), row.geometry.has_value());
+        if (g) {
+            EXPECT_EQ(g->left, row.geometry->left);
+            EXPECT_EQ(g->top, row.geometry->top);
+            EXPECT_EQ(g->width, row.geometry->width);
+            EXPECT_EQ(g->height, row.geometry->height);
+        }
+        EXPECT_EQ(c.history().spentToday(), row.today);
+        EXPECT_EQ(c.history().spentThisSession(), (KeepAliveSpending{0, 0}));
+        c.MenuExitClick();
+        ASSERT_TRUE(c.closeRequested());
+        EXPECT_EQ(stored("KeepAliveToday"), row.written);
+    }
+
+    // A place the shell gives is written at the close.
+    store_ = MemoryRegistryStore();
+    MainFormController& c = createAndStart();
+    EXPECT_FALSE(c.trafficGeometry()) << "none stored";
+    c.setTrafficGeometry({5, 6, 700, 400});
+    c.MenuExitClick();
+    ASSERT_TRUE(c.closeRequested());
+    TMyReg reg(store_);
+    applyDesignValues(reg);
+    EXPECT_EQ(reg.ReadInteger("Position", "TrafficLeft", -1), 5);
+    EXPECT_EQ(reg.ReadInteger("Position", "TrafficTop", -1), 6);
+    EXPECT_EQ(reg.ReadInteger("Position", "TrafficWidth", -1), 700);
+    EXPECT_EQ(reg.ReadInteger("Position", "TrafficHeight", -1), 400);
+}
+
+// A store of the ten values alone (an older program's) loads exactly as it
+// always did, and gets the ten back as they were, the new values after them.
+TEST_F(MainFormControllerTest, AStoreOfTheTenAloneLoadsAsBefore)
+{
+    {
+        TMyReg reg(store_);
+        applyDesignValues(reg);
+        reg.WriteInteger("Position", "MainTop", 70);
+        reg.WriteInteger("Position", "MainLeft", 90);
+    }
+    store("Web", "http://stored/");
+    store("ByteCheck", "64");
+    store("Interval", "120");
+    store("Disconnect", "77");
+    for (const char* mark : {"StartMinimized", "LoadOnStartup", "HangUp"})
+        storeMark(mark, 0);
+    storeMark("Tevrin", 1);
+    const auto valuesOf = [&](const char* section) {
+        std::vector<std::string> named;
+        for (const MemoryRegistryStore::Value& v :
+             store_.values({"Software", "Garrund Software", "Tevrin", section}))
+            named.push_back(v.name + "=" + v.data);
+        return named;
+    };
+    const std::vector<std::string> option = valuesOf("Option");
+    const std::vector<std::string> position = valuesOf("Position");
+    ASSERT_EQ(option.size(), 8U);
+
+    MainFormController& c = createAndStart();
+    EXPECT_FALSE(c.texts().notify);
+    EXPECT_FALSE(c.trafficGeometry());
+    EXPECT_EQ(c.history().spentToday(), (KeepAliveSpending{0, 0}));
+    EXPECT_EQ(c.texts().edit(SettingsView::Edit::Web), "http://stored/");
+    EXPECT_EQ(c.history().intervalSeconds(), 120);
+    EXPECT_EQ(c.history().expectedBytes(), 64 * 1024);
+    EXPECT_TRUE(c.history().keepAliveOn());
+    EXPECT_EQ(view_.left, 90);
+    c.MenuExitClick();
+    ASSERT_TRUE(c.closeRequested());
+
+    std::vector<std::string> after = valuesOf("Option");
+    ASSERT_EQ(after.size(), 10U);
+    EXPECT_EQ(std::vector<std::string>(after.begin(), after.begin() + 8), option);
+    EXPECT_EQ(after[8].substr(0, 7), "Notify=");
+    EXPECT_STREQ(after[9].c_str(), "KeepAliveToday=20270103 0 0"); // stored with its zero byte
+    EXPECT_EQ(valuesOf("Position"), position) << "no place of a picture never opened";
+}
+
+// A load stopped among the ten never reached the added values: the close
+// leaves them as they were stored.
+TEST_F(MainFormControllerTest, ALoadStoppedEarlyLeavesTheAddedValuesAsStored)
+{
+    store("Interval", "abc");
+    storeMark("Notify", 1);
+    store("KeepAliveToday", "20270103 4 5000");
+    MainFormController& c = createAndStart();
+    EXPECT_FALSE(c.texts().notify) << "never read";
+    c.MenuExitClick();
+    ASSERT_TRUE(c.closeRequested());
+    TMyReg reg(store_);
+    applyDesignValues(reg);
+    EXPECT_EQ(reg.ReadInteger("Option", "Notify", -1), 1);
+    EXPECT_EQ(stored("KeepAliveToday"), "20270103 4 5000");
+}
+
+// The picture is told once for each tick or click that changed what it
+// draws, and not for one that changed nothing; the history reads as the
+// tick left it.
+TEST_F(MainFormControllerTest, TheHistoryIsToldOnceForEachChangeItDraws)
+{
+    MainFormController& c = createAndStart();
+    const TrafficHistory& h = c.history();
+    const auto told = [&] {
+        const auto n = std::count(view_.parts.begin(), view_.parts.end(), Part::TrafficHistory);
+        view_.parts.clear();
+        return n;
+    };
+    c.EditByteCheckChange("0"); // no fetch
+    told();
+    c.TimerStatusTimer();
+    EXPECT_EQ(told(), 0) << "no line: nothing moved";
+    EXPECT_FALSE(h.sessionSeconds());
+
+    dialup_.addConnection({.handle = 7});
+    c.TimerStatusTimer();
+    EXPECT_EQ(told(), 1) << "the session began";
+    EXPECT_EQ(h.sessionSeconds(), 0);
+    nowMs_ += 1'000;
+    c.TimerStatusTimer();
+    EXPECT_EQ(told(), 1) << "the clock moved";
+    EXPECT_EQ(h.sessionSeconds(), 1);
+    EXPECT_EQ(h.secondsPushed(), 0) << "the switch is off";
+
+    c.MenuTevrinClick();
+    EXPECT_EQ(told(), 1) << "the switch";
+    EXPECT_TRUE(h.keepAliveOn());
+    dialup_.addTraffic(7, 100, 900);
+    nowMs_ += 1'000;
+    c.TimerStatusTimer();
+    EXPECT_EQ(told(), 1) << "pushed and the clock moved";
+    EXPECT_EQ(h.secondsPushed(), 1);
+    EXPECT_EQ(h.bars(10).bytes.back(), 1000);
+
+    c.EditByteCheckChange("2");
+    EXPECT_EQ(told(), 1) << "the threshold";
+    EXPECT_EQ(h.expectedBytes(), 2048);
+    c.EditByteCheckChange("2");
+    EXPECT_EQ(told(), 0) << "the same threshold";
+    c.EditIntervalChange("60");
+    EXPECT_EQ(told(), 1) << "the length";
+    EXPECT_EQ(h.intervalSeconds(), 60);
+    c.EditWebChange("http://elsewhere/");
+    EXPECT_EQ(told(), 0);
+
+    dialup_.removeConnection(7);
+    c.TimerStatusTimer();
+    EXPECT_EQ(told(), 1) << "the session ended";
+    EXPECT_FALSE(h.sessionSeconds());
+    EXPECT_EQ(h.secondsPushed(), 0) << "the window was emptied";
+}
+
+// The tray shows the switch's own tip with this session's spending once a
+// tick's fetch was accepted, until a newer tip or a new session; the
+// picture reads the same counts.
+TEST_F(MainFormControllerTest, TheSwitchsTipShowsWhatTheSessionsFetchesSpent)
+{
+    acceptFetches_ = true;
+    MainFormController& c = createAndStart();
+    c.MenuTevrinClick();
+    ASSERT_EQ(c.texts().trayTip, "Tevrin - Enable");
+    dialup_.addConnection({.handle = 7});
+    c.TimerStatusTimer();
+    nowMs_ += 1'000;
+    view_.parts.clear();
+    c.TimerStatusTimer(); // below the threshold: a fetch starts
+    EXPECT_EQ(c.texts().trayTip, "Tevrin - Enable\nKeep-alive: 1 fetch, 0.0 Kb this session");
+    EXPECT_NE(std::find(view_.parts.begin(), view_.parts.end(), Part::TrayTip), view_.parts.end());
+    EXPECT_EQ(c.history().spentThisSession(), (KeepAliveSpending{1, 0}));
+    EXPECT_EQ(c.history().spentToday(), (KeepAliveSpending{1, 0}));
+    EXPECT_EQ(c.history().fetchMarks(), std::vector<std::int64_t>{0});
+    nowMs_ += 1'000;
+    c.TimerStatusTimer(); // the first fetch is still under way: no second
+    EXPECT_EQ(c.history().spentThisSession().fetches, 1);
+
+    c.OnException(Error("newer"));
+    EXPECT_EQ(c.texts().trayTip, "TS - Exception newer") << "a newer tip stands alone";
+
+    dialup_.removeConnection(7);
+    c.TimerStatusTimer();
+    dialup_.addConnection({.handle = 8});
+    c.TimerStatusTimer(); // a new session
+    EXPECT_EQ(c.history().spentThisSession(), (KeepAliveSpending{0, 0}));
+    EXPECT_EQ(c.history().spentToday(), (KeepAliveSpending{1, 0}));
+    c.MenuTevrinClick();
+    c.MenuTevrinClick();
+    EXPECT_EQ(c.texts().trayTip, "Tevrin - Enable") << "no fetch this session";
 }
 
 } // namespace

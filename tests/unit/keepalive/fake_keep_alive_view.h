@@ -96,6 +96,18 @@ public:
         ++dataWebWrites;
         calls << QStringLiteral("dataweb");
     }
+    // The tick's fetches as counted: "started", and "finished <ok|code>
+    // [interrupted] <bytes>".
+    QStringList counted;
+    void tickFetchStarted() override { counted << QStringLiteral("started"); }
+    void tickFetchFinished(bool ok, bool interrupted, int code, const std::string&,
+                           std::int64_t bytes) override
+    {
+        counted << QStringLiteral("finished %1%2 %3")
+                       .arg(ok ? QStringLiteral("ok") : QString::number(code),
+                            interrupted ? QStringLiteral(" interrupted") : QString(),
+                            QString::number(bytes));
+    }
     void reportException(const std::exception& e)
     {
         exceptions << messageOf(e);

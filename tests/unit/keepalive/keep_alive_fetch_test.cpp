@@ -371,5 +371,65 @@ TEST(KeepAliveTestButton, FetchesWhileTheSwitchIsOff)
     EXPECT_EQ(rig.view.caption, "Enable");
 }
 
+// The tick's fetches are counted when accepted, marked on the window's
+// newest second, and what each moved on the line (its request and the whole
+// reply) is told when it is over, ok or not; the Test button's are the
+// user's own and are neither counted nor marked.
+TEST(KeepAliveSpending, TheTicksFetchesAreCountedWithWhatTheyMoved)
+{
+    struct Row {
+        const char* what;
+        Starter starter;
+        QByteArray reply;
+        const char* outcome; // "" for none counted
+    };
+    const Row rows[] = {
+        {"tick, ok", Starter::Tick, "HTTP/1.0 200 OK\r\nServer: t\r\n\r\nhello", "ok"},
+        {"tick, not found", Starter::Tick, "HTTP/1.0 404 Not Found\r\n\r\nno", "151"},
+        {"test button", Starter::TestButton, "HTTP/1.0 200 OK\r\n\r\nhello", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        LoopbackServer server({row.reply});
+        KeepAliveRig rig;
+        rig.view.checked = true;
+        rig.view.editWeb = server.url(QStringLiteral("/keep"));
+        rig.traffic.PushSample(10);
+        rig.traffic.PushSample(20);
+        start(rig, row.starter);
+        ASSERT_TRUE(rig.recorder.waitFinished());
+        ASSERT_EQ(server.connections(), 1);
+        if (*row.outcome == '\0') {
+            EXPECT_TRUE(rig.view.counted.isEmpty());
+            EXPECT_TRUE(rig.traffic.fetchMarks().empty());
+            continue;
+        }
+        const qsizetype moved = server.requests().first().size() + row.reply.size();
+        EXPECT_EQ(
+            rig.view.counted,
+            (QStringList{"started", QStringLiteral("finished %1 %2").arg(row.outcome).arg(moved)}));
+        EXPECT_EQ(rig.traffic.fetchMarks(), std::vector<std::int64_t>{1});
+    }
+}
+
+// A fetch the switch cuts short is told as interrupted, with what it moved.
+TEST(KeepAliveSpending, AFetchTheSwitchCutsShortIsToldAsInterrupted)
+{
+    LoopbackServer server({"HTTP/1.0 200 OK\r\n\r\nheld", ServerScript::End::Hold});
+    KeepAliveRig rig;
+    rig.view.checked = true;
+    rig.view.editWeb = server.url();
+    rig.traffic.PushSample(1);
+    rig.keepAlive.StartKeepAliveFetch(true);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return server.requestComplete() && rig.http.ReceivedBytes() > 0; }, 60'000));
+    rig.keepAlive.MenuTevrinClick(); // off
+    ASSERT_TRUE(rig.recorder.waitFinished());
+    ASSERT_EQ(rig.view.counted.size(), 2);
+    EXPECT_TRUE(rig.view.counted[1].startsWith("finished 301 interrupted "))
+        << rig.view.counted[1].toStdString();
+    EXPECT_TRUE(rig.traffic.fetchMarks().empty()) << "the switch emptied the window";
+}
+
 } // namespace
 } // namespace tevrin::test
