@@ -200,13 +200,14 @@ class PictureOnALineTest(TrafficCase):
         self.desk = self.enterContext(Desktop(tray=True, accessibility=True))
         self.desk.start_notification_service()
 
-    def start(self, url):
+    def start(self, url, extra_env=None):
         desk = self.desk
         write_line_options(desk.profile.hive, url, BYTE_CHECK, INTERVAL, HANG_UP)
         hive = read_reg(desk.profile.hive)
         hive[OPTION]["Notify"] = 1
         write_reg(desk.profile.hive, hive)
-        app = desk.launch(["ip", "netns", "exec", self.line.ns_a, self.binary])
+        app = desk.launch(["ip", "netns", "exec", self.line.ns_a, self.binary],
+                          extra_env=extra_env)
         win = desk.wait_for_window(LINE_TITLE, pid=app.pid, timeout=START_TIMEOUT)
         app.wait_for_log(BANNER)
         app.wait_for_log(CONNECTED, START_TIMEOUT)
@@ -237,10 +238,12 @@ class PictureOnALineTest(TrafficCase):
                                msg=f"bar {counts[tallest]} px for {rate:.2f} Kb/s, line at "
                                    f"{floor - line_row} px for {expected} Kb/s")
 
-    def test_bars_follow_the_line_and_the_hang_up_is_told_once(self):
+    def check_first_fetch(self, extra_env=None):
+        """Starts the program on the line, opens the picture and checks what it shows
+        of the first fetch. Returns (app, tray icon, picture window)."""
         desk, line = self.desk, self.line
         quiet = line_bytes(line)
-        app, win, icon = self.start(self.web.url("/page.html"))
+        app, win, icon = self.start(self.web.url("/page.html"), extra_env)
         shown = self.open_from_menu(desk, app, icon)
 
         # The first fetch: its bytes are in the picture's bars as the line counted
@@ -277,6 +280,11 @@ class PictureOnALineTest(TrafficCase):
             except AssertionError:
                 if attempt == 2:
                     raise
+        return app, icon, shown
+
+    def test_bars_follow_the_line_and_the_hang_up_is_told_once(self):
+        desk, line = self.desk, self.line
+        app, icon, shown = self.check_first_fetch()
         self.screenshot(desk, shown, "light")
 
         # The automatic disconnect hangs up at the minute: told once, and no drop
@@ -293,6 +301,14 @@ class PictureOnALineTest(TrafficCase):
         bodies = self.bodies()
         self.assertEqual(len(bodies), 1, bodies)
         self.assertRegex(bodies[0], "^" + re.escape(hung_up) + r"s?\.$")
+
+    def test_bars_follow_the_line_at_scale_2(self):
+        # Twice the pixels: the bars' heights still tell their rates.
+        app, icon, shown = self.check_first_fetch({"QT_SCALE_FACTOR": "2"})
+        self.screenshot(self.desk, shown, "scale-2")
+        app.send_signal(signal.SIGTERM)
+        self.assertEqual(app.wait(), 0, app.stderr())
+        self.assertEqual(crash_lines(app.stderr()), [], app.stderr())
 
     def test_failed_fetches_and_a_drop_are_told_once_each(self):
         desk, line = self.desk, self.line
