@@ -437,9 +437,16 @@ constexpr std::int32_t Missing = std::numeric_limits<std::int32_t>::min();
 
 void MainFormController::loadAdded(TMyReg& reg)
 {
-    if (reg.ReadBool(Option, "Notify", false) != texts_.notify)
+    const std::int32_t notify = reg.ReadInteger(Option, "Notify", Missing);
+    notifyStored_ = notify != Missing;
+    if ((notifyStored_ && notify != 0) != texts_.notify)
         MenuNotifyClick();
-    ledger_.loadToday(reg.ReadString(Option, "KeepAliveToday", ""));
+    // A stored text ends at its first zero byte, so none reads as this one.
+    const std::string_view none("\0", 1);
+    const std::string today = reg.ReadString(Option, "KeepAliveToday", none);
+    todayStored_ = today != none;
+    if (todayStored_)
+        ledger_.loadToday(today);
     const WindowGeometry g{reg.ReadInteger(Position, "TrafficLeft", Missing),
                            reg.ReadInteger(Position, "TrafficTop", Missing),
                            reg.ReadInteger(Position, "TrafficWidth", Missing),
@@ -452,8 +459,12 @@ void MainFormController::loadAdded(TMyReg& reg)
 
 void MainFormController::writeAdded(TMyReg& reg) const
 {
-    reg.WriteBool(Option, "Notify", texts_.notify);
-    reg.WriteString(Option, "KeepAliveToday", ledger_.storedToday());
+    // A value that was never stored and still holds nothing stays unstored:
+    // who never used the new items keeps the store the ten alone make.
+    if (notifyStored_ || texts_.notify)
+        reg.WriteBool(Option, "Notify", texts_.notify);
+    if (todayStored_ || ledger_.today() != KeepAliveSpending{})
+        reg.WriteString(Option, "KeepAliveToday", ledger_.storedToday());
     if (!trafficGeometry_)
         return;
     reg.WriteInteger(Position, "TrafficLeft", trafficGeometry_->left);

@@ -225,6 +225,9 @@ private:
     std::optional<std::int64_t> sessionSeconds_;
     // The tip as the keep-alive set it; texts_.trayTip is what the tray shows.
     std::string rawTip_ = "Tevrin";
+    // Whether the store held the added values when they loaded.
+    bool notifyStored_ = false;
+    bool todayStored_ = false;
     int historyHeld_ = 0;
     bool historyOwed_ = false;
 };

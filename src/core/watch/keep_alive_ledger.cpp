@@ -104,7 +104,9 @@ void KeepAliveLedger::loadToday(std::string_view stored)
 
 std::string KeepAliveLedger::shownTip(const std::string& tip, bool switchOn) const
 {
-    if (!switchOn || tip != SwitchOnTip || session_.fetches == 0)
+    // Fetches that never reached a server (no name, no route) spent nothing
+    // worth a line; the tip stays the switch's own, as it always read.
+    if (!switchOn || tip != SwitchOnTip || session_.fetches == 0 || session_.bytes == 0)
         return tip;
     return tip + '\n' + spentLine(session_, decimalSeparator_, "this session");
 }

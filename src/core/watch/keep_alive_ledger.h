@@ -38,8 +38,8 @@ public:
     void loadToday(std::string_view stored);
 
     // The tray tip for the tip the keep-alive set: the switch's own
-    // "Tevrin - Enable", while the switch is on and this session has
-    // fetched, gains the session's spending on a second line.
+    // "Tevrin - Enable", while the switch is on and this session's fetches
+    // have moved bytes, gains the session's spending on a second line.
     std::string shownTip(const std::string& tip, bool switchOn) const;
 
 private:

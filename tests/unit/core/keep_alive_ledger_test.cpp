@@ -109,6 +109,9 @@ TEST_F(Ledger, TodaysCountSurvivesARestartOfTheSameDayOnly)
 TEST_F(Ledger, TheSwitchsTipShowsTheSessionsSpending)
 {
     EXPECT_EQ(ledger_.shownTip("Tevrin - Enable", true), "Tevrin - Enable") << "no fetch yet";
+    fetch(0, false);
+    EXPECT_EQ(ledger_.shownTip("Tevrin - Enable", true), "Tevrin - Enable")
+        << "a fetch that reached no server spent nothing";
     fetch(1000);
     fetch(1000);
     fetch(2300);
@@ -118,7 +121,7 @@ TEST_F(Ledger, TheSwitchsTipShowsTheSessionsSpending)
         const char* shown;
     };
     const Row rows[] = {
-        {"Tevrin - Enable", true, "Tevrin - Enable\nKeep-alive: 3 fetches, 4.2 Kb this session"},
+        {"Tevrin - Enable", true, "Tevrin - Enable\nKeep-alive: 4 fetches, 4.2 Kb this session"},
         {"Tevrin - Enable", false, "Tevrin - Enable"},
         {"Tevrin - Disable", false, "Tevrin - Disable"},
         {"TS - Received: 10 bytes", true, "TS - Received: 10 bytes"},

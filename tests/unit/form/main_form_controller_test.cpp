@@ -925,12 +925,25 @@ TEST_F(MainFormControllerTest, AStoreOfTheTenAloneLoadsAsBefore)
     c.MenuExitClick();
     ASSERT_TRUE(c.closeRequested());
 
-    std::vector<std::string> after = valuesOf("Option");
+    EXPECT_EQ(valuesOf("Option"), option) << "nothing new used: nothing new stored";
+    EXPECT_EQ(valuesOf("Position"), position) << "no place of a picture never opened";
+
+    // Once used, the new values follow the ten.
+    view_ = RecordingView();
+    acceptFetches_ = true;
+    MainFormController& again = createAndStart();
+    again.MenuNotifyClick();
+    dialup_.addConnection({.handle = 7});
+    again.TimerStatusTimer();
+    nowMs_ += 1'000;
+    again.TimerStatusTimer(); // a fetch is counted
+    again.MenuExitClick();
+    ASSERT_TRUE(again.closeRequested());
+    const std::vector<std::string> after = valuesOf("Option");
     ASSERT_EQ(after.size(), 10U);
     EXPECT_EQ(std::vector<std::string>(after.begin(), after.begin() + 8), option);
-    EXPECT_EQ(after[8].substr(0, 7), "Notify=");
-    EXPECT_STREQ(after[9].c_str(), "KeepAliveToday=20270103 0 0"); // stored with its zero byte
-    EXPECT_EQ(valuesOf("Position"), position) << "no place of a picture never opened";
+    EXPECT_EQ(after[8], std::string("Notify=\1\0\0\0", 11));
+    EXPECT_STREQ(after[9].c_str(), "KeepAliveToday=20270103 1 0"); // stored with its zero byte
 }
 
 // A load stopped among the ten never reached the added values: the close
@@ -1006,10 +1019,10 @@ TEST_F(MainFormControllerTest, TheHistoryIsToldOnceForEachChangeItDraws)
     EXPECT_EQ(h.secondsPushed(), 0) << "the window was emptied";
 }
 
-// The tray shows the switch's own tip with this session's spending once a
-// tick's fetch was accepted, until a newer tip or a new session; the
-// picture reads the same counts.
-TEST_F(MainFormControllerTest, TheSwitchsTipShowsWhatTheSessionsFetchesSpent)
+// The picture reads a tick's fetch as counted once accepted; the tray's tip
+// stays the switch's own while the session's fetches have moved nothing
+// (here the fetch never gets further than accepted).
+TEST_F(MainFormControllerTest, TheSessionsFetchesAreCountedWhenAccepted)
 {
     acceptFetches_ = true;
     MainFormController& c = createAndStart();
@@ -1020,17 +1033,14 @@ TEST_F(MainFormControllerTest, TheSwitchsTipShowsWhatTheSessionsFetchesSpent)
     nowMs_ += 1'000;
     view_.parts.clear();
     c.TimerStatusTimer(); // below the threshold: a fetch starts
-    EXPECT_EQ(c.texts().trayTip, "Tevrin - Enable\nKeep-alive: 1 fetch, 0.0 Kb this session");
-    EXPECT_NE(std::find(view_.parts.begin(), view_.parts.end(), Part::TrayTip), view_.parts.end());
     EXPECT_EQ(c.history().spentThisSession(), (KeepAliveSpending{1, 0}));
     EXPECT_EQ(c.history().spentToday(), (KeepAliveSpending{1, 0}));
     EXPECT_EQ(c.history().fetchMarks(), std::vector<std::int64_t>{0});
+    EXPECT_EQ(std::count(view_.parts.begin(), view_.parts.end(), Part::TrafficHistory), 1);
+    EXPECT_EQ(c.texts().trayTip, "Tevrin - Enable");
     nowMs_ += 1'000;
     c.TimerStatusTimer(); // the first fetch is still under way: no second
     EXPECT_EQ(c.history().spentThisSession().fetches, 1);
-
-    c.OnException(Error("newer"));
-    EXPECT_EQ(c.texts().trayTip, "TS - Exception newer") << "a newer tip stands alone";
 
     dialup_.removeConnection(7);
     c.TimerStatusTimer();
@@ -1038,9 +1048,6 @@ TEST_F(MainFormControllerTest, TheSwitchsTipShowsWhatTheSessionsFetchesSpent)
     c.TimerStatusTimer(); // a new session
     EXPECT_EQ(c.history().spentThisSession(), (KeepAliveSpending{0, 0}));
     EXPECT_EQ(c.history().spentToday(), (KeepAliveSpending{1, 0}));
-    c.MenuTevrinClick();
-    c.MenuTevrinClick();
-    EXPECT_EQ(c.texts().trayTip, "Tevrin - Enable") << "no fetch this session";
 }
 
 } // namespace
