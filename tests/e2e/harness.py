@@ -50,10 +50,12 @@ class Desktop(TrayHosts, Notifications, Accessibility, Clipboard, Windows, XSess
     """Xvfb + openbox (+ trayer) in a fresh temporary folder; see the module text."""
 
     def __init__(self, tray=True, screen="1024x768x24", accessibility=False, panel=False,
-                 bus=False):
+                 bus=False, bus_services=True):
         # panel: a D-Bus (StatusNotifierItem) host, xfce4-panel with its status tray
         # (True), or the panel named ("xfce4-panel", "lxqt-panel").
-        super().__init__(screen=screen, accessibility=accessibility, bus=bus or panel)
+        # bus_services=False: a session bus that starts no service on request.
+        super().__init__(screen=screen, accessibility=accessibility, bus=bus or panel,
+                         bus_services=bus_services)
         self.want_tray = tray
         self.want_panel = panel
         self.panel = self.trayer = None

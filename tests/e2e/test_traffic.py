@@ -197,11 +197,21 @@ class PictureOnALineTest(TrafficCase):
         if shutil.which("dunst") is None:
             self.skipTest("needs dunst (installed by scripts/setup --tests)")
         self.binary, self.line, self.web = line_under_test(self, BUILD_DIR, FAKEMODEM)
-        self.desk = self.enterContext(Desktop(tray=True, accessibility=True))
-        self.desk.start_notification_service()
+        self.desk = None
+
+    def make_desk(self, service=True):
+        """The desktop: with a session bus, the accessibility bus and dunst serving
+        notifications; or (service=False) a session bus that serves none and starts
+        none on request."""
+        if service:
+            self.desk = self.enterContext(Desktop(tray=True, accessibility=True))
+            self.desk.start_notification_service()
+        else:
+            self.desk = self.enterContext(Desktop(tray=True, bus=True, bus_services=False))
+        return self.desk
 
     def start(self, url, extra_env=None):
-        desk = self.desk
+        desk = self.desk or self.make_desk()
         write_line_options(desk.profile.hive, url, BYTE_CHECK, INTERVAL, HANG_UP)
         hive = read_reg(desk.profile.hive)
         hive[OPTION]["Notify"] = 1
@@ -241,7 +251,7 @@ class PictureOnALineTest(TrafficCase):
     def check_first_fetch(self, extra_env=None):
         """Starts the program on the line, opens the picture and checks what it shows
         of the first fetch. Returns (app, tray icon, picture window)."""
-        desk, line = self.desk, self.line
+        desk, line = self.make_desk(), self.line
         quiet = line_bytes(line)
         app, win, icon = self.start(self.web.url("/page.html"), extra_env)
         shown = self.open_from_menu(desk, app, icon)
@@ -310,8 +320,23 @@ class PictureOnALineTest(TrafficCase):
         self.assertEqual(app.wait(), 0, app.stderr())
         self.assertEqual(crash_lines(app.stderr()), [], app.stderr())
 
+    def test_without_a_notification_service_the_tray_tells(self):
+        # Nothing on the bus serves notifications: the word comes as the tray's own
+        # message, a small window of the program's beside the XEmbed tray.
+        desk = self.make_desk(service=False)
+        app, win, icon = self.start(f"http://{self.line.addr_b}:9/page.html")
+        self.assertEqual(desk.popups(pid=app.pid), [])
+        app.wait_for_log(REFUSED, START_TIMEOUT)
+        message = desk.wait_until(lambda: (desk.popups(pid=app.pid) or [None])[-1],
+                                  "the tray's message", NOTIFY_TIMEOUT)
+        width, height = desk.geometry(message)[2:]
+        self.assertGreater(width * height, 0)
+        app.send_signal(signal.SIGTERM)
+        self.assertEqual(app.wait(), 0, app.stderr())
+        self.assertEqual(crash_lines(app.stderr()), [], app.stderr())
+
     def test_failed_fetches_and_a_drop_are_told_once_each(self):
-        desk, line = self.desk, self.line
+        desk, line = self.make_desk(), self.line
         # Nothing listens on the far side's port 9: each fetch is refused.
         app, win, icon = self.start(f"http://{line.addr_b}:9/page.html")
         app.wait_for_log(REFUSED, START_TIMEOUT)

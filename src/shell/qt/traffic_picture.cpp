@@ -5,7 +5,6 @@
 #include <QCloseEvent>
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPainterPath>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -157,9 +156,10 @@ QStringList TrafficPicture::textLines(const TrafficBars& bars) const
     return lines;
 }
 
-TrafficPicture::Layout TrafficPicture::layout(const RateAxis& axis) const
+TrafficPicture::Layout TrafficPicture::layout(const RateAxis& axis,
+                                              const QPaintDevice* device) const
 {
-    const QFontMetricsF metrics(font());
+    const QFontMetricsF metrics(font(), device);
     Layout l;
     l.lineSpacing = metrics.lineSpacing();
     for (const std::string& label : axis.labels)
@@ -176,7 +176,7 @@ TrafficPicture::Layout TrafficPicture::layout(const RateAxis& axis) const
     return l;
 }
 
-TrafficPicture::Frame TrafficPicture::frame() const
+TrafficPicture::Frame TrafficPicture::frame(const QPaintDevice* device) const
 {
     // The plot's width sets the bars, and the bars the axis, whose labels
     // set the plot's left edge: the bars are asked for at the width the
@@ -186,16 +186,22 @@ TrafficPicture::Frame TrafficPicture::frame() const
     f.on = history_.keepAliveOn();
     f.expected = expectedRate();
     const std::string separator = toUtf8String(decimalSeparator_);
-    f.bars = barsFor(layout(rateAxis(f.expected, separator)).plot);
+    f.bars = barsFor(layout(rateAxis(f.expected, separator), device).plot);
     double largest = f.expected;
     if (f.on)
         for (const std::int64_t bytes : f.bars.bytes)
             largest = std::max(largest, barRate(f.bars, bytes));
     f.axis = rateAxis(largest, separator);
-    f.layout = layout(f.axis);
+    f.layout = layout(f.axis, device);
     if (static_cast<qreal>(f.bars.bytes.size()) > std::floor(f.layout.plot.width()))
         f.bars = barsFor(f.layout.plot);
     return f;
+}
+
+void TrafficPicture::paint(QPainter& painter) const
+{
+    painter.setFont(font());
+    paint(painter, frame(painter.device()));
 }
 
 void TrafficPicture::paint(QPainter& p, const Frame& f) const
@@ -371,7 +377,7 @@ QString TrafficPicture::describe(const Frame& f) const
 
 void TrafficPicture::paintEvent(QPaintEvent*)
 {
-    const Frame f = frame();
+    const Frame f = frame(this);
     QPainter painter(this);
     paint(painter, f);
     // What a screen reader reads follows what was drawn.

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 
+class QPaintDevice;
 class QPainter;
 
 namespace tevrin {
@@ -28,10 +29,10 @@ public:
 
     // The whole picture at the widget's size, as paintEvent draws it; also
     // what a benchmark renders into an image.
-    void paint(QPainter& painter) const { paint(painter, frame()); }
+    void paint(QPainter& painter) const;
     // What the picture says, in words: the scale, the newest bars, the
     // expected rate, the marks and the text lines (the accessible description).
-    QString describe() const { return describe(frame()); }
+    QString describe() const { return describe(frame(this)); }
 
 signals:
     // Moved, resized or closed: the place to keep.
@@ -58,10 +59,11 @@ private:
         double expected = 0;
         bool on = false;
     };
-    Frame frame() const;
+    // Laid out in the fonts of the device it is drawn on.
+    Frame frame(const QPaintDevice* device) const;
     void paint(QPainter& painter, const Frame& frame) const;
     QString describe(const Frame& frame) const;
-    Layout layout(const RateAxis& axis) const;
+    Layout layout(const RateAxis& axis, const QPaintDevice* device) const;
     // One bar per device-independent pixel column at most.
     TrafficBars barsFor(const QRectF& plot) const;
     QStringList textLines(const TrafficBars& bars) const;
