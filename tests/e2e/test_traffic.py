@@ -293,8 +293,8 @@ class PictureOnALineTest(TrafficCase):
         return app, icon, shown
 
     def test_bars_follow_the_line_and_the_hang_up_is_told_once(self):
-        desk, line = self.desk, self.line
         app, icon, shown = self.check_first_fetch()
+        desk, line = self.desk, self.line
         self.screenshot(desk, shown, "light")
 
         # The automatic disconnect hangs up at the minute: told once, and no drop
