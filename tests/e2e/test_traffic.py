@@ -147,6 +147,11 @@ class PictureWindowTest(TrafficCase):
         desk.wait_until(lambda: desk.active_window() == shown, "the picture in front again")
         self.assertEqual(desk.windows_titled(PICTURE_TITLE), [shown])
 
+        # Never smaller than its least size.
+        desk.xtool("xdotool", "windowsize", "--sync", str(shown), "100", "80", check=False)
+        desk.sync(shown)
+        self.assertEqual(desk.geometry(shown)[2:], (320, 200))
+
         # Moved and resized; "Exit..." keeps that beside the main window's place: the
         # frame's place, and the size inside it.
         desk.xtool("xdotool", "windowsize", "--sync", str(shown), "600", "300")
