@@ -16,8 +16,8 @@ class Accessibility:
     def accessible_tree(self, pid, text_limit=100000):
         """The accessible objects of the program with that pid, in tree order: dicts
         with "role" (AT-SPI role name, e.g. "label", "text", "push button"), "name",
-        "text" (the text of text objects, at most text_limit characters), "states"
-        (state names, e.g. "checked", "focused") and "depth".
+        "description", "text" (the text of text objects, at most text_limit
+        characters), "states" (state names, e.g. "checked", "focused") and "depth".
         Empty while the program has not registered yet. Needs accessibility=True."""
         if not self.bus_address:
             raise HarnessError("the desktop was made without accessibility")
@@ -64,7 +64,8 @@ def _print_accessible_tree(pid, text_limit):
             text = Atspi.Text.get_text(obj, 0, min(count, text_limit))
         states = sorted(s.value_nick for s in obj.get_state_set().get_states())
         nodes.append({"role": obj.get_role_name(), "name": obj.get_name() or "",
-                      "text": text, "states": states, "depth": depth})
+                      "description": obj.get_description() or "", "text": text,
+                      "states": states, "depth": depth})
         for i in range(obj.get_child_count()):
             child = obj.get_child_at_index(i)
             if child is not None:

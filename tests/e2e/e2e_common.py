@@ -16,6 +16,15 @@ TITLE = "Tevrin"
 # session's length (which a test can come too late to see the bare name before).
 LINE_TITLE = re.compile(r"Tevrin( - [0-9]{2}:[0-9]{2}:[0-9]{2})?")
 OPTION = "HKEY_CURRENT_USER\\Software\\Garrund Software\\Tevrin\\Option"
+# The popup menu's items in order, separators left out.
+MENU_ITEMS = ["Show Window", "Traffic...", "Start Minimized", "Load on Startup",
+              "Auto Disconnect", "Tevrin...", "Notify", "About Tevrin", "Exit..."]
+
+
+def menu_steps(caption):
+    """How many Down presses from the top of the menu reach that item (the separators
+    are passed over)."""
+    return MENU_ITEMS.index(caption) + 1
 
 # Lines a sound run never writes: the C++ runtime, the sanitizers, Qt's own
 # complaints about objects torn down in the wrong order.

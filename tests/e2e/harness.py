@@ -26,12 +26,13 @@ to let something happen.
 
 The desktop is built from one module per concern: xsession (Xvfb, openbox, the
 session bus, programs, Xlib ordering), xwindows (reading and acting on windows),
-tray (tray hosts, tray icons, menus), a11y and xclipboard; programs and regfile
+tray (tray hosts, tray icons, menus), notifications (dunst), a11y and xclipboard; programs and regfile
 hold what a test uses without a desktop. A test imports any of their public
 names from here.
 """
 
 from a11y import Accessibility
+from notifications import Notifications
 from programs import (LOG_PREFIX, POLL_STEP, STAMPED, TIMEOUT, App, HarnessError, Profile,
                       _stop, wait_until)
 from regfile import REG_HEADER, read_reg, write_reg
@@ -45,14 +46,16 @@ __all__ = ["LOG_PREFIX", "POLL_STEP", "REG_HEADER", "STAMPED", "TIMEOUT", "App",
            "write_reg"]
 
 
-class Desktop(TrayHosts, Accessibility, Clipboard, Windows, XSession):
+class Desktop(TrayHosts, Notifications, Accessibility, Clipboard, Windows, XSession):
     """Xvfb + openbox (+ trayer) in a fresh temporary folder; see the module text."""
 
     def __init__(self, tray=True, screen="1024x768x24", accessibility=False, panel=False,
-                 bus=False):
+                 bus=False, bus_services=True):
         # panel: a D-Bus (StatusNotifierItem) host, xfce4-panel with its status tray
         # (True), or the panel named ("xfce4-panel", "lxqt-panel").
-        super().__init__(screen=screen, accessibility=accessibility, bus=bus or panel)
+        # bus_services=False: a session bus that starts no service on request.
+        super().__init__(screen=screen, accessibility=accessibility, bus=bus or panel,
+                         bus_services=bus_services)
         self.want_tray = tray
         self.want_panel = panel
         self.panel = self.trayer = None

@@ -13,7 +13,7 @@ import os
 import shutil
 import unittest
 
-from e2e_common import BANNER, SOURCE_DIR, TITLE, binary_and_argv, crash_lines
+from e2e_common import BANNER, SOURCE_DIR, TITLE, binary_and_argv, crash_lines, menu_steps
 from harness import Desktop, write_reg
 
 BINARY = os.environ.get("TEVRIN_BINARY")
@@ -22,7 +22,7 @@ ABOUT_TITLE = "Quillon - About"
 ABOUT_SIZE = (500, 350)
 OPTION = "HKEY_CURRENT_USER\\Software\\Garrund Software\\Tevrin\\Option"
 # Down presses from the top of the menu to "About Tevrin" (past one separator).
-ABOUT_ITEM = 6
+ABOUT_ITEM = menu_steps("About Tevrin")
 
 
 class AboutCase(unittest.TestCase):

@@ -61,6 +61,36 @@ class WindowSearchTest(unittest.TestCase):
         self.assertIn(windows[desk.wait_for_window(LINE_TITLE)], found)
 
 
+class NotificationServiceTest(unittest.TestCase):
+    NOTIFY = ["gdbus", "call", "--session", "--dest", "org.freedesktop.Notifications",
+              "--object-path", "/org/freedesktop/Notifications", "--method",
+              "org.freedesktop.Notifications.Notify", "probe", "uint32 0", "''", "Summary",
+              "Body <&>", "@as []", "@a{sv} {}", "int32 -1"]
+
+    def test_dunst_keeps_what_it_was_sent_and_a_bare_bus_starts_nothing(self):
+        # Each row: whether dunst runs on the desktop's bus, whether the bus may
+        # start services on request, and what the service then holds of one
+        # notification (None: no service answered).
+        rows = [
+            ("dunst", True, True, [("probe", "Summary", "Body <&>")]),
+            ("a bare bus", False, False, None),
+        ]
+        for name, dunst, services, held in rows:
+            with self.subTest(name):
+                desk = self.enterContext(Desktop(tray=False, bus=True, bus_services=services))
+                if dunst:
+                    desk.start_notification_service()
+                out = desk.xtool(*self.NOTIFY, check=False)
+                if held is None:
+                    self.assertNotIn("uint32", out)
+                    continue
+                self.assertRegex(out, r"^\(uint32 [0-9]+,\)")
+                self.assertEqual([(n["appname"], n["summary"], n["body"])
+                                  for n in desk.notifications()], held)
+                # Read twice, still one: reading closes nothing into a second copy.
+                self.assertEqual(len(desk.notifications()), 1)
+
+
 if __name__ == "__main__":
     _, argv = parse_args()
     unittest.main(argv=argv, verbosity=2)

@@ -115,28 +115,35 @@ class PidFile:
         return False
 
 
+def line_under_test(test, build_dir, fakemodem):
+    """For a test's length: the build installed into a temporary prefix, a fake
+    modem's line with its pid file, and nginx serving PAGE on its far side. Skips the
+    test where that cannot be had. Returns (installed binary, line, nginx)."""
+    reason = skip_reason()
+    if reason:
+        test.skipTest(reason)
+    prefix = test.enterContext(tempfile.TemporaryDirectory(prefix="tevrin-install-"))
+    install = subprocess.run(["cmake", "--install", build_dir, "--prefix", prefix],
+                             stdin=subprocess.DEVNULL, capture_output=True, text=True)
+    test.assertEqual(install.returncode, 0, install.stderr)
+
+    sys.path.insert(0, os.path.join(SOURCE_DIR, "tests", "fixtures", "fakemodem"))
+    from line import Line
+    line = Line(fakemodem)
+    # A name of its own, so no real pppd's pid file can match it.
+    line.if_a = f"tevrin{os.getpid() % 10**7}"
+    test.enterContext(line)
+    test.enterContext(PidFile(line.if_a, line.pid))
+    web = test.enterContext(Nginx({"page.html": PAGE}, address=line.addr_b, port=PORT,
+                                  netns=line.ns_b))
+    return os.path.join(prefix, "bin", "tevrin"), line, web
+
+
 class KeepAliveLineTest(unittest.TestCase):
     maxDiff = None
 
     def setUp(self):
-        reason = skip_reason()
-        if reason:
-            self.skipTest(reason)
-        prefix = self.enterContext(tempfile.TemporaryDirectory(prefix="tevrin-install-"))
-        install = subprocess.run(["cmake", "--install", BUILD_DIR, "--prefix", prefix],
-                                 stdin=subprocess.DEVNULL, capture_output=True, text=True)
-        self.assertEqual(install.returncode, 0, install.stderr)
-        self.binary = os.path.join(prefix, "bin", "tevrin")
-
-        sys.path.insert(0, os.path.join(SOURCE_DIR, "tests", "fixtures", "fakemodem"))
-        from line import Line
-        line = Line(FAKEMODEM)
-        # A name of its own, so no real pppd's pid file can match it.
-        line.if_a = f"tevrin{os.getpid() % 10**7}"
-        self.line = self.enterContext(line)
-        self.enterContext(PidFile(line.if_a, line.pid))
-        self.web = self.enterContext(Nginx({"page.html": PAGE}, address=line.addr_b, port=PORT,
-                                           netns=line.ns_b))
+        self.binary, self.line, self.web = line_under_test(self, BUILD_DIR, FAKEMODEM)
         self.url = self.web.url("/page.html")
         self.desk = self.enterContext(Desktop(tray=True, accessibility=True))
 

@@ -20,7 +20,8 @@ import gi
 gi.require_version("Gio", "2.0")
 from gi.repository import Gio, GLib  # noqa: E402
 
-from e2e_common import BANNER, SOURCE_DIR, TITLE, binary_and_argv, crash_lines  # noqa: E402
+from e2e_common import (BANNER, SOURCE_DIR, TITLE, binary_and_argv, crash_lines,  # noqa: E402
+                        menu_steps)
 from harness import Desktop, read_reg, write_reg  # noqa: E402
 
 BINARY = os.environ.get("TEVRIN_BINARY")
@@ -30,7 +31,9 @@ POSITION = KEY + "\\Position"
 OPTION = KEY + "\\Option"
 
 # Down presses from the top of the menu.
-SHOW_WINDOW, START_MINIMIZED, LOAD_ON_STARTUP, EXIT = 1, 2, 3, 7
+SHOW_WINDOW, START_MINIMIZED, LOAD_ON_STARTUP, EXIT = (
+    menu_steps(caption) for caption in ("Show Window", "Start Minimized", "Load on Startup",
+                                        "Exit..."))
 
 # Client places of the main window's controls: (x, y, width, height).
 EDIT_WEB = (64, 10, 197, 19)

@@ -25,10 +25,12 @@ ICON_COLOURS = (0x008000, 0xFF0000)
 # The menu as the host reads it: label, kind, check mark (None: not a check item).
 MENU = [
     ("Show Window", "standard", None),
+    ("Traffic...", "standard", None),
     ("Start Minimized", "standard", 0),
     ("Load on Startup", "standard", 0),
     ("Auto Disconnect", "standard", 1),
     ("Tevrin...", "standard", 0),
+    ("Notify", "standard", 0),
     (None, "separator", None),
     ("About Tevrin", "standard", None),
     (None, "separator", None),
@@ -170,7 +172,7 @@ class DBusMenuTest(StatusNotifierCase):
         self.assertShown(desk, win)
 
         # A switch flips its mark, and the host hears of it once.
-        for label in ("Auto Disconnect", "Tevrin...", "Start Minimized"):
+        for label in ("Auto Disconnect", "Tevrin...", "Start Minimized", "Notify"):
             with self.subTest(label):
                 entry = menu.find(label)
                 menu.updates.clear()
@@ -184,12 +186,15 @@ class DBusMenuTest(StatusNotifierCase):
 
         menu.click(menu.find("About Tevrin")["id"])
         desk.wait_for_window(ABOUT_TITLE, pid=app.pid)
+        menu.click(menu.find("Traffic...")["id"])
+        desk.wait_for_window("Tevrin - Traffic", pid=app.pid)
 
         menu.click(menu.find("Exit...")["id"])
         self.assertEqual(app.wait(), 0, app.stderr())
         self.assertEqual(crash_lines(app.stderr()), [], app.stderr())
         saved = read_reg(desk.profile.hive)[OPTION]
-        self.assertEqual((saved["HangUp"], saved["Tevrin"], saved["StartMinimized"]), (0, 1, 1))
+        self.assertEqual((saved["HangUp"], saved["Tevrin"], saved["StartMinimized"],
+                          saved["Notify"]), (0, 1, 1, 1))
 
 
 class LatePanelTest(StatusNotifierCase):

@@ -11,7 +11,7 @@ TEVRIN_SCREENSHOTS=1 also refreshes docs/screenshots/tray-menu.png.
 import os
 import unittest
 
-from e2e_common import BANNER, SOURCE_DIR, TITLE, binary_and_argv, crash_lines
+from e2e_common import BANNER, SOURCE_DIR, TITLE, binary_and_argv, crash_lines, menu_steps
 from harness import Desktop, read_reg, write_reg
 
 BINARY = os.environ.get("TEVRIN_BINARY")
@@ -21,9 +21,10 @@ KEY = "HKEY_CURRENT_USER\\Software\\Garrund Software\\Tevrin"
 OPTION = KEY + "\\Option"
 POSITION = KEY + "\\Position"
 
-# The menu from the top: how many Down presses reach each item (the separators are
-# passed over).
-SHOW_WINDOW, START_MINIMIZED, LOAD_ON_STARTUP, AUTO_DISCONNECT, TEVRIN, ABOUT, EXIT = range(1, 8)
+# The menu from the top: how many Down presses reach each item.
+SHOW_WINDOW, START_MINIMIZED, LOAD_ON_STARTUP, AUTO_DISCONNECT, TEVRIN, ABOUT, EXIT = (
+    menu_steps(caption) for caption in ("Show Window", "Start Minimized", "Load on Startup",
+                                        "Auto Disconnect", "Tevrin...", "About Tevrin", "Exit..."))
 
 # Client places of the main window's controls: (x, y, width, height).
 CHECK_BOX = (13, 46, 164, 15)

@@ -22,10 +22,27 @@ class XSession:
     own hosts (a tray, a panel) in _start_hosts and ends them in _stop_hosts, once
     its programs are gone and before the window manager goes."""
 
-    def __init__(self, screen="1024x768x24", accessibility=False, bus=False):
+    # A session bus that starts no service on request (its config names no folder
+    # of service files), as a desktop without the services installed.
+    BARE_BUS_CONFIG = """<busconfig>
+  <type>session</type>
+  <keep_umask/>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+    def __init__(self, screen="1024x768x24", accessibility=False, bus=False, bus_services=True):
         self.screen = screen
         self.want_accessibility = accessibility
         self.want_bus = bus or accessibility
+        # False: the session bus starts nothing on request (no accessibility then).
+        self.bus_services = bus_services
         self.bus = None
         self.bus_address = None
         self.root_dir = None
@@ -157,9 +174,15 @@ class XSession:
         at-spi-bus-launcher starts on request. The bus and what it starts run in a
         process group of their own, so that close() finds them all."""
         address = "unix:path=" + os.path.join(self.root_dir, "session-bus")
+        config = ["--session"]
+        if not self.bus_services:
+            path = os.path.join(self.root_dir, "session-bus.conf")
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(self.BARE_BUS_CONFIG)
+            config = ["--config-file=" + path]
         with self._log_file("dbus") as log:
             self.bus = subprocess.Popen(
-                ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + address,
+                ["dbus-daemon", *config, "--nofork", "--nopidfile", "--address=" + address,
                  "--print-address=1"],
                 env=self.base_env(), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                 stderr=log, cwd=self.root_dir, start_new_session=True)

@@ -270,7 +270,7 @@ TEST_F(MainFormTest, TheStatusTimerRunsEverySecondOnlyWhereTheTickStarted)
     }
 }
 
-TEST_F(MainFormTest, MenuHasItsNineItemsInOrderWithShowWindowAsDefault)
+TEST_F(MainFormTest, MenuHasItsElevenItemsInOrderWithShowWindowAsDefault)
 {
     TMainForm& f = create();
     QStringList captions;
@@ -279,13 +279,15 @@ TEST_F(MainFormTest, MenuHasItsNineItemsInOrderWithShowWindowAsDefault)
         captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
         checkable << a->isCheckable();
     }
-    EXPECT_EQ(captions,
-              (QStringList{"Show Window", "Start Minimized", "Load on Startup", "Auto Disconnect",
-                           "Tevrin...", "-", "About Tevrin", "-", "Exit..."}));
-    EXPECT_EQ(checkable, (QList<bool>{false, true, true, true, true, false, false, false, false}));
+    EXPECT_EQ(captions, (QStringList{"Show Window", "Traffic...", "Start Minimized",
+                                     "Load on Startup", "Auto Disconnect", "Tevrin...", "Notify",
+                                     "-", "About Tevrin", "-", "Exit..."}));
+    EXPECT_EQ(checkable, (QList<bool>{false, false, true, true, true, true, true, false, false,
+                                      false, false}));
     EXPECT_EQ(f.PopupMenu->defaultAction(), f.MenuShowWindow);
     EXPECT_TRUE(f.MenuShowWindow->font().bold());
-    for (QAction* a : {f.MenuStartMinimized, f.MenuLoadOnStartup, f.MenuHangUp, f.MenuTevrin})
+    for (QAction* a :
+         {f.MenuStartMinimized, f.MenuLoadOnStartup, f.MenuHangUp, f.MenuTevrin, f.MenuNotify})
         EXPECT_FALSE(a->isChecked()) << a->text().toStdString();
 }
 

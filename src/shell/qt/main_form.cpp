@@ -7,10 +7,12 @@
 #include "qt/shown_text.h"
 #include "qt/timestamp.h"
 #include "shell/qt/about_form.h"
+#include "shell/qt/desktop_notifier.h"
 #include "shell/qt/mark_change_hold.h"
 #include "shell/qt/program_icon.h"
 #include "shell/qt/status_icons.h"
 #include "shell/qt/status_log.h"
+#include "shell/qt/traffic_picture.h"
 #include "shell/qt/tray_icon.h"
 #include "shell/qt/window_font.h"
 #include "shell/qt/window_placement.h"
@@ -33,6 +35,18 @@
 #include <QWindow>
 
 namespace tevrin {
+
+namespace {
+
+QList<QRect> availableScreens()
+{
+    QList<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens())
+        screens.append(screen->availableGeometry());
+    return screens;
+}
+
+} // namespace
 
 MainFormParts TMainForm::partsOf(const Platform& platform, const LocaleFormats& formats)
 {
@@ -142,6 +156,7 @@ void TMainForm::connectControls()
     on(EditHangUp, &QLineEdit::textChanged,
        [&c](const QString& text) { c.EditHangUpChange(toUtf8String(text)); });
     on(cbHangUp, &QCheckBox::clicked, [this](bool checked) { cbHangUpClick(checked); });
+    on(GroupBox, &FiguresBox::doubleClicked, [this] { MenuTrafficClick(); });
     on(ButtonTest, &QPushButton::clicked, [&c] { c.ButtonTestClick(); });
     on(ButtonEnable, &QPushButton::clicked, [&c] { c.ButtonEnableClick(); });
 }
@@ -160,10 +175,12 @@ void TMainForm::connectHandlers()
     on(TimerStatus, &QTimer::timeout, [this] { TimerStatusTimer(); });
 
     on(MenuShowWindow, &QAction::triggered, [this] { MenuShowWindowClick(); });
+    on(MenuTraffic, &QAction::triggered, [this] { MenuTrafficClick(); });
     onCheckItem(MenuStartMinimized, [this] { MenuStartMinimizedClick(); });
     onCheckItem(MenuLoadOnStartup, [this] { MenuLoadOnStartupClick(); });
     onCheckItem(MenuHangUp, [this] { MenuHangUpClick(); });
     onCheckItem(MenuTevrin, [this] { controller_.MenuTevrinClick(); });
+    onCheckItem(MenuNotify, [this] { controller_.MenuNotifyClick(); });
     on(MenuAboutQuillon, &QAction::triggered, [this] { MenuAboutQuillonClick(); });
     on(MenuExit, &QAction::triggered, [this] { MenuExitClick(); });
 
@@ -298,6 +315,55 @@ void TMainForm::MenuAboutQuillonClick()
         aboutForm_->showAbout();
 }
 
+// --- the traffic picture and the notifications ---------------------------
+
+void TMainForm::MenuTrafficClick()
+{
+    if (!trafficPicture_)
+        makeTrafficPicture();
+    // As the main window's: a window hidden while iconic needs showNormal().
+    trafficPicture_->showNormal();
+    trafficPicture_->raise();
+    trafficPicture_->activateWindow();
+}
+
+void TMainForm::makeTrafficPicture()
+{
+    trafficPicture_ =
+        std::make_unique<TrafficPicture>(controller_.history(), QLocale::system().decimalPoint());
+    trafficPicture_->setWindowIcon(windowIcon());
+    trafficPicture_->setFont(font());
+    if (const auto stored = controller_.trafficGeometry()) {
+        trafficPicture_->resize(
+            QSize(stored->width, stored->height).expandedTo(trafficPicture_->minimumSize()));
+        trafficStoredPlace_ = QPoint(stored->left, stored->top);
+        if (placesWindow_)
+            trafficPicture_->move(placeOnScreens(
+                *trafficStoredPlace_, trafficPicture_->frameGeometry().size(), availableScreens()));
+    }
+    connect(trafficPicture_.get(), &TrafficPicture::placeChanged, this,
+            hook_.guard([this] { keepTrafficPlace(); }));
+}
+
+void TMainForm::keepTrafficPlace()
+{
+    // Where the program cannot place its windows the place it reads back is
+    // not the user's: the stored one is kept, and only the size follows.
+    const QPoint place =
+        placesWindow_ || !trafficStoredPlace_ ? trafficPicture_->pos() : *trafficStoredPlace_;
+    controller_.setTrafficGeometry(
+        {place.x(), place.y(), trafficPicture_->width(), trafficPicture_->height()});
+}
+
+void TMainForm::notify(const std::string& title, const std::string& text)
+{
+    if (!notifier_)
+        notifier_ = new DesktopNotifier(
+            [this](const QString& title, const QString& text) { Tray->showMessage(title, text); },
+            this);
+    notifier_->notify(toQString(title), toQString(text));
+}
+
 // --- the view the controller sees ------------------------------------------------
 
 int TMainForm::statusIcon() const
@@ -377,8 +443,12 @@ void TMainForm::shown(MainFormTexts::Part part)
         Tray->refresh();
         return;
     case Part::MenuNotify:
+        MenuNotify->setChecked(texts.notify);
+        return;
     case Part::TrafficHistory:
-        // PLACEHOLDER until the Notify item and the traffic picture are built.
+        // A hidden picture reads the history when it shows again.
+        if (trafficPicture_ && trafficPicture_->isVisible())
+            trafficPicture_->update();
         return;
     }
 }
@@ -439,10 +509,7 @@ void TMainForm::moveWindow(int left, int top)
         return;
     // A place from another screen layout must not leave the title bar, and
     // with it the window, out of the user's reach.
-    QList<QRect> screens;
-    for (const QScreen* screen : QGuiApplication::screens())
-        screens.append(screen->availableGeometry());
-    move(placeOnScreens(storedPlace_, frameGeometry().size(), screens));
+    move(placeOnScreens(storedPlace_, frameGeometry().size(), availableScreens()));
 }
 
 } // namespace tevrin

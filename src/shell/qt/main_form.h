@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/form/main_form_controller.h"
+#include "shell/qt/figures_box.h"
 #include "shell/qt/platform.h"
 #include "shell/qt/status_log.h"
 #include "shell/qt/version.h"
@@ -24,7 +25,9 @@ namespace tevrin {
 
 class ExceptionHook;
 class HttpClient;
+class DesktopNotifier;
 class TAboutForm;
+class TrafficPicture;
 class TrayIcon;
 
 // The main window: the controls, their events and this platform's window
@@ -66,6 +69,8 @@ public:
     void MenuHangUpClick() { controller_.MenuHangUpClick(); }
     void cbHangUpClick(bool checked) { controller_.cbHangUpClick(checked); }
     void MenuAboutQuillonClick();
+    // Opens the traffic picture (made the first time), or brings it to the front.
+    void MenuTrafficClick();
     void TimerStatusTimer() { controller_.TimerStatusTimer(); }
 
     // Controls and components, named as the program knows them. The
@@ -80,7 +85,7 @@ public:
     QCheckBox* cbHangUp = nullptr;
     QLineEdit* EditHangUp = nullptr;
     QLabel* Label5 = nullptr;
-    QGroupBox* GroupBox = nullptr;
+    FiguresBox* GroupBox = nullptr;
     QLabel* LabelExpectData = nullptr;
     QLabel* LabelCurrentData = nullptr;
     QLabel* LabelExpectBandwidth = nullptr;
@@ -98,10 +103,12 @@ public:
 
     QMenu* PopupMenu = nullptr;
     QAction* MenuShowWindow = nullptr;
+    QAction* MenuTraffic = nullptr;
     QAction* MenuStartMinimized = nullptr;
     QAction* MenuLoadOnStartup = nullptr;
     QAction* MenuHangUp = nullptr;
     QAction* MenuTevrin = nullptr;
+    QAction* MenuNotify = nullptr;
     QAction* MenuAboutQuillon = nullptr;
     QAction* MenuExit = nullptr;
 
@@ -113,6 +120,8 @@ public:
     KeepAlive& keepAlive() { return controller_.keepAlive(); }
     // The status icon shown last (its place in ImageList), -1 for the design icon.
     int statusIcon() const;
+    // The traffic picture's window; null until it is first opened.
+    TrafficPicture* trafficPicture() const { return trafficPicture_.get(); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -139,6 +148,8 @@ private:
     void leaveGoneTray();
     static void setLabelText(QLabel* label, const QString& text);
     bool onScreen() const { return isVisible() && !isMinimized(); }
+    void makeTrafficPicture();
+    void keepTrafficPlace();
     QString title() const;
 
     // MainFormView
@@ -157,8 +168,7 @@ private:
     void minimizeApplication() override;
     void closeWindow() override;
     void endProgram() override;
-    // PLACEHOLDER until the desktop notification is built.
-    void notify(const std::string& /*title*/, const std::string& /*text*/) override {}
+    void notify(const std::string& title, const std::string& text) override;
 
     Platform platform_;
     ExceptionHook& hook_;
@@ -169,6 +179,10 @@ private:
     LogDocument logLines_;
     MainFormController controller_;
     TAboutForm* aboutForm_ = nullptr;
+    // Top-level windows of their own, made when first needed.
+    std::unique_ptr<TrafficPicture> trafficPicture_;
+    std::optional<QPoint> trafficStoredPlace_;
+    DesktopNotifier* notifier_ = nullptr;
     // Iconified by the program because there was no tray to hide it in.
     bool iconifiedForNoTray_ = false;
 };

@@ -2,6 +2,7 @@
 #include "qt/qt_utf8.h"
 #include "shell/qt/main_form.h"
 #include "shell/qt/status_log.h"
+#include "shell/qt/traffic_picture.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -66,7 +67,7 @@ void TMainForm::buildControls()
     Label3->setBuddy(EditInterval);
 
     const MainFormTexts& texts = controller_.texts();
-    GroupBox = new QGroupBox(toQString(texts.groupBoxCaption), this);
+    GroupBox = new FiguresBox(toQString(texts.groupBoxCaption), this);
     GroupBox->setGeometry(11, 82, 377, 73);
     LabelExpectData = makeLabel(GroupBox, toQString(texts.labelExpectData), 30, 22, 82, 13);
     LabelCurrentData = makeLabel(GroupBox, toQString(texts.labelCurrentData), 30, 44, 83, 13);
@@ -112,10 +113,12 @@ void TMainForm::buildMenu()
     bold.setBold(true);
     MenuShowWindow->setFont(bold);
     PopupMenu->setDefaultAction(MenuShowWindow);
+    MenuTraffic = add(QStringLiteral("Traffic..."), false);
     MenuStartMinimized = add(QStringLiteral("Start Minimized"), true);
     MenuLoadOnStartup = add(QStringLiteral("Load on Startup"), true);
     MenuHangUp = add(QStringLiteral("Auto Disconnect"), true);
     MenuTevrin = add(QStringLiteral("Tevrin..."), true);
+    MenuNotify = add(QStringLiteral("Notify"), true);
     PopupMenu->addSeparator();
     MenuAboutQuillon = add(QStringLiteral("About Tevrin"), false);
     PopupMenu->addSeparator();

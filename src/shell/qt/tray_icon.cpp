@@ -158,6 +158,12 @@ void TrayIcon::refresh()
     sent_ = Sent{icon_.cacheKey(), tip};
 }
 
+void TrayIcon::showMessage(const QString& title, const QString& text)
+{
+    if (tray_ != nullptr && trayAvailable())
+        tray_->showMessage(title, text, QSystemTrayIcon::Information);
+}
+
 void TrayIcon::setPopupMenu(QMenu* menu)
 {
     menu_ = menu;

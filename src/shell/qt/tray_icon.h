@@ -46,6 +46,8 @@ public:
     void showMainWindow();
 
     void setPopupMenu(QMenu* menu);
+    // The tray's own message beside the icon; nothing where no icon is shown.
+    void showMessage(const QString& title, const QString& text);
     // What the tray shows as the tip: the first 127 UTF-16 units, less the
     // start of a character (a surrogate pair, a letter with its accents) that
     // would not fit whole.
