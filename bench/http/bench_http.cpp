@@ -23,6 +23,7 @@
 #include "core/watch/keep_alive.h"
 #include "core/watch/log_view.h"
 #include "core/watch/traffic_window.h"
+#include "null_traffic_view.h"
 #include "platform/linux/net/linux_http_client.h"
 #include "platform/linux/store/autostart.h"
 #include "platform/linux/store/hive_registry_store.h"
@@ -299,17 +300,6 @@ public:
 
 private:
     std::string tip_;
-};
-
-class NullTrafficView : public TrafficView {
-public:
-    std::string editByteCheckText() const override { return "80"; }
-    std::string editIntervalText() const override { return "300"; }
-    void setGroupBoxCaption(const std::string&) override {}
-    void setLabelExpectData(const std::string&) override {}
-    void setLabelExpectBandwidth(const std::string&) override {}
-    void setLabelCurrentData(const std::string&) override {}
-    void setLabelCurrentBandwidth(const std::string&) override {}
 };
 
 void BM_TimerLatenessWithView(benchmark::State& state)

@@ -6,6 +6,7 @@
 
 #include "core/ports/locale_formats.h"
 #include "core/watch/traffic_window.h"
+#include "null_traffic_view.h"
 #include "platform/linux/memory/zero_pages.h"
 #include "shell/qt/traffic_picture.h"
 
@@ -22,18 +23,6 @@
 namespace {
 
 using namespace tevrin;
-
-class NullView : public TrafficView {
-public:
-    std::string interval;
-    std::string editByteCheckText() const override { return "80"; }
-    std::string editIntervalText() const override { return interval; }
-    void setGroupBoxCaption(const std::string&) override {}
-    void setLabelExpectData(const std::string&) override {}
-    void setLabelExpectBandwidth(const std::string&) override {}
-    void setLabelCurrentData(const std::string&) override {}
-    void setLabelCurrentBandwidth(const std::string&) override {}
-};
 
 // The controller's history as the picture reads it, over a window of its own.
 class WindowHistory final : public TrafficHistory {
@@ -60,7 +49,7 @@ public:
     bool keepAliveOn() const override { return true; }
 
 private:
-    NullView view_;
+    NullTrafficView view_;
     CLocaleFormats formats_;
     TrafficWindow window_;
 };

@@ -13,6 +13,7 @@
 // straightforward window that moves every sample on each push.
 
 #include "core/watch/traffic_window.h"
+#include "null_traffic_view.h"
 #include "platform/linux/memory/zero_pages.h"
 
 #include <algorithm>
@@ -30,18 +31,6 @@
 #include <vector>
 
 namespace {
-
-class NullView : public tevrin::TrafficView {
-public:
-    std::string interval;
-    std::string editByteCheckText() const override { return "80"; }
-    std::string editIntervalText() const override { return interval; }
-    void setGroupBoxCaption(const std::string&) override {}
-    void setLabelExpectData(const std::string&) override {}
-    void setLabelExpectBandwidth(const std::string&) override {}
-    void setLabelCurrentData(const std::string&) override {}
-    void setLabelCurrentBandwidth(const std::string&) override {}
-};
 
 // The window as first written: every push moves all samples one place.
 std::int64_t shiftingPush(std::vector<std::int32_t>& data, std::int64_t sample)
@@ -61,7 +50,7 @@ std::int64_t shiftingPush(std::vector<std::int32_t>& data, std::int64_t sample)
 
 void BM_PushSampleRing(benchmark::State& state)
 {
-    NullView view;
+    NullTrafficView view;
     view.interval = std::to_string(state.range(0));
     tevrin::TrafficWindow window(view, tevrin::CLocaleFormats(), tevrin::zeroPages());
     window.InitTrafficWindow();
@@ -150,7 +139,7 @@ struct Window {
         view.interval = std::to_string(length);
         window.InitTrafficWindow();
     }
-    NullView view;
+    NullTrafficView view;
     tevrin::TrafficWindow window{view, tevrin::CLocaleFormats(), tevrin::zeroPages()};
 };
 
@@ -208,7 +197,7 @@ void BM_Build(benchmark::State& state)
     const std::int64_t length = state.range(0);
     std::unique_ptr<Window> texts;
     VectorWindow old;
-    NullView view;
+    NullTrafficView view;
     view.interval = std::to_string(length);
     std::unique_ptr<tevrin::TrafficWindow> fresh;
     sideBySide(
