@@ -68,8 +68,6 @@ private:
     TrafficBars barsFor(const QRectF& plot) const;
     QStringList textLines(const TrafficBars& bars) const;
     QString rate(double kbPerSecond) const;
-    double expectedRate() const;
-    static double barRate(const TrafficBars& bars, std::int64_t bytes);
 
     const TrafficHistory& history_;
     QString decimalSeparator_;
