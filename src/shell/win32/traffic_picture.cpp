@@ -278,6 +278,9 @@ void TrafficPicture::open()
         ShowWindow(hwnd_, SW_RESTORE);
     else
         ShowWindow(hwnd_, SW_SHOW);
+    // Not every way of showing it sends WM_SHOWWINDOW or WM_SIZE.
+    shown_ = true;
+    minimised_ = false;
     InvalidateRect(hwnd_, nullptr, FALSE);
     SetForegroundWindow(hwnd_);
     SetActiveWindow(hwnd_);
@@ -285,7 +288,7 @@ void TrafficPicture::open()
 
 void TrafficPicture::historyChanged()
 {
-    if (hwnd_ && IsWindowVisible(hwnd_) && !IsIconic(hwnd_))
+    if (hwnd_ && shown_ && !minimised_)
         InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
@@ -356,6 +359,12 @@ LRESULT TrafficPicture::handle(UINT msg, WPARAM wParam, LPARAM lParam)
         info->ptMinTrackSize.y = scaled(MinimumHeight);
         return 0;
     }
+    case WM_SHOWWINDOW:
+        shown_ = wParam != FALSE;
+        break;
+    case WM_SIZE:
+        minimised_ = wParam == SIZE_MINIMIZED;
+        break;
     case WM_WINDOWPOSCHANGED:
         keepPlace();
         break; // on to WM_SIZE and WM_MOVE

@@ -54,6 +54,10 @@ private:
     HWND hwnd_ = nullptr;
     int dpi_ = 96;
     HFONT font_ = nullptr;
+    // Kept from WM_SHOWWINDOW and WM_SIZE, so that a tick asks nothing of
+    // the window manager.
+    bool shown_ = false;
+    bool minimised_ = false;
 };
 
 } // namespace tevrin::win
