@@ -84,14 +84,17 @@ TEST_F(MainFormTest, OnlyAShownPictureIsDrawnAsTheHistoryChanges)
 
     picture->close();
     settle();
-    counter.paints = 0;
+    // Qt never paints a hidden widget: what shows the shell asks nothing of
+    // a hidden picture is the count of its requests.
+    const int asked = picture->historyUpdates();
+    EXPECT_GE(asked, 1);
     for (int i = 0; i < 3; ++i) {
         dialup_.addTraffic(7, 500, 500);
         nowMs_ += 1'000;
         f.TimerStatusTimer();
         settle();
     }
-    EXPECT_EQ(counter.paints, 0);
+    EXPECT_EQ(picture->historyUpdates(), asked) << "a hidden picture was asked to draw";
     // Shown again, it draws what the window holds now.
     f.MenuTraffic->trigger();
     settle();

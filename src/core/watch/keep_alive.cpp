@@ -3,6 +3,7 @@
 #include "core/base/exception_hook.h"
 #include "core/base/format.h"
 #include "core/base/shown_text.h"
+#include "core/http/http_client_impl.h"
 #include "core/http/server_text.h"
 #include "core/watch/log_view.h"
 #include "core/watch/traffic_window.h"
@@ -155,7 +156,14 @@ bool KeepAlive::switchedOn() const
 
 void KeepAlive::InterruptAtClose()
 {
+    // The settings are saved at once after this, and the interrupted finish
+    // comes only later from the event loop: the tick's fetch is told finished
+    // now, with what it moved, and the later finish counts nothing again.
+    const bool tell = counted_ && http_.Busy();
     interrupt();
+    if (tell && std::exchange(counted_, false))
+        view_.tickFetchFinished(false, std::exchange(interrupted_, false), fetch::AbortCode,
+                                fetch::InterruptedText, http_.SentBytes() + http_.ReceivedBytes());
 }
 
 void KeepAlive::interrupt()

@@ -1,7 +1,9 @@
 #include "core/watch/traffic_history.h"
 
 #include "core/base/format.h"
+#include "core/watch/status_tick.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -57,6 +59,31 @@ std::string spentLine(const KeepAliveSpending& spent, const std::string& decimal
     return "Keep-alive: " + formatD(spent.fetches) +
            (spent.fetches == 1 ? " fetch, " : " fetches, ") +
            kbWithOneDecimal(spent.bytes, decimalSeparator) + " Kb " + when;
+}
+
+std::vector<std::string> trafficTextLines(const TrafficHistory& history,
+                                          const std::string& decimalSeparator,
+                                          std::int32_t secondsPerBar)
+{
+    const std::optional<std::int64_t> clock = history.sessionSeconds();
+    std::vector<std::string> lines{
+        clock ? "Session " + StatusTick::clockText(*clock) : std::string("No session"),
+        spentLine(history.spentThisSession(), decimalSeparator, "this session"),
+        spentLine(history.spentToday(), decimalSeparator, "today"),
+    };
+    if (secondsPerBar > 1)
+        lines.push_back(formatD(secondsPerBar) + " s per bar");
+    return lines;
+}
+
+double expectedKbPerSecond(const TrafficHistory& history)
+{
+    return barKbPerSecond(history.expectedBytes(), history.intervalSeconds());
+}
+
+double barKbPerSecond(std::int64_t bytes, std::int32_t secondsPerBar)
+{
+    return static_cast<double>(bytes) / (std::max<std::int32_t>(secondsPerBar, 1) * 1024.0);
 }
 
 RateAxis rateAxis(double largestKbPerSecond, const std::string& decimalSeparator)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -65,6 +66,23 @@ public:
 // session", "today"). One fetch is "1 fetch".
 std::string spentLine(const KeepAliveSpending& spent, const std::string& decimalSeparator,
                       const std::string& when);
+
+// The lines the picture writes above its plot: the session clock ("Session
+// hh:mm:ss" or "No session"), the spentLine()s of this session and today,
+// and "<n> s per bar" when a bar holds more than one second (secondsPerBar;
+// 0 while no bars are drawn). At most MostTrafficTextLines of them.
+std::vector<std::string> trafficTextLines(const TrafficHistory& history,
+                                          const std::string& decimalSeparator,
+                                          std::int32_t secondsPerBar);
+inline constexpr std::size_t MostTrafficTextLines = 4;
+
+// What the picture says in place of its bars while the keep-alive is off.
+inline constexpr const char* TrafficOffText = "Keep-alive is off: the window fills while it is on.";
+
+// The expected line's rate in Kb/s: the bytes the window must hold over its seconds.
+double expectedKbPerSecond(const TrafficHistory& history);
+// A bar's rate in Kb/s: its bytes over the seconds a bar holds.
+double barKbPerSecond(std::int64_t bytes, std::int32_t secondsPerBar);
 
 // A linear axis for the picture's rates, in Kb/s: from 0 to top, with a
 // labelled tick every step, step being 1, 2 or 5 times a power of ten and

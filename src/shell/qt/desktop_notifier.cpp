@@ -1,5 +1,7 @@
 #include "shell/qt/desktop_notifier.h"
 
+#include "shell/qt/tray_host.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -51,7 +53,9 @@ void DesktopNotifier::askCapabilities()
 {
     state_ = State::Asking;
     auto* watcher = new QDBusPendingCallWatcher(
-        QDBusConnection::sessionBus().asyncCall(call(QStringLiteral("GetCapabilities"))), this);
+        QDBusConnection::sessionBus().asyncCall(call(QStringLiteral("GetCapabilities")),
+                                                TrayHost::BusTimeoutMs),
+        this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             &DesktopNotifier::capabilitiesAnswered);
 }
@@ -82,8 +86,10 @@ void DesktopNotifier::send(const Message& message)
     notify << QStringLiteral("Tevrin") << 0u << QString() << message.title
            << (bodyMarkup_ ? message.text.toHtmlEscaped() : message.text) << QStringList()
            << QVariantMap() << -1;
-    auto* watcher =
-        new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(notify), this);
+    // Bounded as the tray's questions are: a service that hangs would hold
+    // the notice back for the bus's own 25 s before it went to the tray.
+    auto* watcher = new QDBusPendingCallWatcher(
+        QDBusConnection::sessionBus().asyncCall(notify, TrayHost::BusTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, message](QDBusPendingCallWatcher* call) { sent(call, message); });
 }

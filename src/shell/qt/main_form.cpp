@@ -448,7 +448,7 @@ void TMainForm::shown(MainFormTexts::Part part)
     case Part::TrafficHistory:
         // A hidden picture reads the history when it shows again.
         if (trafficPicture_ && trafficPicture_->isVisible())
-            trafficPicture_->update();
+            trafficPicture_->historyChanged();
         return;
     }
 }

@@ -1,6 +1,7 @@
 #include "shell/qt/readable_group.h"
 
 #include <QMetaObject>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <algorithm>
 #include <array>
@@ -94,18 +95,21 @@ bool ReadableGroup::lookHandedOver() const
 
 void ReadableGroup::lookAndRearm()
 {
-    // The watcher waits again however the calls end.
+    // The watcher waits again however the calls end, unless a member's call
+    // deleted the group: its destructor has stopped the watcher then.
     struct Rearm {
-        ReadableGroup& group;
+        QPointer<ReadableGroup> group;
         ~Rearm()
         {
+            if (group.isNull())
+                return;
             {
-                const std::lock_guard<std::mutex> lock(group.mutex_);
-                group.handedOver_ = false;
+                const std::lock_guard<std::mutex> lock(group->mutex_);
+                group->handedOver_ = false;
             }
-            group.lookDone_.notify_one();
+            group->lookDone_.notify_one();
         }
-    } rearm{*this};
+    } rearm{this};
     dispatch();
 }
 

@@ -21,18 +21,7 @@ constexpr qreal MarkWidth = 7;
 constexpr int DescribedBars = 30;
 constexpr qsizetype DescribedMarks = 5;
 
-const QString OffText = QStringLiteral("Keep-alive is off: the window fills while it is on.");
-
-QString clock(std::int64_t seconds)
-{
-    const std::int64_t h = seconds / 3600;
-    const int m = static_cast<int>(seconds / 60 % 60);
-    const int s = static_cast<int>(seconds % 60);
-    return QStringLiteral("%1:%2:%3")
-        .arg(h, 2, 10, QLatin1Char('0'))
-        .arg(m, 2, 10, QLatin1Char('0'))
-        .arg(s, 2, 10, QLatin1Char('0'));
-}
+const QString OffText = QString::fromUtf8(TrafficOffText);
 
 // A colour of the given hue that stands out on the background: darker on a
 // light one, lighter on a dark one.
@@ -119,17 +108,6 @@ TrafficPicture::TrafficPicture(const TrafficHistory& history, QString decimalSep
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-double TrafficPicture::expectedRate() const
-{
-    const std::int32_t interval = std::max<std::int32_t>(history_.intervalSeconds(), 1);
-    return static_cast<double>(history_.expectedBytes()) / interval / 1024.0;
-}
-
-double TrafficPicture::barRate(const TrafficBars& bars, std::int64_t bytes)
-{
-    return static_cast<double>(bytes) / (std::max<std::int32_t>(bars.secondsPerBar, 1) * 1024.0);
-}
-
 QString TrafficPicture::rate(double kbPerSecond) const
 {
     QString text = QString::number(kbPerSecond, 'f', 1);
@@ -144,15 +122,10 @@ TrafficBars TrafficPicture::barsFor(const QRectF& plot) const
 
 QStringList TrafficPicture::textLines(const TrafficBars& bars) const
 {
-    const std::string separator = toUtf8String(decimalSeparator_);
-    const std::optional<std::int64_t> session = history_.sessionSeconds();
-    QStringList lines{
-        session ? QStringLiteral("Session ") + clock(*session) : QStringLiteral("No session"),
-        toQString(spentLine(history_.spentThisSession(), separator, "this session")),
-        toQString(spentLine(history_.spentToday(), separator, "today")),
-    };
-    if (bars.secondsPerBar > 1)
-        lines.append(QStringLiteral("%1 s per bar").arg(bars.secondsPerBar));
+    QStringList lines;
+    for (const std::string& line :
+         trafficTextLines(history_, toUtf8String(decimalSeparator_), bars.secondsPerBar))
+        lines.append(toQString(line));
     return lines;
 }
 
@@ -184,13 +157,13 @@ TrafficPicture::Frame TrafficPicture::frame(const QPaintDevice* device) const
     // narrow for them.
     Frame f;
     f.on = history_.keepAliveOn();
-    f.expected = expectedRate();
+    f.expected = expectedKbPerSecond(history_);
     const std::string separator = toUtf8String(decimalSeparator_);
     f.bars = barsFor(layout(rateAxis(f.expected, separator), device).plot);
     double largest = f.expected;
     if (f.on)
         for (const std::int64_t bytes : f.bars.bytes)
-            largest = std::max(largest, barRate(f.bars, bytes));
+            largest = std::max(largest, barKbPerSecond(bytes, f.bars.secondsPerBar));
     f.axis = rateAxis(largest, separator);
     f.layout = layout(f.axis, device);
     if (static_cast<qreal>(f.bars.bytes.size()) > std::floor(f.layout.plot.width()))
@@ -287,7 +260,7 @@ void TrafficPicture::paint(QPainter& p, const Frame& f) const
             // Wide bars stand apart; narrow ones touch, so none is lost.
             if (x1 - x0 >= 4)
                 x1 -= 1;
-            image.column(x0, x1, yOf(barRate(bars, bars.bytes[i])), barColour);
+            image.column(x0, x1, yOf(barKbPerSecond(bars.bytes[i], bars.secondsPerBar)), barColour);
         }
         // A fetch's mark: a thin line down the bar holding its second, and a
         // small triangle at the top; one a bar, as a long window can hold a
@@ -342,7 +315,7 @@ QString TrafficPicture::describe(const Frame& f) const
     QStringList rates;
     for (std::size_t i = bars.bytes.size() - count; i < bars.bytes.size(); ++i) {
         bytes.append(QString::number(bars.bytes[i]));
-        rates.append(rate(barRate(bars, bars.bytes[i])));
+        rates.append(rate(barKbPerSecond(bars.bytes[i], bars.secondsPerBar)));
     }
     // The count of the marks, and how long ago the newest few were.
     const std::int64_t end = history_.secondsPushed();

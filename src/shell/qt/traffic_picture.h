@@ -14,8 +14,8 @@ namespace tevrin {
 // The traffic picture's window: the window's seconds as bars, the expected
 // rate as a line, the keep-alive's fetches as marks, and the session's and
 // the day's spending as text. It only reads the history, when it paints: the
-// owner calls update() when the history changes and the window is shown, so
-// a hidden picture costs nothing.
+// owner calls historyChanged() when the history changes and the window is
+// shown, so a hidden picture costs nothing.
 class TrafficPicture : public QWidget {
     Q_OBJECT
 public:
@@ -33,6 +33,14 @@ public:
     // What the picture says, in words: the scale, the newest bars, the
     // expected rate, the marks and the text lines (the accessible description).
     QString describe() const { return describe(frame(this)); }
+
+    // The history changed: drawn again. historyUpdates() counts the calls.
+    void historyChanged()
+    {
+        ++historyUpdates_;
+        update();
+    }
+    int historyUpdates() const { return historyUpdates_; }
 
 signals:
     // Moved, resized or closed: the place to keep.
@@ -68,11 +76,10 @@ private:
     TrafficBars barsFor(const QRectF& plot) const;
     QStringList textLines(const TrafficBars& bars) const;
     QString rate(double kbPerSecond) const;
-    double expectedRate() const;
-    static double barRate(const TrafficBars& bars, std::int64_t bytes);
 
     const TrafficHistory& history_;
     QString decimalSeparator_;
+    int historyUpdates_ = 0;
 };
 
 } // namespace tevrin

@@ -1,7 +1,6 @@
 #include "shell/win32/traffic_picture.h"
 
 #include "core/base/exception_hook.h"
-#include "core/watch/status_tick.h"
 #include "platform/windows/utf16.h"
 #include "shell/win32/control_ids.h"
 #include "shell/win32/hooked_window_proc.h"
@@ -20,13 +19,6 @@ constexpr int DefaultWidth = 480;
 constexpr int DefaultHeight = 260;
 constexpr int MinimumWidth = 320;
 constexpr int MinimumHeight = 200;
-
-constexpr const char* OffText = "Keep-alive is off: the window fills while it is on.";
-
-double kbPerSecond(double bytes, double seconds)
-{
-    return seconds > 0 ? bytes / (seconds * 1024.0) : 0.0;
-}
 
 // GDI objects chosen into a DC for one drawing step, given back after it.
 class Chosen {
@@ -61,24 +53,6 @@ int textWidth(HDC dc, const std::wstring& text)
 
 } // namespace
 
-std::vector<std::string> trafficTextLines(const TrafficHistory& history,
-                                          const std::string& decimalSeparator, int secondsPerBar)
-{
-    std::vector<std::string> lines;
-    if (const std::optional<std::int64_t> clock = history.sessionSeconds()) {
-        // The title's clock, without the program's name before it.
-        const std::string title = StatusTick::sessionTitle(*clock);
-        lines.push_back("Session " + title.substr(title.find(' ') + 3));
-    } else {
-        lines.emplace_back("No session");
-    }
-    lines.push_back(spentLine(history.spentThisSession(), decimalSeparator, "this session"));
-    lines.push_back(spentLine(history.spentToday(), decimalSeparator, "today"));
-    if (secondsPerBar > 1)
-        lines.push_back(std::to_string(secondsPerBar) + " s per bar");
-    return lines;
-}
-
 void paintTrafficPicture(HDC dc, int width, int height, int dpi, HFONT font,
                          const TrafficHistory& history, const std::string& decimalSeparator)
 {
@@ -94,9 +68,7 @@ void paintTrafficPicture(HDC dc, int width, int height, int dpi, HFONT font,
 
     const bool on = history.keepAliveOn();
     const std::int32_t interval = std::max<std::int32_t>(history.intervalSeconds(), 1);
-    const double expectedRate =
-        kbPerSecond(static_cast<double>(history.expectedBytes()), static_cast<double>(interval));
-    const std::size_t lineCount = trafficTextLines(history, decimalSeparator, 0).size();
+    const double expectedRate = expectedKbPerSecond(history);
 
     // The plot's left edge follows its widest label, and the labels follow
     // the bars, which the plot's width sets: the labels' width is taken
@@ -125,13 +97,12 @@ void paintTrafficPicture(HDC dc, int width, int height, int dpi, HFONT font,
         bars = history.bars(plotDips);
         double largest = expectedRate;
         for (const std::int64_t bytes : bars.bytes)
-            largest = std::max(largest, kbPerSecond(static_cast<double>(bytes),
-                                                    static_cast<double>(bars.secondsPerBar)));
+            largest = std::max(largest, barKbPerSecond(bytes, bars.secondsPerBar));
         axis = rateAxis(largest, decimalSeparator);
     }
 
     // The text lines, then the unit over the labels, then the plot.
-    std::vector<std::string> lines =
+    const std::vector<std::string> lines =
         trafficTextLines(history, decimalSeparator, on ? bars.secondsPerBar : 0);
     int y = margin;
     for (const std::string& line : lines) {
@@ -141,7 +112,7 @@ void paintTrafficPicture(HDC dc, int width, int height, int dpi, HFONT font,
     }
     // Room for the scale's line whether it shows or not: the plot does not
     // jump when a longer window needs buckets.
-    y = margin + static_cast<int>(std::max(lines.size(), lineCount + 1)) * lineHeight;
+    y = margin + static_cast<int>(MostTrafficTextLines) * lineHeight;
     TextOutW(dc, margin, y, L"Kb/s", 4);
     const int top = y + lineHeight + lineHeight / 2;
     const int bottom = height - margin - lineHeight / 2;
@@ -174,7 +145,7 @@ void paintTrafficPicture(HDC dc, int width, int height, int dpi, HFONT font,
     if (!on) {
         // An empty plot, and why.
         RECT box{left + s(4), top, right - s(4), bottom};
-        const std::wstring text = toUtf16Lossy(OffText);
+        const std::wstring text = toUtf16Lossy(TrafficOffText);
         RECT measured = box;
         DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &measured,
                   DT_CENTER | DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
@@ -204,7 +175,7 @@ void paintTrafficPicture(HDC dc, int width, int height, int dpi, HFONT font,
             int x1 = slotLeft(slot + 1);
             if (x1 - x0 >= 3)
                 --x1; // a gap between bars wide enough to show one
-            const int barTop = yOf(kbPerSecond(static_cast<double>(bars.bytes[i]), perBar));
+            const int barTop = yOf(barKbPerSecond(bars.bytes[i], perBar));
             if (barTop < bottom)
                 fill(dc, x0, barTop, x1, bottom, COLOR_HIGHLIGHT);
         }
@@ -307,6 +278,9 @@ void TrafficPicture::open()
         ShowWindow(hwnd_, SW_RESTORE);
     else
         ShowWindow(hwnd_, SW_SHOW);
+    // Not every way of showing it sends WM_SHOWWINDOW or WM_SIZE.
+    shown_ = true;
+    minimised_ = false;
     InvalidateRect(hwnd_, nullptr, FALSE);
     SetForegroundWindow(hwnd_);
     SetActiveWindow(hwnd_);
@@ -314,7 +288,7 @@ void TrafficPicture::open()
 
 void TrafficPicture::historyChanged()
 {
-    if (hwnd_ && IsWindowVisible(hwnd_) && !IsIconic(hwnd_))
+    if (hwnd_ && shown_ && !minimised_)
         InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
@@ -385,6 +359,12 @@ LRESULT TrafficPicture::handle(UINT msg, WPARAM wParam, LPARAM lParam)
         info->ptMinTrackSize.y = scaled(MinimumHeight);
         return 0;
     }
+    case WM_SHOWWINDOW:
+        shown_ = wParam != FALSE;
+        break;
+    case WM_SIZE:
+        minimised_ = wParam == SIZE_MINIMIZED;
+        break;
     case WM_WINDOWPOSCHANGED:
         keepPlace();
         break; // on to WM_SIZE and WM_MOVE

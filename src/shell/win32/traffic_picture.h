@@ -13,12 +13,6 @@ class ExceptionHook;
 
 namespace tevrin::win {
 
-// The lines the picture writes above its plot: the session clock, what the
-// keep-alive spent this session and today, and the scale when a bar holds
-// more than one second (secondsPerBar; 0 while no bars are drawn).
-std::vector<std::string> trafficTextLines(const TrafficHistory& history,
-                                          const std::string& decimalSeparator, int secondsPerBar);
-
 // The picture of history over a client area of width x height pixels at dpi:
 // the text lines, a rate axis in Kb/s with round ticks, one bar per second
 // or bucket (the newest at the right), the expected line and a mark where
@@ -60,6 +54,10 @@ private:
     HWND hwnd_ = nullptr;
     int dpi_ = 96;
     HFONT font_ = nullptr;
+    // Kept from WM_SHOWWINDOW and WM_SIZE, so that a tick asks nothing of
+    // the window manager.
+    bool shown_ = false;
+    bool minimised_ = false;
 };
 
 } // namespace tevrin::win

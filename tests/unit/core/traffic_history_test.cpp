@@ -2,6 +2,7 @@
 #include "core/watch/traffic_history.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,79 @@ TEST(RateAxis, RoundStepsFromZeroToTheFirstStepAtOrAboveTheLargest)
         EXPECT_DOUBLE_EQ(axis.step, row.step);
         EXPECT_EQ(axis.labels, row.labels);
     }
+}
+
+// A history that answers what it is given.
+class GivenHistory final : public TrafficHistory {
+public:
+    std::int32_t interval = 4;
+    std::int64_t expected = 4 * 1024;
+    KeepAliveSpending session{3, 4300};
+    KeepAliveSpending today{5, 8000};
+    std::optional<std::int64_t> clock = 65;
+
+    std::int32_t intervalSeconds() const override { return interval; }
+    std::int64_t expectedBytes() const override { return expected; }
+    std::int64_t secondsPushed() const override { return 0; }
+    TrafficBars bars(std::int32_t) const override { return {}; }
+    std::vector<std::int64_t> fetchMarks() const override { return {}; }
+    KeepAliveSpending spentThisSession() const override { return session; }
+    KeepAliveSpending spentToday() const override { return today; }
+    std::optional<std::int64_t> sessionSeconds() const override { return clock; }
+    bool keepAliveOn() const override { return true; }
+};
+
+TEST(TrafficTextLines, TheClockTheSpendingAndTheScale)
+{
+    const struct {
+        const char* name;
+        std::optional<std::int64_t> clock;
+        std::int32_t secondsPerBar;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"a session, one second a bar",
+         3725,
+         1,
+         {"Session 01:02:05", "Keep-alive: 3 fetches, 4.2 Kb this session",
+          "Keep-alive: 5 fetches, 7.8 Kb today"}},
+        {"no session",
+         std::nullopt,
+         1,
+         {"No session", "Keep-alive: 3 fetches, 4.2 Kb this session",
+          "Keep-alive: 5 fetches, 7.8 Kb today"}},
+        {"buckets say their length",
+         0,
+         6,
+         {"Session 00:00:00", "Keep-alive: 3 fetches, 4.2 Kb this session",
+          "Keep-alive: 5 fetches, 7.8 Kb today", "6 s per bar"}},
+        {"no bars drawn",
+         360000,
+         0,
+         {"Session 100:00:00", "Keep-alive: 3 fetches, 4.2 Kb this session",
+          "Keep-alive: 5 fetches, 7.8 Kb today"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GivenHistory history;
+        history.clock = c.clock;
+        const std::vector<std::string> lines = trafficTextLines(history, ".", c.secondsPerBar);
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_LE(lines.size(), MostTrafficTextLines);
+    }
+}
+
+TEST(TrafficRates, InKbPerSecond)
+{
+    GivenHistory history;
+    history.interval = 8;
+    history.expected = 8 * 1536;
+    EXPECT_DOUBLE_EQ(expectedKbPerSecond(history), 1.5);
+    // A window of no length counts as one second.
+    history.interval = 0;
+    EXPECT_DOUBLE_EQ(expectedKbPerSecond(history), 12.0);
+    EXPECT_DOUBLE_EQ(barKbPerSecond(4096, 1), 4.0);
+    EXPECT_DOUBLE_EQ(barKbPerSecond(4096, 4), 1.0);
+    EXPECT_DOUBLE_EQ(barKbPerSecond(2048, 0), 2.0);
 }
 
 } // namespace

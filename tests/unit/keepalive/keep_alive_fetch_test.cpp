@@ -431,5 +431,26 @@ TEST(KeepAliveSpending, AFetchTheSwitchCutsShortIsToldAsInterrupted)
     EXPECT_TRUE(rig.traffic.fetchMarks().empty()) << "the switch emptied the window";
 }
 
+// At close the settings are saved before the event loop runs again: the
+// tick's fetch is counted finished, with its bytes, before InterruptAtClose
+// returns, and its later finish counts nothing again.
+TEST(KeepAliveSpending, AFetchCutShortAtCloseIsToldBeforeTheSave)
+{
+    LoopbackServer server({"HTTP/1.0 200 OK\r\n\r\nheld", ServerScript::End::Hold});
+    KeepAliveRig rig;
+    rig.view.checked = true;
+    rig.view.editWeb = server.url();
+    rig.keepAlive.StartKeepAliveFetch(true);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return server.requestComplete() && rig.http.ReceivedBytes() > 0; }, 60'000));
+    const std::int64_t moved = rig.http.SentBytes() + rig.http.ReceivedBytes();
+    rig.keepAlive.InterruptAtClose();
+    const QStringList told = {QStringLiteral("started"),
+                              QStringLiteral("finished 301 interrupted %1").arg(moved)};
+    EXPECT_EQ(rig.view.counted, told) << "told before the event loop runs";
+    ASSERT_TRUE(rig.recorder.waitFinished());
+    EXPECT_EQ(rig.view.counted, told) << "the later finish counts nothing again";
+}
+
 } // namespace
 } // namespace tevrin::test

@@ -167,5 +167,21 @@ TEST(ReadableGroup, EndsWithALookHandedOverAndNotYetTaken)
     EXPECT_EQ(calls, 0) << "a member heard after its group ended";
 }
 
+TEST(ReadableGroup, AMembersCallMayEndTheGroup)
+{
+    auto group = std::make_unique<ReadableGroup>();
+    Pair pair;
+    bool ended = false;
+    // The look that made the call must touch nothing of the group after it.
+    group->add(pair.watched.get(), [&] {
+        group.reset();
+        ended = true;
+    });
+    pair.poke();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, WaitMs));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(group, nullptr);
+}
+
 } // namespace
 } // namespace tevrin::test

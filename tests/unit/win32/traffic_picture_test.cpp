@@ -295,37 +295,5 @@ TEST_F(DarkPalette, ThePictureIsDrawnInTheSystemsColours)
     EXPECT_GT(picture.count(COLOR_WINDOWTEXT, 0, 0, 480, 240), 300);
 }
 
-TEST(TrafficPicture, TextLines)
-{
-    const struct {
-        const char* name;
-        std::optional<std::int64_t> clock;
-        int secondsPerBar;
-        std::vector<std::string> lines;
-    } cases[] = {
-        {"a session, one second a bar",
-         3725,
-         1,
-         {"Session 01:02:05", "Keep-alive: 3 fetches, 4.2 Kb this session",
-          "Keep-alive: 5 fetches, 7.8 Kb today"}},
-        {"no session",
-         std::nullopt,
-         1,
-         {"No session", "Keep-alive: 3 fetches, 4.2 Kb this session",
-          "Keep-alive: 5 fetches, 7.8 Kb today"}},
-        {"buckets say their length",
-         0,
-         6,
-         {"Session 00:00:00", "Keep-alive: 3 fetches, 4.2 Kb this session",
-          "Keep-alive: 5 fetches, 7.8 Kb today", "6 s per bar"}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        GivenHistory history;
-        history.clock = c.clock;
-        EXPECT_EQ(trafficTextLines(history, ".", c.secondsPerBar), c.lines);
-    }
-}
-
 } // namespace
 } // namespace tevrin::win
