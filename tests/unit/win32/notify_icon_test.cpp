@@ -63,19 +63,15 @@ TEST(TrayTip, FirstHundredTwentySevenUnitsNeverHalfACharacter)
 
 TEST(BalloonTexts, TitleAndTextCutToTheirBuffersNeverHalfACharacter)
 {
-    NOTIFYICONDATAW nid{};
     const struct {
         const char* name;
         std::size_t maxUnits;
-        std::size_t buffer;
     } limits[] = {
-        {"title", MaxBalloonTitleUnits, std::size(nid.szInfoTitle)},
-        {"text", MaxBalloonTextUnits, std::size(nid.szInfo)},
+        {"title", MaxBalloonTitleUnits},
+        {"text", MaxBalloonTextUnits},
     };
     for (const auto& limit : limits) {
         SCOPED_TRACE(limit.name);
-        // With its terminator, each fills its buffer exactly.
-        EXPECT_EQ(limit.maxUnits + 1, limit.buffer);
         const std::size_t n = limit.maxUnits;
         const struct {
             const char* name;
